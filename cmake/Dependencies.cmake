@@ -1,0 +1,21 @@
+# Every outside library, found once for the whole tree.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Test)
+if(TROVEX_GUI)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+endif()
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+if(TROVEX_BENCH)
+    find_package(benchmark REQUIRED)
+endif()
+
+# Debian builds cpp-httplib as a library; its flags must match the build of that library.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+add_library(trovex_httplib INTERFACE)
+target_link_libraries(trovex_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)

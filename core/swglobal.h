@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/records.h"
+#include "core/swobject.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <array>
+
+// Settings of the session that the Parts leave to us, with their defaults.
+namespace Defaults {
+// The reference account service (trovex-account-service) listens here by default.
+constexpr int AccountServicePort = 18620;
+inline const QString Servlet = QStringLiteral("http://127.0.0.1:18620");
+inline const QString WebSite = QStringLiteral("https://trovex.example.com");
+inline const QString QQ = QStringLiteral("10000");
+inline const QString Version = QStringLiteral("V2.02");
+inline const QString SkinColor = QStringLiteral("$00D3E5C9");
+inline const QString CsvEncoding = QStringLiteral("utf-8-bom");
+constexpr int ConnectTimeoutSec = 15;
+constexpr int LowSpeedTimeSec = 30;
+constexpr int TotalTimeoutSec = 60;
+constexpr qint64 MaxBodyBytes = 16 * 1024 * 1024;
+} // namespace Defaults
+
+// Network settings copied into every HTTP client (workers never read the session).
+struct TWebSettings {
+    QString proxy; // "host:port" or a URL; empty = direct
+    int connectTimeoutSec = Defaults::ConnectTimeoutSec;
+    int lowSpeedTimeSec = Defaults::LowSpeedTimeSec;
+    int totalTimeoutSec = Defaults::TotalTimeoutSec;
+    qint64 maxBodyBytes = Defaults::MaxBodyBytes;
+};
+
+// The session: settings of system.ini, the logged-in account, and the members that the
+// upper subsystems create and hand over (the session owns them for the whole run).
+class TSWGlobal : public TSWObject {
+    Q_OBJECT
+public:
+    // Members in the order they are released at the end of the run: the message store
+    // goes before the driver, since its dataset uses the driver's connection.
+    enum Member { TrayIcon, ThemeEngine, SysRes, SysMsgObj, DB, MemberCount };
+
+    explicit TSWGlobal(TSWObject* AOwner = nullptr);
+    // Reads the settings of the given program folder instead of GetAppPath() (tests).
+    TSWGlobal(const QString& programFolder, TSWObject* AOwner);
+    ~TSWGlobal() override;
+
+    QString AppPath() const { return FAppPath; }
+    QString IniPath() const;
+
+    const QString& Servlet() const { return FServlet; }
+    const QString& WebSite() const { return FWebSite; }
+    const QString& Version() const { return FVersion; }
+    const QString& SkinColor() const { return FSkinColor; }
+    const QString& QQ() const { return FQQ; }
+    const QString& CsvEncoding() const { return FCsvEncoding; }
+    const TWebSettings& Web() const { return FWeb; }
+
+    TUser& LoginUser() { return FLoginUser; }
+    const TUser& LoginUser() const { return FLoginUser; }
+    void SetLoginUser(const TUser& user) { FLoginUser = user; }
+
+    // Writes [user] id, sn and op; the caller passes the password already scrambled.
+    bool SetAccount(const QString& user, const QString& pass, int16_t option);
+
+    bool NewMsg() const { return FHasNewMsg; }
+    void SetNewMsg(bool value);
+
+    // Hands a member over; the session owns and frees it (in the order of Member).
+    void SetMember(Member which, QObject* object);
+    QObject* GetMember(Member which) const { return FMembers[which].data(); }
+    template <typename T>
+    T* Get(Member which) const {
+        return qobject_cast<T*>(GetMember(which));
+    }
+
+Q_SIGNALS:
+    void NewMsgChanged(bool value);
+    // The account database is connected; the message store opens its dataset then.
+    void DatabaseConnected();
+
+private:
+    void LoadAccount();
+    void LoadSettings();
+
+    QString FAppPath;
+    bool FHasNewMsg = false;
+    QString FServlet;
+    QString FWebSite;
+    QString FVersion;
+    QString FSkinColor;
+    QString FQQ;
+    QString FCsvEncoding;
+    TWebSettings FWeb;
+    TUser FLoginUser;
+    std::array<QPointer<QObject>, MemberCount> FMembers;
+};
+
+// The single session of the running program; null before it is created.
+extern TSWGlobal* SWGlobal;

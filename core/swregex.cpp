@@ -1,0 +1,153 @@
+#include "core/swregex.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> gJitEnabled{true};
+
+// Low limits: the marketplace pages are small and the patterns simple; a pathological page
+// must fail fast rather than backtrack for seconds.
+constexpr uint32_t kMatchLimit = 200000;
+constexpr uint32_t kDepthLimit = 2000;
+
+QString trimmedGroup(const char* begin, size_t len) {
+    const auto* b = reinterpret_cast<const unsigned char*>(begin);
+    size_t s = 0, e = len;
+    while (s < e && b[s] <= 32)
+        ++s;
+    while (e > s && b[e - 1] <= 32)
+        --e;
+    return QString::fromUtf8(begin + s, static_cast<qsizetype>(e - s));
+}
+} // namespace
+
+struct TSWRegex::Impl {
+    pcre2_code* code = nullptr;
+    bool jit = false;
+    QString error;
+
+    ~Impl() {
+        if (code)
+            pcre2_code_free(code);
+    }
+};
+
+TSWRegex::TSWRegex(const QString& pattern, int flags) : d(std::make_unique<Impl>()), FPattern(pattern) {
+    const QByteArray utf8 = pattern.toUtf8();
+    uint32_t options = PCRE2_UTF;
+    if (flags & CaseInsensitive)
+        options |= PCRE2_CASELESS;
+    pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
+    pcre2_set_newline(cctx, PCRE2_NEWLINE_ANY);
+    int errcode = 0;
+    PCRE2_SIZE erroffset = 0;
+    d->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()), utf8.size(), options,
+                            &errcode, &erroffset, cctx);
+    pcre2_compile_context_free(cctx);
+    if (!d->code) {
+        PCRE2_UCHAR buffer[256];
+        pcre2_get_error_message(errcode, buffer, sizeof buffer);
+        d->error = QString::fromUtf8(reinterpret_cast<const char*>(buffer)) +
+                   QStringLiteral(" at offset ") + QString::number(erroffset);
+        qWarning("TSWRegex: pattern %s does not compile: %s", qUtf8Printable(pattern),
+                 qUtf8Printable(d->error));
+        return;
+    }
+    d->jit = pcre2_jit_compile(d->code, PCRE2_JIT_COMPLETE) == 0;
+}
+
+TSWRegex::~TSWRegex() = default;
+
+bool TSWRegex::IsValid() const { return d->code != nullptr; }
+
+QString TSWRegex::ErrorText() const { return d->error; }
+
+void TSWRegex::SetJitEnabled(bool on) { gJitEnabled = on; }
+
+std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizetype fromByte) const {
+    if (!d->code)
+        return std::nullopt;
+    const QByteArray& s = subject.Utf8();
+    if (fromByte < 0 || fromByte > s.size())
+        return std::nullopt;
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(d->code, nullptr);
+    pcre2_match_context* mctx = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(mctx, kMatchLimit);
+    pcre2_set_depth_limit(mctx, kDepthLimit);
+    const auto* subj = reinterpret_cast<PCRE2_SPTR>(s.constData());
+    // Empty matches are refused; a subject that is not valid UTF-8 (it came from our own
+    // QString, so it is) would need no check, so skip it for speed.
+    const uint32_t opts = PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK;
+    int rc;
+    if (d->jit && gJitEnabled)
+        rc = pcre2_jit_match(d->code, subj, s.size(), fromByte, opts, md, mctx);
+    else
+        rc = pcre2_match(d->code, subj, s.size(), fromByte, opts, md, mctx);
+    std::optional<TRegexMatch> result;
+    if (rc > 0) {
+        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+        TRegexMatch m;
+        m.start = static_cast<qsizetype>(ov[0]);
+        m.end = static_cast<qsizetype>(ov[1]);
+        uint32_t groupCount = 0;
+        pcre2_pattern_info(d->code, PCRE2_INFO_CAPTURECOUNT, &groupCount);
+        for (uint32_t g = 0; g <= groupCount; ++g) {
+            if (static_cast<int>(g) < rc && ov[2 * g] != PCRE2_UNSET)
+                m.groups << trimmedGroup(s.constData() + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
+            else
+                m.groups << QString();
+        }
+        result = std::move(m);
+    }
+    pcre2_match_context_free(mctx);
+    pcre2_match_data_free(md);
+    return result;
+}
+
+std::optional<TRegexMatch> TSWRegex::Match(const QString& subject) const {
+    return Match(TRegexSubject(subject));
+}
+
+std::vector<TRegexMatch> TSWRegex::MatchAll(const TRegexSubject& subject) const {
+    std::vector<TRegexMatch> all;
+    qsizetype from = 0;
+    while (auto m = Match(subject, from)) {
+        from = m->end > m->start ? m->end : m->end + 1;
+        all.push_back(std::move(*m));
+        if (from > subject.Utf8().size())
+            break;
+    }
+    return all;
+}
+
+QStringList TSWRegex::Split(const QString& subject) const {
+    const TRegexSubject subj(subject);
+    const QByteArray& s = subj.Utf8();
+    QStringList pieces;
+    qsizetype last = 0;
+    for (const TRegexMatch& m : MatchAll(subj)) {
+        pieces << QString::fromUtf8(s.constData() + last, m.start - last);
+        last = m.end;
+    }
+    pieces << QString::fromUtf8(s.constData() + last, s.size() - last);
+    return pieces;
+}
+
+QString TSWRegex::ReplaceAll(const QString& subject, const QString& replacement) const {
+    const TRegexSubject subj(subject);
+    const QByteArray& s = subj.Utf8();
+    const QByteArray rep = replacement.toUtf8();
+    QByteArray out;
+    out.reserve(s.size());
+    qsizetype last = 0;
+    for (const TRegexMatch& m : MatchAll(subj)) {
+        out.append(s.constData() + last, m.start - last);
+        out.append(rep);
+        last = m.end;
+    }
+    out.append(s.constData() + last, s.size() - last);
+    return QString::fromUtf8(out);
+}

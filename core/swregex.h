@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A subject converted to UTF-8 once, so that several patterns can run over one page.
+class TRegexSubject {
+public:
+    explicit TRegexSubject(const QString& text) : FUtf8(text.toUtf8()) {}
+    const QByteArray& Utf8() const { return FUtf8; }
+
+private:
+    QByteArray FUtf8;
+};
+
+// One match: group 0 is the whole match; every group converted back from UTF-8 and trimmed
+// of characters 0..32 at both ends. Offsets are byte offsets into the subject's UTF-8.
+struct TRegexMatch {
+    QStringList groups;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QString Group(int n) const { return n >= 0 && n < groups.size() ? groups.at(n) : QString(); }
+};
+
+// PCRE2 pattern with the options every pattern of the program uses: UTF mode, any line break
+// ends a line, no case folding unless asked, no multi-line, no dot-all, empty matches refused,
+// first match used. Compiled once (JIT where possible); each match runs with low match and
+// depth limits so that a hostile page costs milliseconds; a limit hit reads as no match.
+// Safe to share between threads once constructed.
+class TSWRegex {
+public:
+    enum Flag { None = 0, CaseInsensitive = 1 };
+
+    explicit TSWRegex(const QString& pattern, int flags = None);
+    ~TSWRegex();
+    TSWRegex(const TSWRegex&) = delete;
+    TSWRegex& operator=(const TSWRegex&) = delete;
+
+    bool IsValid() const;
+    QString ErrorText() const;
+    const QString& Pattern() const { return FPattern; }
+
+    std::optional<TRegexMatch> Match(const TRegexSubject& subject, qsizetype fromByte = 0) const;
+    std::optional<TRegexMatch> Match(const QString& subject) const;
+    // Every non-overlapping match, in order.
+    std::vector<TRegexMatch> MatchAll(const TRegexSubject& subject) const;
+    // The pieces between matches, before the first and after the last (not trimmed).
+    QStringList Split(const QString& subject) const;
+    // Every match replaced by the literal replacement.
+    QString ReplaceAll(const QString& subject, const QString& replacement) const;
+
+    // Use JIT when available (default). Off only to measure the interpreter.
+    static void SetJitEnabled(bool on);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    QString FPattern;
+};
