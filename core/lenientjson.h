@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
-
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -39,12 +38,17 @@ public:
     // The value at a path "a.b.c" from this object downwards, or null when missing.
     const TJsonValue* at(QStringView path) const;
 
-    // Conversions of a read value: integer (true/false 1/0, reals rounded, strings holding
-    // an integer, else 0), real (likewise), text (a string unchanged, other values as JSON).
+    // Conversions of a read value: integer (true/false 1/0, reals rounded half to even and
+    // clamped to the int64 range, strings holding an integer, else 0), real (likewise; a
+    // string holding any number), text (a string unchanged, null empty, other values as
+    // their compact JSON text).
     int64_t toInt() const;
     double toReal() const;
     QString toText() const;
+    // Compact JSON text; strings are escaped so that any JSON reader reads them back.
     QString toJson() const;
+
+    friend bool operator==(const TJsonValue&, const TJsonValue&);
 
 private:
     Kind FKind = Null;
@@ -58,12 +62,19 @@ private:
 
 namespace LenientJson {
 constexpr int DefaultMaxDepth = 64;
+// A larger maxDepth is cut to this, so that copying and freeing a value stay shallow.
+constexpr int MaxDepthLimit = 512;
 
 // Reads the first complete value of the text and ignores anything after it. Accepts the
-// looser script notation: single-quoted strings and unquoted member names. Nothing on a
-// malformed text, or one nested deeper than maxDepth.
+// looser script notation: single-quoted strings, unquoted member names, trailing commas.
+// Nothing on a malformed text, or one nested deeper than maxDepth. Never recurses; lone
+// surrogates written as \u escapes read as U+FFFD.
 std::optional<TJsonValue> Parse(QStringView text, int maxDepth = DefaultMaxDepth);
 std::optional<TJsonValue> ParseUtf8(const QByteArray& utf8, int maxDepth = DefaultMaxDepth);
+
+// The text as a JSON string literal, quotes included: " and \ escaped, control characters
+// as \b \f \n \r \t or \u00XX, lone surrogates as \uXXXX.
+QString Quote(QStringView text);
 } // namespace LenientJson
 
 // Reading a value by path: a missing member reads as 0 or empty text.
