@@ -24,14 +24,16 @@ QString withSlash(QString path) {
 QString exeDir() {
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+    return QFileInfo(QStringLiteral("/proc/self/exe"))
+        .canonicalFilePath()
+        .section(QLatin1Char('/'), 0, -2);
 }
 } // namespace
 
 QString ShareDir() {
     const QString env = qEnvironmentVariable("TROVEX_SHARE");
     if (!env.isEmpty())
-        return withSlash(env);
+        return withSlash(QFileInfo(env).absoluteFilePath());
     const QString installed = exeDir() + QStringLiteral("/../share/trovex");
     if (QFileInfo(installed + QStringLiteral("/system.ini")).exists())
         return withSlash(installed);
@@ -66,7 +68,8 @@ QString Resolve() {
     QString folder;
     const QString env = qEnvironmentVariable("TROVEX_HOME");
     if (!env.isEmpty())
-        folder = env;
+        // Absolute, so that a later change of the working folder cannot move it.
+        folder = QFileInfo(env).absoluteFilePath();
     else if (QFileInfo::exists(exeDir() + QStringLiteral("/system.ini")))
         return withSlash(exeDir());
     else

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QVector>
-
 #include <array>
 #include <cstdint>
 

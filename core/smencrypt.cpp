@@ -12,7 +12,9 @@ QString StrToMD5(const QString& text) {
 }
 
 namespace {
-QString hex2(int v) { return QString::number(v, 16).toUpper().rightJustified(2, QLatin1Char('0')); }
+QString hex2(int v) {
+    return QString::number(v, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
 
 // A group of up to two hex digits; nullopt-like -1 when empty or not hexadecimal.
 int readGroup(const QString& code, qsizetype from) {
@@ -44,7 +46,8 @@ QString EncryptStrWithSeed(const QString& text, const QString& key, int seed) {
 }
 
 QString EncryptStr(const QString& text, const QString& key) {
-    return EncryptStrWithSeed(text, key, static_cast<int>(QRandomGenerator::global()->bounded(256)));
+    return EncryptStrWithSeed(text, key,
+                              static_cast<int>(QRandomGenerator::global()->bounded(256)));
 }
 
 QString DecryptStr(const QString& code, const QString& key) {

@@ -2,7 +2,11 @@
 
 #include "core/smsystem.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <optional>
 
 TSWGlobal* SWGlobal = nullptr;
 
@@ -21,7 +25,9 @@ TSWGlobal::~TSWGlobal() {
         delete member.data();
 }
 
-QString TSWGlobal::IniPath() const { return FAppPath + QStringLiteral("system.ini"); }
+QString TSWGlobal::IniPath() const {
+    return FAppPath + QStringLiteral("system.ini");
+}
 
 void TSWGlobal::LoadAccount() {
     QSettings ini(IniPath(), QSettings::IniFormat);
@@ -54,13 +60,104 @@ void TSWGlobal::LoadSettings() {
     FWeb.maxBodyBytes = number("web/maxbody", Defaults::MaxBodyBytes);
 }
 
+namespace {
+// The lines "key=value" of [user] as QSettings writes them, so that it reads them back.
+std::optional<QList<QByteArray>> userLines(const QString& user, const QString& pass,
+                                           int16_t option) {
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return std::nullopt;
+    const QString path = dir.filePath(QStringLiteral("user.ini"));
+    {
+        QSettings tmp(path, QSettings::IniFormat);
+        tmp.setValue(QStringLiteral("user/id"), user);
+        tmp.setValue(QStringLiteral("user/sn"), pass);
+        tmp.setValue(QStringLiteral("user/op"), static_cast<int>(option));
+        tmp.sync();
+        if (tmp.status() != QSettings::NoError)
+            return std::nullopt;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QList<QByteArray> lines;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QByteArray t = line.trimmed();
+        if (!t.isEmpty() && !t.startsWith('['))
+            lines << t;
+    }
+    return lines;
+}
+
+QByteArray keyOf(const QByteArray& line) {
+    const qsizetype eq = line.indexOf('=');
+    return eq < 0 ? QByteArray() : line.left(eq).trimmed();
+}
+} // namespace
+
+// Rewrites only the [user] lines; the rest of the file (other sections, comments, order)
+// stays byte for byte as the user left it.
 bool TSWGlobal::SetAccount(const QString& user, const QString& pass, int16_t option) {
-    QSettings ini(IniPath(), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("user/id"), user);
-    ini.setValue(QStringLiteral("user/sn"), pass);
-    ini.setValue(QStringLiteral("user/op"), static_cast<int>(option));
-    ini.sync();
-    return ini.status() == QSettings::NoError;
+    const auto fresh = userLines(user, pass, option);
+    if (!fresh)
+        return false;
+    QByteArray text;
+    {
+        QFile f(IniPath());
+        if (f.exists()) {
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            text = f.readAll();
+        }
+    }
+    const QByteArray eol = text.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    QList<QByteArray> lines = text.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the final line break
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+
+    qsizetype begin = -1, end = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray t = lines.at(i).trimmed();
+        if (begin < 0 && t == "[user]") {
+            begin = i + 1;
+        } else if (begin >= 0 && t.startsWith('[')) {
+            end = i;
+            break;
+        }
+    }
+    if (begin < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QByteArray();
+        lines << QByteArray("[user]");
+        begin = end = lines.size();
+    }
+    // Past the last non-blank line of the section: where missing keys go.
+    qsizetype insertAt = end;
+    while (insertAt > begin && lines.at(insertAt - 1).trimmed().isEmpty())
+        --insertAt;
+    for (const QByteArray& line : *fresh) {
+        const QByteArray key = keyOf(line);
+        bool replaced = false;
+        for (qsizetype i = begin; i < insertAt; ++i) {
+            if (keyOf(lines.at(i)) == key && !lines.at(i).trimmed().startsWith(';')) {
+                lines[i] = line;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            lines.insert(insertAt++, line);
+    }
+
+    QSaveFile out(IniPath());
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    for (const QByteArray& line : lines)
+        out.write(line + eol);
+    return out.commit();
 }
 
 void TSWGlobal::SetNewMsg(bool value) {

@@ -5,7 +5,6 @@
 
 #include <QPointer>
 #include <QString>
-
 #include <array>
 
 // Settings of the session that the Parts leave to us, with their defaults.
@@ -71,10 +70,7 @@ public:
     // Hands a member over; the session owns and frees it (in the order of Member).
     void SetMember(Member which, QObject* object);
     QObject* GetMember(Member which) const { return FMembers[which].data(); }
-    template <typename T>
-    T* Get(Member which) const {
-        return qobject_cast<T*>(GetMember(which));
-    }
+    template <typename T> T* Get(Member which) const { return qobject_cast<T*>(GetMember(which)); }
 
 Q_SIGNALS:
     void NewMsgChanged(bool value);

@@ -4,6 +4,10 @@ TSWObject::TSWObject(TSWObject* AOwner) : QObject(AOwner) {}
 
 TSWObject::~TSWObject() = default;
 
-TSWObject* TSWObject::Parent() const { return qobject_cast<TSWObject*>(parent()); }
+TSWObject* TSWObject::Parent() const {
+    return qobject_cast<TSWObject*>(parent());
+}
 
-void TSWObject::SetParent(TSWObject* owner) { setParent(owner); }
+void TSWObject::SetParent(TSWObject* owner) {
+    setParent(owner);
+}

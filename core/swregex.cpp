@@ -1,9 +1,8 @@
 #include "core/swregex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <atomic>
+#include <pcre2.h>
 
 namespace {
 std::atomic<bool> gJitEnabled{true};
@@ -35,7 +34,8 @@ struct TSWRegex::Impl {
     }
 };
 
-TSWRegex::TSWRegex(const QString& pattern, int flags) : d(std::make_unique<Impl>()), FPattern(pattern) {
+TSWRegex::TSWRegex(const QString& pattern, int flags)
+    : d(std::make_unique<Impl>()), FPattern(pattern) {
     const QByteArray utf8 = pattern.toUtf8();
     uint32_t options = PCRE2_UTF;
     if (flags & CaseInsensitive)
@@ -61,11 +61,17 @@ TSWRegex::TSWRegex(const QString& pattern, int flags) : d(std::make_unique<Impl>
 
 TSWRegex::~TSWRegex() = default;
 
-bool TSWRegex::IsValid() const { return d->code != nullptr; }
+bool TSWRegex::IsValid() const {
+    return d->code != nullptr;
+}
 
-QString TSWRegex::ErrorText() const { return d->error; }
+QString TSWRegex::ErrorText() const {
+    return d->error;
+}
 
-void TSWRegex::SetJitEnabled(bool on) { gJitEnabled = on; }
+void TSWRegex::SetJitEnabled(bool on) {
+    gJitEnabled = on;
+}
 
 std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizetype fromByte) const {
     if (!d->code)
@@ -73,6 +79,10 @@ std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizety
     const QByteArray& s = subject.Utf8();
     if (fromByte < 0 || fromByte > s.size())
         return std::nullopt;
+    // The UTF check is skipped below, so an offset inside a character must move to the
+    // start of the next one: PCRE2 has undefined behaviour there.
+    while (fromByte < s.size() && (static_cast<unsigned char>(s.at(fromByte)) & 0xC0) == 0x80)
+        ++fromByte;
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(d->code, nullptr);
     pcre2_match_context* mctx = pcre2_match_context_create(nullptr);
     pcre2_set_match_limit(mctx, kMatchLimit);

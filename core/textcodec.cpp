@@ -27,9 +27,8 @@ QString FormEncodeBytes(const QByteArray& bytes) {
     for (char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           (c >= '0' && c <= '9') || c == '*' || c == '@' || c == '.' ||
-                           c == '_' || c == '-' || c == '$' || c == '!' || c == '\'' ||
-                           c == '(' || c == ')';
+                           (c >= '0' && c <= '9') || c == '*' || c == '@' || c == '.' || c == '_' ||
+                           c == '-' || c == '$' || c == '!' || c == '\'' || c == '(' || c == ')';
         if (plain) {
             out += QLatin1Char(static_cast<char>(c));
         } else if (c == ' ') {
@@ -43,8 +42,12 @@ QString FormEncodeBytes(const QByteArray& bytes) {
     return out;
 }
 
-QString FormEncodeGbk(const QString& text) { return FormEncodeBytes(ToGbk(text)); }
+QString FormEncodeGbk(const QString& text) {
+    return FormEncodeBytes(ToGbk(text));
+}
 
-QString FormEncodeUtf8(const QString& text) { return FormEncodeBytes(text.toUtf8()); }
+QString FormEncodeUtf8(const QString& text) {
+    return FormEncodeBytes(text.toUtf8());
+}
 
 } // namespace TextCodec

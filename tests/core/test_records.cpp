@@ -6,8 +6,8 @@ TEST(CreditGrade, PictureNamesMapToGradesIgnoringCase) {
     struct Case {
         const char* name;
         int grade;
-    } cases[] = {{"red_1", 1},   {"RED_3", 3},     {"Blue_1", 6}, {"cap_5", 15},
-                 {"crown_5", 20}, {"red_6", 0},     {"gold", 0},   {"", 0}};
+    } cases[] = {{"red_1", 1},    {"RED_3", 3}, {"Blue_1", 6}, {"cap_5", 15},
+                 {"crown_5", 20}, {"red_6", 0}, {"gold", 0},   {"", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(CreditGradeFromName(QString::fromLatin1(c.name)), c.grade) << c.name;
 }
