@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QPixmap>
+#include <QSize>
+
+// A list of same-sized pictures that grids and controls pick from by index.
+class TImageList {
+public:
+    explicit TImageList(QSize size = QSize(16, 16)) : FSize(size) {}
+
+    QSize Size() const { return FSize; }
+    int Count() const { return static_cast<int>(FImages.size()); }
+    void Add(const QPixmap& image) { FImages.append(image); }
+    void Clear() { FImages.clear(); }
+    // A null pixmap for an index out of range (a grade or level the list does not know).
+    QPixmap Image(int index) const {
+        return index >= 0 && index < FImages.size() ? FImages.at(index) : QPixmap();
+    }
+
+private:
+    QSize FSize;
+    QList<QPixmap> FImages;
+};
