@@ -1,0 +1,216 @@
+#include "shops/shopsearch.h"
+
+#include "core/textcodec.h"
+
+#include <limits>
+
+namespace PatternText {
+
+QString Escaped(const QString& value) {
+    QString out;
+    out.reserve(value.size() * 2);
+    for (QChar c : value) {
+        const bool plain = c.unicode() >= 128 || (c >= u'a' && c <= u'z') ||
+                           (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (!plain)
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString DotsUnescaped(const QString& value) {
+    QString out = Escaped(value);
+    out.replace(QStringLiteral("\\."), QStringLiteral("."));
+    return out;
+}
+
+qint64 ToInt64(const QString& text) {
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok, 10);
+    return ok ? v : 0;
+}
+
+int ToInt32(const QString& text) {
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+} // namespace PatternText
+
+namespace ShopQuery {
+
+QString BuildRateSumList(const TRank& rank) {
+    QStringList grades;
+    for (int k = 0; k < TRank::Count; ++k)
+        if (rank.flag(k))
+            grades << QString::number(k + 1);
+    return grades.join(QLatin1Char(','));
+}
+
+QString BuildQuery(const TShopSearch& search, bool byKey, int pageIndex) {
+    QString q = QStringLiteral("cattype=1");
+    if (!search.keyWord.isEmpty())
+        q += QStringLiteral("&q=") + TextCodec::FormEncodeGbk(search.keyWord);
+    if (search.byShop)
+        q += QStringLiteral("&title=title");
+    if (search.byOwner)
+        q += QStringLiteral("&nick=nick");
+    if (search.byWare)
+        q += QStringLiteral("&tag=tag");
+    if (byKey) {
+        if (search.classId > 0)
+            q += QStringLiteral("&cat=") + QString::number(search.classId);
+    } else {
+        if (!search.area.isEmpty())
+            q += QStringLiteral("&loc=") + TextCodec::FormEncodeGbk(search.area);
+        if (search.classId > 0)
+            q += QStringLiteral("&cat=") + QString::number(search.classId);
+        if (search.online)
+            q += QStringLiteral("&olu=yes");
+        if (search.isMall)
+            q += QStringLiteral("&filterShopType1=1");
+        const QString rates = BuildRateSumList(search.rank);
+        if (!rates.isEmpty())
+            q += QStringLiteral("&ratesum=") + rates;
+    }
+    if (pageIndex > 0)
+        q += QStringLiteral("&s=") + QString::number((qint64(pageIndex) - 1) * ShopsPerPage);
+    return q;
+}
+
+QString SearchUrl(const QString& shopSearchHost, const QString& query) {
+    return QStringLiteral("http://") + shopSearchHost + QStringLiteral("/browse/shop_search.htm?") +
+           query;
+}
+
+} // namespace ShopQuery
+
+namespace {
+
+QString P(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+TShopPageParser::TShopPageParser(const TEndpoints& endpoints)
+    : FPageInfo(P(R"~(<span\s+class="page-info">(\d+)/(\d+)</span>)~")),
+      FTableLoop(P(R"~(<!--\s+表格内容循环.+-->)~")), FItemSplit(P(R"~(</tr>\s+<tr>)~")),
+      FShopLink(P(R"~(<a.+href="([^"]+)".+title="([^"]+)"><img src="([^"]+)")~")),
+      FShopId(P(R"~(http://shop(\d+).)~") +
+              PatternText::DotsUnescaped(endpoints.MarketplaceDomain)),
+      FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~")),
+      FGoodsAmount(P(R"~(<p.+[^<]+<span>(.*)</span)~")),
+      FRateLink(P(R"~(<a.+href="http://)~") + PatternText::DotsUnescaped(endpoints.RateHost) +
+                P(R"~(/user-rate-(\d+).htm">([^<]+)</a>)~")),
+      FDataRank(P(R"~(data-rank="(.*?)")~")), FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~")),
+      FMall(P(R"~(<ins.+商城店铺.+</ins>)~")) {}
+
+std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const QString& page) const {
+    const auto m = FPageInfo.Match(page);
+    if (!m)
+        return std::nullopt;
+    auto number = [](const QString& text) {
+        bool ok = false;
+        const int v = text.toInt(&ok, 10);
+        // The next page is current + 1: keep that representable.
+        return ok && v < std::numeric_limits<int>::max() ? v : 1;
+    };
+    return TShopPageInfo{number(m->Group(1)), number(m->Group(2))};
+}
+
+std::optional<QString> TShopPageParser::ExtractShopList(const QString& page) const {
+    QStringList pieces = FTableLoop.Split(page);
+    if (pieces.size() != 3)
+        return std::nullopt;
+    return pieces.at(1);
+}
+
+QStringList TShopPageParser::SplitShopItems(const QString& shopList) const {
+    QStringList items;
+    for (const QString& piece : FItemSplit.Split(shopList)) {
+        if (piece.trimmed().isEmpty())
+            continue;
+        items << piece;
+        if (items.size() >= MaxItemsPerPage)
+            break;
+    }
+    return items;
+}
+
+TShop TShopPageParser::ParseShopItem(const QString& item) const {
+    using namespace PatternText;
+    TShop shop;
+    const TRegexSubject subject(item);
+    if (const auto m = FShopLink.Match(subject)) {
+        shop.shopUrl = m->Group(1);
+        shop.shopName = m->Group(2);
+        shop.logoUrl = m->Group(3);
+    }
+    if (const auto m = FShopId.Match(subject))
+        shop.shopId = ToInt64(m->Group(1));
+    if (const auto m = FGoodsList.Match(subject)) {
+        QString goods = m->Group(1);
+        goods.replace(QStringLiteral("\r\n"), QStringLiteral("、"));
+        goods.remove(QLatin1Char('\t'));
+        shop.goodsList = goods;
+    }
+    if (const auto m = FGoodsAmount.Match(subject))
+        shop.goodsAmount = ToInt32(m->Group(1));
+    if (const auto m = FRateLink.Match(subject)) {
+        shop.userId = ToInt64(m->Group(1));
+        shop.taobaoID = m->Group(2);
+    }
+    qint64 grade = 0;
+    if (const auto m = FDataRank.Match(subject))
+        grade = ToInt64(m->Group(1));
+    // Grades run 1..20; the marketplace's bound is 25. Anything outside 0..25 is no grade.
+    shop.creditGrade = static_cast<int16_t>(grade < 0 || grade > 25 ? 0 : grade);
+    if (const auto m = FArea.Match(subject))
+        shop.area = m->Group(1);
+    shop.isB2C = FMall.Match(subject) ? 1 : 0;
+    return shop;
+}
+
+TShopSearchPage TShopPageParser::ParseShopSearchPage(const QString& page,
+                                                     const TShopSearch& search) const {
+    TShopSearchPage result;
+    result.counter = ParseShopPageInfo(page);
+    if (!result.counter)
+        return result;
+    const auto list = ExtractShopList(page);
+    if (!list)
+        return result;
+    const QStringList items = SplitShopItems(*list);
+    if (items.isEmpty())
+        return result;
+    result.hasItems = true;
+    result.batch.shops.reserve(items.size());
+    for (const QString& item : items) {
+        TShop shop = ParseShopItem(item);
+        shop.industry = search.classId;
+        shop.industryCn = search.className;
+        result.batch.shops.append(std::move(shop));
+    }
+    result.batch.count = static_cast<int32_t>(result.batch.shops.size());
+    return result;
+}
+
+QString ShopNicknameList(const TShopList& batch) {
+    QString text;
+    for (const TShop& shop : batch.shops) {
+        text += shop.taobaoID;
+        text += QLatin1Char(';');
+    }
+    return text;
+}
+
+void ApplyShopOnlineStates(TShopList& batch, const TWWStateList& states) {
+    // A nickname holding ";" would shift every later state: then nobody is marked.
+    if (states.state.size() != batch.shops.size())
+        return;
+    for (qsizetype i = 0; i < batch.shops.size(); ++i)
+        batch.shops[i].online = states.state.at(i).state == 1 ? 1 : 0;
+}
