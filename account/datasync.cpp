@@ -14,11 +14,14 @@ struct TResultRow {
 
 // Result codes and their texts per action; nullptr where an action has none.
 const TResultRow kResults[] = {
-    {1, {u"注册成功！", u"用户登录成功！", u"修改密码成功！", u"密码找回请求已发送！", u"回馈成功！"}},
+    {1,
+     {u"注册成功！", u"用户登录成功！", u"修改密码成功！", u"密码找回请求已发送！", u"回馈成功！"}},
     {0,
      {u"系统异常，未知错误！", u"登录失败，系统未知错误！", u"修改密码失败，系统未知错误！",
       u"密码找回请求失败，系统未知错误！", u"用户回馈失败，系统未知错误！"}},
-    {-1, {u"参数格式错误！", u"参数格式无效！", u"参数格式无效！", u"参数格式无效！", u"参数格式无效！"}},
+    {-1,
+     {u"参数格式错误！", u"参数格式无效！", u"参数格式无效！", u"参数格式无效！",
+      u"参数格式无效！"}},
     {-2,
      {u"注册帐号已存在！", u"此账号已被禁用！", u"原密码错误！", u"您所请求的账号不存在！",
       nullptr}},
@@ -132,9 +135,9 @@ bool TDataSync::AltPassword(const QString& account, const QString& sessionKey,
 bool TDataSync::FindPassword(const QString& account) {
     const QString t = TimeStamp();
     const QString sign = Sign({account, t});
-    const TAnswer answer = Send(kActs[FindPass], {{QStringLiteral("u"), account},
-                                                  {QStringLiteral("t"), t},
-                                                  {QStringLiteral("sign"), sign}});
+    const TAnswer answer = Send(
+        kActs[FindPass],
+        {{QStringLiteral("u"), account}, {QStringLiteral("t"), t}, {QStringLiteral("sign"), sign}});
     return Conclude(FindPass, answer);
 }
 

@@ -7,7 +7,6 @@
 #include "web/httpclient.h"
 
 #include <QString>
-
 #include <memory>
 
 // Client of the five account actions the account screens run. Each call blocks until the
@@ -16,8 +15,7 @@
 class TDataSync : public TSWObject {
     Q_OBJECT
 public:
-    explicit TDataSync(TSWObject* AOwner, const QString& AWebSite,
-                       const TWebSettings& web = {});
+    explicit TDataSync(TSWObject* AOwner, const QString& AWebSite, const TWebSettings& web = {});
     ~TDataSync() override;
 
     // Fill user's id, pass and email; on success its sessionKey is the service's key.
@@ -25,8 +23,8 @@ public:
                       const QString& version);
     bool UserLogin(const QString& account, const QString& password, TUser& user,
                    const QString& version);
-    bool AltPassword(const QString& account, const QString& sessionKey,
-                     const QString& oldPassword, const QString& newPassword, QString& newKey);
+    bool AltPassword(const QString& account, const QString& sessionKey, const QString& oldPassword,
+                     const QString& newPassword, QString& newKey);
     bool FindPassword(const QString& account);
     bool FeedBack(const QString& sessionKey, const QString& text, QString& messageId);
 
@@ -38,8 +36,8 @@ private:
     ServiceProtocol::TAnswer Send(const QString& act, const ServiceProtocol::TParams& params);
     // Sets the last error by the action's table and tells whether the code is success.
     bool Conclude(Action action, const ServiceProtocol::TAnswer& answer);
-    bool Enter(const QString& act, const QString& account, const QString& password,
-               TUser& user, const QString& version);
+    bool Enter(const QString& act, const QString& account, const QString& password, TUser& user,
+               const QString& version);
 
     QString FWebSite;
     std::unique_ptr<THttpClient> FIdHttp;

@@ -145,21 +145,19 @@ void TKeepAliveThread::Verify(THttpClient& http, const TUser& user, const QStrin
                               const QString& version) {
     const QString t = TimeStamp();
     const QString sign = Sign({user.id, user.sessionKey, ProductTag, version, t});
-    const TAnswer answer =
-        ReadAnswer(http.Get(BuildUrl(servlet, QStringLiteral("verify"),
-                                     {{QStringLiteral("u"), user.id},
-                                      {QStringLiteral("k"), user.sessionKey},
-                                      {QStringLiteral("pt"), ProductTag},
-                                      {QStringLiteral("v"), version},
-                                      {QStringLiteral("t"), t},
-                                      {QStringLiteral("sign"), sign}})));
+    const TAnswer answer = ReadAnswer(http.Get(BuildUrl(servlet, QStringLiteral("verify"),
+                                                        {{QStringLiteral("u"), user.id},
+                                                         {QStringLiteral("k"), user.sessionKey},
+                                                         {QStringLiteral("pt"), ProductTag},
+                                                         {QStringLiteral("v"), version},
+                                                         {QStringLiteral("t"), t},
+                                                         {QStringLiteral("sign"), sign}})));
     TKeepAliveState state;
     state.r = answer.code;
     Q_EMIT KeepAliveState(state);
 }
 
-void TKeepAliveThread::FetchMessages(THttpClient& http, const TUser& user,
-                                     const QString& servlet) {
+void TKeepAliveThread::FetchMessages(THttpClient& http, const TUser& user, const QString& servlet) {
     const QString t = TimeStamp();
     const QString sign = Sign({user.id, user.sessionKey, ProductTag, t});
     // Every request of one check reuses this URL.

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
-
 #include <cstdint>
 #include <functional>
 

@@ -13,7 +13,9 @@ QString TimeStamp() {
     return QString::number(TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime()));
 }
 
-QString Sign(const QStringList& values) { return StrToMD5(values.join(QLatin1Char('&'))); }
+QString Sign(const QStringList& values) {
+    return StrToMD5(values.join(QLatin1Char('&')));
+}
 
 QString JsonString(const QString& text) {
     QString out;
@@ -86,7 +88,9 @@ QString EscapeFeedback(const QString& text) {
     return s;
 }
 
-QString EncodeFeedback(const QString& text) { return TextCodec::FormEncodeUtf8(EscapeFeedback(text)); }
+QString EncodeFeedback(const QString& text) {
+    return TextCodec::FormEncodeUtf8(EscapeFeedback(text));
+}
 
 QString TAnswer::Text(QStringView key) const {
     if (!root)

@@ -7,7 +7,6 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
 
 // Conventions every account service request follows: one entry point "client.do", a JSON

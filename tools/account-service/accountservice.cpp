@@ -11,13 +11,11 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QUrl>
-
+#include <cstdio>
 #include <httplib.h>
+#include <mutex>
 #include <sodium.h>
 #include <sqlite3.h>
-
-#include <cstdio>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -26,7 +24,8 @@ namespace {
 constexpr int kOk = 1;
 constexpr int kServerError = 0;
 constexpr int kBadParams = -1;
-constexpr int kCode2 = -2; // register: exists; login, verify: disabled; mpwd: old password; fpwd: no account
+constexpr int kCode2 =
+    -2; // register: exists; login, verify: disabled; mpwd: old password; fpwd: no account
 constexpr int kCode3 = -3; // login: no account or wrong password; else: key no longer valid
 constexpr int kBadVersion = -4;
 constexpr int kBadSign = -5;
@@ -97,11 +96,21 @@ QString JsonUnescape(const QString& s) {
         }
         const QChar e = s[++i];
         switch (e.unicode()) {
-        case 'b': out += QChar(u'\b'); break;
-        case 'f': out += QChar(u'\f'); break;
-        case 'n': out += QChar(u'\n'); break;
-        case 'r': out += QChar(u'\r'); break;
-        case 't': out += QChar(u'\t'); break;
+        case 'b':
+            out += QChar(u'\b');
+            break;
+        case 'f':
+            out += QChar(u'\f');
+            break;
+        case 'n':
+            out += QChar(u'\n');
+            break;
+        case 'r':
+            out += QChar(u'\r');
+            break;
+        case 't':
+            out += QChar(u'\t');
+            break;
         case 'u': {
             bool ok = false;
             const ushort v = s.mid(i + 1, 4).toUShort(&ok, 16);
@@ -113,7 +122,8 @@ QString JsonUnescape(const QString& s) {
             }
             break;
         }
-        default: out += e; // \" \\ \/ and anything else: the character itself
+        default:
+            out += e; // \" \\ \/ and anything else: the character itself
         }
     }
     return out;
@@ -225,8 +235,7 @@ struct TAccountService::Impl {
     }
 
     int64_t Now() const {
-        return opt.clock ? opt.clock()
-                         : TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime());
+        return opt.clock ? opt.clock() : TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime());
     }
 
     void Log(const QString& line) const {
@@ -474,11 +483,10 @@ struct TAccountService::Impl {
         const QString base = opt.resetUrl.isEmpty()
                                  ? QStringLiteral("http://%1:%2").arg(opt.host).arg(port)
                                  : opt.resetUrl;
-        const QString mail =
-            QStringLiteral("To: %1\r\nSubject: Trovex password reset\r\n"
-                           "Content-Type: text/plain; charset=utf-8\r\n\r\n"
-                           "%2/reset.do?token=%3\r\n")
-                .arg(Printable(user), base, token);
+        const QString mail = QStringLiteral("To: %1\r\nSubject: Trovex password reset\r\n"
+                                            "Content-Type: text/plain; charset=utf-8\r\n\r\n"
+                                            "%2/reset.do?token=%3\r\n")
+                                 .arg(Printable(user), base, token);
         f.write(mail.toUtf8());
         return f.commit();
     }
@@ -541,8 +549,8 @@ struct TAccountService::Impl {
         if (!done.exec())
             return Answer(r = kServerError);
         r = kOk;
-        const QJsonObject o{{QStringLiteral("r"), kOk}, {QStringLiteral("mt"), 1},
-                            {QStringLiteral("v"), v}};
+        const QJsonObject o{
+            {QStringLiteral("r"), kOk}, {QStringLiteral("mt"), 1}, {QStringLiteral("v"), v}};
         return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
     }
 
@@ -589,7 +597,9 @@ TAccountService::TAccountService(TAccountServiceOptions options) : d(std::make_u
     d->port = d->opt.port;
 }
 
-TAccountService::~TAccountService() { Stop(); }
+TAccountService::~TAccountService() {
+    Stop();
+}
 
 bool TAccountService::Open() {
     std::lock_guard<std::mutex> guard(d->lock);
@@ -627,7 +637,9 @@ void TAccountService::Stop() {
     }
 }
 
-int TAccountService::Port() const { return d->port; }
+int TAccountService::Port() const {
+    return d->port;
+}
 
 QString TAccountService::BaseUrl() const {
     return QStringLiteral("http://%1:%2").arg(d->opt.host).arg(d->port);
@@ -643,14 +655,13 @@ QString TAccountService::Handle(const QString& act, const QString& p, const QStr
 }
 
 std::optional<int64_t> TAccountService::PostMessage(const QString& user, const QString& author,
-                                                    const QString& text,
-                                                    const QString& addTime) {
+                                                    const QString& text, const QString& addTime) {
     std::lock_guard<std::mutex> guard(d->lock);
     if (!d->Open())
         return std::nullopt;
-    const QString when = addTime.isEmpty()
-                             ? QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))
-                             : addTime;
+    const QString when =
+        addTime.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))
+                          : addTime;
     TStmt s(d->db, "insert into messages(user, author, content, add_time) values(?,?,?,?)");
     s.bind(1, user).bind(2, author).bind(3, text).bind(4, when);
     if (!s.exec()) {
@@ -667,6 +678,11 @@ bool TAccountService::SetDisabled(const QString& user, bool disabled) {
     TStmt s(d->db, "update users set disabled=? where name=?");
     s.bind(1, int64_t(disabled ? 1 : 0)).bind(2, user);
     return s.exec() && sqlite3_changes(d->db) == 1;
+}
+
+void TAccountService::SetMinVersion(const QString& version) {
+    std::lock_guard<std::mutex> guard(d->lock);
+    d->opt.minVersion = version.toLower();
 }
 
 std::vector<TFeedbackRow> TAccountService::Feedbacks() const {
@@ -689,4 +705,6 @@ int TAccountService::WaitingMessages(const QString& user) const {
     return s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : -1;
 }
 
-QString TAccountService::OutboxFolder() const { return d->Outbox(); }
+QString TAccountService::OutboxFolder() const {
+    return d->Outbox();
+}

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,11 +18,11 @@ struct TPwHashCost {
 
 struct TAccountServiceOptions {
     QString host = QStringLiteral("127.0.0.1");
-    int port = 0;             // 0 = any free port (see Port())
-    QString dbPath;           // the SQLite file; created when missing
-    QString outbox;           // folder of the reset mails; empty = "outbox" beside the database
-    QString minVersion;       // oldest version accepted ("v2.02"); empty = every version
-    QString resetUrl;         // base of the link in reset mails; empty = the service's own address
+    int port = 0;       // 0 = any free port (see Port())
+    QString dbPath;     // the SQLite file; created when missing
+    QString outbox;     // folder of the reset mails; empty = "outbox" beside the database
+    QString minVersion; // oldest version accepted ("v2.02"); empty = every version
+    QString resetUrl;   // base of the link in reset mails; empty = the service's own address
     int64_t maxClockSkewMs = 600000;
     TPwHashCost pwhash = TPwHashCost::Interactive();
     // The service's clock in the protocol's milliseconds; empty = the local clock.
@@ -65,6 +64,8 @@ public:
     std::optional<int64_t> PostMessage(const QString& user, const QString& author,
                                        const QString& text, const QString& addTime = {});
     bool SetDisabled(const QString& user, bool disabled);
+    // Raises (or lowers) the oldest version accepted from now on.
+    void SetMinVersion(const QString& version);
 
     // Inspection for tests and administration.
     std::vector<TFeedbackRow> Feedbacks() const;

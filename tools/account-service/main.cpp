@@ -4,7 +4,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -59,7 +58,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser cmd;
     cmd.addHelpOption();
-    cmd.addPositionalArgument(QStringLiteral("command"), QStringLiteral("post-message, disable-user, enable-user"));
+    cmd.addPositionalArgument(QStringLiteral("command"),
+                              QStringLiteral("post-message, disable-user, enable-user"));
     const QCommandLineOption host(QStringLiteral("host"), {}, QStringLiteral("ADDR"),
                                   QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), {}, QStringLiteral("N"),
@@ -109,7 +109,8 @@ int main(int argc, char** argv) {
         if (command == u"post-message") {
             if (!cmd.isSet(author) || !cmd.isSet(text))
                 return Fail(QStringLiteral("post-message needs --author and --text"));
-            const auto id = service.PostMessage(cmd.value(user), cmd.value(author), cmd.value(text));
+            const auto id =
+                service.PostMessage(cmd.value(user), cmd.value(author), cmd.value(text));
             if (!id)
                 return Fail(service.LastError());
             std::printf("%lld\n", static_cast<long long>(*id));
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
 
     if (!service.Start())
         return Fail(service.LastError());
-    std::printf("trovex-account-service listening on %s\n", service.BaseUrl().toLocal8Bit().constData());
+    std::printf("trovex-account-service listening on %s\n",
+                service.BaseUrl().toLocal8Bit().constData());
     std::fflush(stdout);
     int sig = 0;
     sigwait(&stop, &sig);
