@@ -1,0 +1,50 @@
+// libFuzzer target for the lenient JSON reader; built and run by scripts/fuzz-json only.
+#include "core/lenientjson.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+void check(bool ok) {
+    if (!ok)
+        abort();
+}
+
+// Every conversion must be defined for every value a hostile text can produce.
+void touch(const TJsonValue& v) {
+    (void)v.toInt();
+    (void)v.toReal();
+    (void)v.toText();
+    for (const TJsonValue& item : v.items())
+        touch(item);
+    for (const auto& [key, member] : v.members()) {
+        (void)GetJsonInt(v, key);
+        (void)GetJsonArray(v, key);
+        touch(member);
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (const auto v = LenientJson::ParseUtf8(bytes)) {
+        touch(*v);
+        (void)GetJsonText(*v, u"a.b.c");
+        // What the writer makes must read back as the same value.
+        const QString json = v->toJson();
+        const auto again = LenientJson::Parse(json);
+        check(again.has_value());
+        check(*again == *v);
+        check(again->toJson() == json);
+    }
+    // The same bytes as UTF-16, which may hold lone surrogates.
+    if (size >= 2) {
+        const QString utf16(reinterpret_cast<const QChar*>(data), static_cast<qsizetype>(size / 2));
+        if (const auto v = LenientJson::Parse(utf16, 8)) {
+            touch(*v);
+            check(LenientJson::Parse(v->toJson(), 8).has_value());
+        }
+    }
+    return 0;
+}
