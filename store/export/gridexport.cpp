@@ -1,0 +1,89 @@
+#include "store/export/gridexport.h"
+
+#include "store/swdataset.h"
+
+namespace ExportColumns {
+
+QVector<TExportColumn> Shops() {
+    return {
+        {QStringLiteral("check"), QStringLiteral("选择"), TExportKind::Integer},
+        {QStringLiteral("taobaoID"), QStringLiteral("掌柜名"), TExportKind::Text},
+        {QStringLiteral("creditGrade"), QStringLiteral("信用"), TExportKind::Grade},
+        {QStringLiteral("area"), QStringLiteral("所在区域"), TExportKind::Text},
+        {QStringLiteral("onLine"), QStringLiteral("旺旺在线"), TExportKind::Online},
+        {QStringLiteral("goodsAmount"), QStringLiteral("宝贝总数"), TExportKind::Integer},
+        {QStringLiteral("shopName"), QStringLiteral("店铺名称"), TExportKind::Text},
+        {QStringLiteral("goodsList"), QStringLiteral("主营宝贝"), TExportKind::Text},
+    };
+}
+
+QVector<TExportColumn> Customers() {
+    return {
+        {QStringLiteral("check"), QStringLiteral("选择"), TExportKind::Integer},
+        {QStringLiteral("taobaoID"), QStringLiteral("买家会员名"), TExportKind::Text},
+        {QStringLiteral("creditGrade"), QStringLiteral("信用级别"), TExportKind::Grade},
+        {QStringLiteral("online"), QStringLiteral("旺旺在线"), TExportKind::Online},
+        {QStringLiteral("vipGrade"), QStringLiteral("成长等级"), TExportKind::Vip},
+        {QStringLiteral("rateTime"), QStringLiteral("最后购买时间"), TExportKind::Text},
+    };
+}
+
+} // namespace ExportColumns
+
+namespace {
+
+bool isTickColumn(const TExportColumn& c) {
+    return c.field.compare(QLatin1String("check"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TGridExporter::TGridExporter(TSWObject* AOwner) : TSWObject(AOwner) {
+    FOptions.csvEncoding = SessionCsvEncoding();
+}
+
+TExportTable TGridExporter::Table(const TSWDataSet& data, const QVector<TExportColumn>& columns) {
+    TExportTable table;
+    QVector<int> source;
+    for (const TExportColumn& c : columns) {
+        if (isTickColumn(c))
+            continue;
+        table.columns.append(c);
+        source.append(data.FieldIndex(c.field));
+    }
+    const int rows = data.RecordCount();
+    table.rows.resize(rows);
+    for (int r = 0; r < rows; ++r) {
+        QVector<QVariant>& row = table.rows[r];
+        row.resize(source.size());
+        for (qsizetype c = 0; c < source.size(); ++c)
+            if (source[c] >= 0)
+                row[c] = data.ValueAt(r, source[c]);
+    }
+    return table;
+}
+
+int TGridExporter::Export(TSWDataSet& data, const QVector<TExportColumn>& columns,
+                          const QString& filter, TExportFormat format, const QString& path) {
+    FLastError.clear();
+    if (!data.Active()) {
+        FLastError = QStringLiteral("没有可导出的数据");
+        return -1;
+    }
+    data.DisableControls();
+    data.SetFiltered(false);
+    int count = -1;
+    if (!data.SetFilter(filter) || !data.SetFiltered(true)) {
+        FLastError = data.LastError();
+    } else {
+        const TExportTable table = Table(data, columns);
+        QString error;
+        if (WriteExportFile(table, format, path, FOptions, &error))
+            count = static_cast<int>(table.rows.size());
+        else
+            FLastError = error;
+    }
+    data.SetFiltered(false);
+    data.EnableControls();
+    return count;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/swobject.h"
+#include "store/export/exportformat.h"
+
+#include <QVector>
+
+class TSWDataSet;
+
+// The columns of the list grids as the screens show them (field, title, kind); the tick
+// column is never written.
+namespace ExportColumns {
+// Found and saved peers.
+QVector<TExportColumn> Shops();
+// Found and saved customers.
+QVector<TExportColumn> Customers();
+} // namespace ExportColumns
+
+// Writes the rows of a dataset that match a row condition ("check=1") to a file: restricts
+// the dataset to them, writes them with the given columns, and switches the filter off
+// again (the dataset is left unfiltered, whatever filter it had before).
+class TGridExporter : public TSWObject {
+    Q_OBJECT
+public:
+    explicit TGridExporter(TSWObject* AOwner = nullptr);
+
+    TExportFileOptions& Options() { return FOptions; }
+
+    // The number of rows written, or -1 with GetLastError() when the condition does not
+    // apply to the dataset or the file cannot be written (no file is left then).
+    int Export(TSWDataSet& data, const QVector<TExportColumn>& columns, const QString& filter,
+               TExportFormat format, const QString& path);
+
+    // The visible rows of the dataset as a table of the columns (a column whose field the
+    // dataset lacks stays empty; the tick column is left out).
+    static TExportTable Table(const TSWDataSet& data, const QVector<TExportColumn>& columns);
+
+private:
+    TExportFileOptions FOptions;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "store/export/exporttable.h"
+
+class QIODevice;
+
+// The plain-text file formats. Each writes the title row, then one line per row.
+namespace TextWriters {
+
+enum class TEncoding { Utf8Bom, Utf8, Gbk };
+
+// "utf-8-bom" (also anything unknown), "utf-8" or "gbk", ignoring case.
+TEncoding EncodingFromSetting(const QString& setting);
+
+struct TDelimitedOptions {
+    QChar separator = QLatin1Char(',');
+    TEncoding encoding = TEncoding::Utf8Bom;
+    // A text cell that a spreadsheet would run as a formula (starting with = + - @, a tab
+    // or a carriage return) gets an apostrophe in front.
+    bool guardFormulas = true;
+};
+
+// RFC 4180: CRLF line ends; a field with the separator, a quotation mark, CR or LF is
+// quoted, its quotation marks doubled. CSV uses ",", TXT a tab.
+bool WriteDelimited(const TExportTable& table, QIODevice& out, const TDelimitedOptions& options);
+
+// A UTF-8 HTML page with one table: the titles as header cells, every text escaped.
+bool WriteHtml(const TExportTable& table, QIODevice& out, const QString& caption = {});
+
+// An RTF document with one table: a bold title row, non-ASCII texts as Unicode escapes.
+bool WriteRtf(const TExportTable& table, QIODevice& out);
+
+// The guarded form of a text cell for the delimited formats.
+QString GuardFormula(const QString& text);
+
+} // namespace TextWriters

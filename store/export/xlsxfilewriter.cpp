@@ -1,0 +1,118 @@
+#include "store/export/xlsxfilewriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <xlsxwriter.h>
+
+namespace XlsxFileWriter {
+
+namespace {
+
+constexpr qsizetype MaxCellChars = 32767;
+
+// Readers of this format do not all undo the library's escape of CR, so line breaks go as LF.
+QByteArray cellUtf8(const QString& text) {
+    const QString s = WithLfLineBreaks(text);
+    if (s.size() <= MaxCellChars)
+        return s.toUtf8();
+    qsizetype n = MaxCellChars;
+    if (s.at(n - 1).isHighSurrogate())
+        --n;
+    return s.left(n).toUtf8();
+}
+
+struct WorkbookCloser {
+    void operator()(lxw_workbook* wb) const { workbook_close(wb); }
+};
+
+bool fail(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+bool Write(const TExportTable& table, QIODevice& out, QString* error, int rowsPerSheet) {
+    // The library writes to a file name; the workbook is built in a private folder and then
+    // copied to the device, so a failure never leaves a partial file at the user's path.
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/trovex-xlsx-XXXXXX"));
+    if (!dir.isValid())
+        return fail(error, dir.errorString());
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("export.xlsx")));
+    QByteArray tmp = QFile::encodeName(dir.path());
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmp.data();
+    options.use_zip64 = LXW_TRUE;
+    std::unique_ptr<lxw_workbook, WorkbookCloser> wb(workbook_new_opt(path.constData(), &options));
+    if (!wb)
+        return fail(error, QStringLiteral("无法创建 XLSX 工作簿"));
+
+    lxw_format* bold = workbook_add_format(wb.get());
+    format_set_bold(bold);
+    lxw_format* price = workbook_add_format(wb.get());
+    format_set_num_format(price, "0.00");
+
+    const qsizetype cols = table.columns.size();
+    if (cols > LXW_COL_MAX)
+        return fail(error, QStringLiteral("XLSX 文件最多 %1 列").arg(LXW_COL_MAX));
+    const qsizetype perSheet = std::max(1, rowsPerSheet - 1);
+    const qsizetype total = table.rows.size();
+    const qsizetype sheets = std::max<qsizetype>(1, (total + perSheet - 1) / perSheet);
+
+    lxw_error err = LXW_NO_ERROR;
+    for (qsizetype s = 0; s < sheets && err == LXW_NO_ERROR; ++s) {
+        const QByteArray name = QStringLiteral("Sheet%1").arg(s + 1).toUtf8();
+        lxw_worksheet* ws = workbook_add_worksheet(wb.get(), name.constData());
+        if (!ws)
+            return fail(error, QStringLiteral("无法添加工作表"));
+        for (qsizetype c = 0; c < cols; ++c) {
+            const int width =
+                std::clamp(static_cast<int>(table.columns[c].title.size()) * 2 + 4, 8, 40);
+            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width,
+                                 nullptr);
+            err = worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c),
+                                         cellUtf8(table.columns[c].title).constData(), bold);
+        }
+        const qsizetype first = s * perSheet;
+        const qsizetype last = std::min(total, first + perSheet);
+        for (qsizetype r = first; r < last && err == LXW_NO_ERROR; ++r) {
+            const QVector<QVariant>& row = table.rows[r];
+            const auto xr = static_cast<lxw_row_t>(r - first + 1);
+            for (qsizetype c = 0; c < cols && err == LXW_NO_ERROR; ++c) {
+                const TExportCell cell =
+                    MakeExportCell(table.columns[c].kind, c < row.size() ? row[c] : QVariant());
+                const auto xc = static_cast<lxw_col_t>(c);
+                if (cell.isNumber())
+                    err = worksheet_write_number(ws, xr, xc, cell.number,
+                                                 cell.price ? price : nullptr);
+                else if (cell.isText())
+                    err = worksheet_write_string(ws, xr, xc, cellUtf8(cell.text).constData(),
+                                                 nullptr);
+            }
+        }
+    }
+    if (err != LXW_NO_ERROR)
+        return fail(error, QString::fromUtf8(lxw_strerror(err)));
+    err = workbook_close(wb.release());
+    if (err != LXW_NO_ERROR)
+        return fail(error, QString::fromUtf8(lxw_strerror(err)));
+
+    QFile file(dir.filePath(QStringLiteral("export.xlsx")));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error, file.errorString());
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(1 << 20);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return fail(error, out.errorString());
+    }
+    return true;
+}
+
+} // namespace XlsxFileWriter

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "store/export/exporttable.h"
+
+class QIODevice;
+
+// Excel 2007+ workbooks through libxlsxwriter: a bold title row, numbers as numbers, prices
+// as "0.00". Rows beyond a sheet's 1,048,576 continue on further sheets with the titles.
+namespace XlsxFileWriter {
+
+bool Write(const TExportTable& table, QIODevice& out, QString* error = nullptr,
+           int rowsPerSheet = 1048576);
+
+} // namespace XlsxFileWriter

@@ -1,0 +1,112 @@
+// The exporter on a dataset: ticked rows only, the filter off afterwards.
+#include "store/export/gridexport.h"
+#include "store/swdataset.h"
+#include "tests/store/export/readback.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ExportReadBack;
+
+class GridExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ds.OpenFields({{QStringLiteral("check"), TSWFieldType::Integer, {}},
+                                   {QStringLiteral("userId"), TSWFieldType::Integer, {}},
+                                   {QStringLiteral("taobaoID"), TSWFieldType::Text, {}},
+                                   {QStringLiteral("creditGrade"), TSWFieldType::Integer, {}},
+                                   {QStringLiteral("online"), TSWFieldType::Integer, {}},
+                                   {QStringLiteral("vipGrade"), TSWFieldType::Integer, {}},
+                                   {QStringLiteral("rateTime"), TSWFieldType::Text, {}}}));
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(ds.Append());
+            ds.SetValue(QStringLiteral("check"), (i == 1 || i == 4 || i == 8) ? 1 : 0);
+            ds.SetValue(QStringLiteral("userId"), 1000 + i);
+            ds.SetValue(QStringLiteral("taobaoID"), TrickyNames[i]);
+            ds.SetValue(QStringLiteral("creditGrade"), i * 2);
+            ds.SetValue(QStringLiteral("online"), i % 2);
+            ds.SetValue(QStringLiteral("vipGrade"), i % 7);
+            ds.SetValue(QStringLiteral("rateTime"),
+                        QStringLiteral("2024.05.%1 10:00").arg(i + 1, 2, 10, QLatin1Char('0')));
+            ASSERT_TRUE(ds.Post());
+        }
+    }
+    TSWDataSet ds;
+    QTemporaryDir dir;
+};
+
+TEST_F(GridExportTest, ThreeTickedRowsOfTenWriteThreeRows) {
+    REQUIRE_PYTHON();
+    TGridExporter exporter;
+    const QString path = dir.filePath(QStringLiteral("同行客户.xls"));
+    EXPECT_EQ(exporter.Export(ds, ExportColumns::Customers(), QStringLiteral("check=1"),
+                              TExportFormat::Xls, path),
+              3)
+        << exporter.GetLastError().toStdString();
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_EQ(ds.RecordCount(), 10);
+
+    QString why;
+    const QJsonObject doc = ReadBack({QStringLiteral("xls"), path}, &why);
+    ASSERT_FALSE(doc.isEmpty()) << why.toStdString();
+    const QJsonArray rows = doc.value(QStringLiteral("sheets"))
+                                .toArray()
+                                .at(0)
+                                .toObject()
+                                .value(QStringLiteral("rows"))
+                                .toArray();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows.at(0).toArray(),
+              QJsonArray({QStringLiteral("买家会员名"), QStringLiteral("信用级别"),
+                          QStringLiteral("旺旺在线"), QStringLiteral("成长等级"),
+                          QStringLiteral("最后购买时间")}));
+    EXPECT_EQ(rows.at(1).toArray(),
+              QJsonArray({TrickyNames[1], QStringLiteral("红2"), QStringLiteral("在线"), 1,
+                          QStringLiteral("2024.05.02 10:00")}));
+    EXPECT_EQ(rows.at(2).toArray(),
+              QJsonArray({TrickyNames[4], QStringLiteral("蓝3"), QStringLiteral("离线"), 4,
+                          QStringLiteral("2024.05.05 10:00")}));
+    EXPECT_EQ(rows.at(3).toArray(),
+              QJsonArray({TrickyNames[8], QStringLiteral("金冠1"), QStringLiteral("离线"), 1,
+                          QStringLiteral("2024.05.09 10:00")}));
+}
+
+TEST_F(GridExportTest, FailuresReportAnErrorAndLeaveTheDatasetUnfiltered) {
+    TGridExporter exporter;
+    ASSERT_TRUE(ds.SetFilter(QStringLiteral("online=1")));
+    ASSERT_TRUE(ds.SetFiltered(true));
+    const QString path = dir.filePath(QStringLiteral("missing/x.csv"));
+    EXPECT_EQ(exporter.Export(ds, ExportColumns::Customers(), QStringLiteral("check=1"),
+                              TExportFormat::Csv, path),
+              -1);
+    EXPECT_FALSE(exporter.GetLastError().isEmpty());
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_EQ(ds.RecordCount(), 10);
+
+    EXPECT_EQ(exporter.Export(ds, ExportColumns::Customers(), QStringLiteral("nosuchfield=1"),
+                              TExportFormat::Csv, dir.filePath(QStringLiteral("y.csv"))),
+              -1);
+    EXPECT_FALSE(exporter.GetLastError().isEmpty());
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("y.csv"))));
+}
+
+TEST_F(GridExportTest, NoTickedRowWritesTheTitlesOnly) {
+    for (int r = 0; r < ds.RecordCount(); ++r)
+        ASSERT_TRUE(ds.SetValueAt(r, ds.FieldIndex(QStringLiteral("check")), 0));
+    TGridExporter exporter;
+    exporter.Options().csvEncoding = TextWriters::TEncoding::Utf8;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    EXPECT_EQ(exporter.Export(ds, ExportColumns::Customers(), QStringLiteral("check=1"),
+                              TExportFormat::Csv, path),
+              0);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              QStringLiteral("买家会员名,信用级别,旺旺在线,成长等级,最后购买时间\r\n"));
+}
+
+} // namespace
