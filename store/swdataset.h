@@ -246,43 +246,65 @@ Q_SIGNALS:
 private:
     struct Column;
     struct Index;
+    struct Cell {
+        bool null = true;
+        int64_t i = 0;
+        double d = 0;
+        QString t;
+        QByteArray b;
+    };
     friend class TSWFilter;
     friend class TSWConnection;
 
     // storage
+    void SetupFields(const std::vector<TSWFieldDef>& fields);
     void ClearStorage();
     uint32_t PhysOf(int row) const; // UINT32_MAX when out of range
     uint32_t CurPhys() const;
     bool CellNull(uint32_t phys, int col) const;
+    int64_t CellInt(uint32_t phys, int col) const;
+    double CellReal(uint32_t phys, int col) const;
+    const QString& CellText(uint32_t phys, int col) const;
     QVariant CellValue(uint32_t phys, int col) const;
-    bool StoreCell(uint32_t phys, int col, const QVariant& value, bool notify);
-    void StoreRaw(uint32_t phys, int col, const QVariant& converted);
-    bool Convert(int col, const QVariant& in, QVariant& out) const;
+    Cell ReadCell(uint32_t phys, int col) const;
+    bool SameCell(uint32_t phys, int col, const Cell& v) const;
+    void WriteCell(uint32_t phys, int col, const Cell& v);
+    bool StoreCell(uint32_t phys, int col, const Cell& v);
+    bool SetCurrentCell(int col, const Cell& v);
+    bool Convert(int col, const QVariant& in, Cell& out) const;
     uint32_t NewPhysRow();
-    void Notify(uint32_t phys, int col);
+    void RemoveRow(uint32_t phys);
     Index* IndexFor(int col) const;
     void IndexAdd(int col, uint32_t phys) const;
     void IndexRemove(int col, uint32_t phys) const;
+    void IndexAddRow(uint32_t phys);
+    void IndexDropRow(uint32_t phys);
+    template <typename F> bool EachMatch(int col, const QVariant& value, F&& f) const;
 
     // fetching
-    bool FetchBlockRows();
-    bool EnsureFetched(int row);
+    int ReadBlock(int rows);
+    bool FetchNextBlock();
     void ReadRow(sqlite3_stmt* stmt);
     void FinishStmt();
 
     // view
     bool Passes(uint32_t phys) const;
-    void RebuildView();
+    void HideIfFailing(uint32_t phys);
+    void RebuildViewRows();
+    void ResetView();
     int ViewPos(uint32_t phys) const; // -1 when not visible
+    void SetCurrentRaw(int pos, bool eof);
     void SetCurrent(int pos, bool eof);
+    void PostPending();
     void MasterMoved();
     void NotifyDetails();
     void Unlink();
+    QVariant MasterKeyVariant() const;
+    void BeginReset();
+    void EndReset();
     void BeginStructure(int first, int last, bool insert);
     void EndStructure(bool insert);
     void ValueChanged(int row);
-    void StructureReset();
-    void PostPending();
 
     TSWConnection* FConnection = nullptr;
     QStringList FKeyFields;
@@ -304,6 +326,7 @@ private:
     uint64_t FGeneration = 0;
 
     sqlite3_stmt* FStmt = nullptr;
+    bool FRowReady = false; // FStmt stands on a row not read yet
     int FTotal = 0;
     int FFetchedCount = 0;
     FetchHandler FAfterFetch;
@@ -313,18 +336,22 @@ private:
     int FCur = -1;
     bool FEof = true;
     bool FBof = true;
+    bool FForceCurrent = false;
 
-    // pending edit: the row and the old values of the changed cells
+    // pending row (Insert/Edit) and the old values of the cells changed by an Edit
     uint32_t FPendingRow = UINT32_MAX;
-    std::vector<std::pair<int, QVariant>> FBackup;
+    std::vector<std::pair<int, Cell>> FBackup;
 
     QString FFilterText;
     std::unique_ptr<TSWFilter> FFilter;
     bool FFiltered = false;
 
     TSWDataSet* FMaster = nullptr;
+    QString FMasterName;
+    QString FDetailName;
     int FMasterCol = -1;
     int FDetailCol = -1;
+    Cell FMasterKey;
     std::vector<TSWDataSet*> FDetails; // datasets that follow our current row
     bool FMasterDirty = false;
 
@@ -333,6 +360,7 @@ private:
     int FDirtyFirst = -1;
     int FDirtyLast = -1;
     int FCurAtDisable = -1;
+    uint32_t FPhysAtDisable = UINT32_MAX;
 
     std::vector<FieldChangeHandler> FFieldHandlers; // per column
 };

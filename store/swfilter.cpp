@@ -2,17 +2,322 @@
 
 #include "store/swdataset.h"
 
-struct TSWFilter::Term {};
+#include <QStringView>
+#include <cmath>
+
+namespace {
+
+enum class Op { Eq, Ne, Gt, Ge, Lt, Le, Like };
+enum class Kind { Int, Real, Text, Like };
+enum class LikeShape { Exact, Prefix, Suffix, Contains, General };
+
+template <typename T> bool Compare(Op op, const T& a, const T& b) {
+    switch (op) {
+    case Op::Eq:
+        return a == b;
+    case Op::Ne:
+        return a != b;
+    case Op::Gt:
+        return a > b;
+    case Op::Ge:
+        return a >= b;
+    case Op::Lt:
+        return a < b;
+    case Op::Le:
+        return a <= b;
+    case Op::Like:
+        break;
+    }
+    return false;
+}
+
+// "%" any run, "_" any one character; both sides already case-folded.
+bool GlobMatch(QStringView s, QStringView p) {
+    qsizetype si = 0, pi = 0, starP = -1, starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && (p[pi] == QLatin1Char('_') || p[pi] == s[si])) {
+            ++si;
+            ++pi;
+        } else if (pi < p.size() && p[pi] == QLatin1Char('%')) {
+            starP = pi++;
+            starS = si;
+        } else if (starP >= 0) {
+            pi = starP + 1;
+            si = ++starS;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == QLatin1Char('%'))
+        ++pi;
+    return pi == p.size();
+}
+
+struct Lexer {
+    QStringView s;
+    qsizetype i = 0;
+
+    void SkipBlanks() {
+        while (i < s.size() && s[i].isSpace())
+            ++i;
+    }
+    bool AtEnd() {
+        SkipBlanks();
+        return i >= s.size();
+    }
+    static bool IsIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+    static bool IsIdent(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+    // A keyword (case-insensitive) followed by a blank or the end (or a quote for "like").
+    bool Keyword(QLatin1StringView word) {
+        SkipBlanks();
+        const qsizetype n = word.size();
+        if (i + n > s.size() || s.mid(i, n).compare(word, Qt::CaseInsensitive) != 0)
+            return false;
+        if (i + n < s.size() && IsIdent(s[i + n]))
+            return false;
+        i += n;
+        return true;
+    }
+
+    bool Field(QString& name) {
+        SkipBlanks();
+        if (i < s.size() && s[i] == QLatin1Char('[')) {
+            const qsizetype close = s.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0)
+                return false;
+            name = s.mid(i + 1, close - i - 1).trimmed().toString();
+            i = close + 1;
+            return !name.isEmpty();
+        }
+        if (i >= s.size() || !IsIdentStart(s[i]))
+            return false;
+        const qsizetype start = i;
+        while (i < s.size() && IsIdent(s[i]))
+            ++i;
+        name = s.mid(start, i - start).toString();
+        return true;
+    }
+
+    bool Operator(Op& op) {
+        SkipBlanks();
+        auto take = [&](const char* text, Op o) {
+            const QLatin1StringView t(text);
+            if (s.mid(i, t.size()) == t) {
+                i += t.size();
+                op = o;
+                return true;
+            }
+            return false;
+        };
+        if (take("<>", Op::Ne) || take("!=", Op::Ne) || take(">=", Op::Ge) || take("<=", Op::Le) ||
+            take("=", Op::Eq) || take(">", Op::Gt) || take("<", Op::Lt))
+            return true;
+        if (Keyword(QLatin1StringView("like"))) {
+            op = Op::Like;
+            return true;
+        }
+        return false;
+    }
+
+    // A quoted text ('' for a quote) or a number; isText tells which.
+    bool Value(QString& text, bool& isText, bool& isReal) {
+        SkipBlanks();
+        if (i >= s.size())
+            return false;
+        if (s[i] == QLatin1Char('\'')) {
+            ++i;
+            text.clear();
+            while (i < s.size()) {
+                if (s[i] == QLatin1Char('\'')) {
+                    if (i + 1 < s.size() && s[i + 1] == QLatin1Char('\'')) {
+                        text += QLatin1Char('\'');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    isText = true;
+                    return true;
+                }
+                text += s[i++];
+            }
+            return false; // unterminated
+        }
+        const qsizetype start = i;
+        if (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))
+            ++i;
+        bool digits = false;
+        isReal = false;
+        while (i < s.size() && (s[i].isDigit() || s[i] == QLatin1Char('.') ||
+                                s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E') ||
+                                ((s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+')) &&
+                                 (s[i - 1] == QLatin1Char('e') || s[i - 1] == QLatin1Char('E'))))) {
+            if (s[i].isDigit())
+                digits = true;
+            else if (s[i] != QLatin1Char('-') && s[i] != QLatin1Char('+'))
+                isReal = true;
+            ++i;
+        }
+        if (!digits)
+            return false;
+        text = s.mid(start, i - start).toString();
+        isText = false;
+        return true;
+    }
+};
+
+} // namespace
+
+struct TSWFilter::Term {
+    int col = -1;
+    TSWFieldType fieldType = TSWFieldType::Text;
+    Op op = Op::Eq;
+    Kind kind = Kind::Text;
+    int64_t i = 0;
+    double d = 0;
+    QString text;
+    LikeShape shape = LikeShape::Exact;
+};
 
 TSWFilter::TSWFilter() = default;
 TSWFilter::~TSWFilter() = default;
 
-std::unique_ptr<TSWFilter> TSWFilter::Compile(const QString&, const TSWDataSet&, QString* error) {
-    if (error)
-        *error = QStringLiteral("not built yet");
-    return nullptr;
+std::unique_ptr<TSWFilter> TSWFilter::Compile(const QString& expression, const TSWDataSet& ds,
+                                              QString* error) {
+    auto fail = [&](const QString& why) -> std::unique_ptr<TSWFilter> {
+        if (error)
+            *error = QStringLiteral("过滤条件有误（%1）：%2").arg(why, expression);
+        return nullptr;
+    };
+    std::unique_ptr<TSWFilter> filter(new TSWFilter);
+    Lexer lx{QStringView(expression)};
+    if (lx.AtEnd())
+        return filter; // empty expression: every row passes
+    for (;;) {
+        QString name;
+        if (!lx.Field(name))
+            return fail(QStringLiteral("缺少字段名"));
+        Term t;
+        t.col = ds.FieldIndex(name);
+        if (t.col < 0)
+            return fail(QStringLiteral("未知字段 %1").arg(name));
+        t.fieldType = ds.Field(t.col).type;
+        if (t.fieldType == TSWFieldType::Blob)
+            return fail(QStringLiteral("字段 %1 不能比较").arg(name));
+        if (!lx.Operator(t.op))
+            return fail(QStringLiteral("缺少比较符"));
+        QString value;
+        bool isText = false, isReal = false;
+        if (!lx.Value(value, isText, isReal))
+            return fail(QStringLiteral("缺少比较值"));
+        const bool numericField = t.fieldType != TSWFieldType::Text;
+        if (t.op == Op::Like) {
+            if (!isText)
+                return fail(QStringLiteral("like 需要带引号的模式"));
+            t.kind = Kind::Like;
+            const QString folded = value.toCaseFolded();
+            const QStringView inner = QStringView(folded);
+            const bool lead = inner.startsWith(QLatin1Char('%'));
+            const bool trail = inner.size() > 1 && inner.endsWith(QLatin1Char('%'));
+            QStringView core = inner.mid(lead ? 1 : 0);
+            if (trail)
+                core.chop(1);
+            if (core.contains(QLatin1Char('%')) || core.contains(QLatin1Char('_'))) {
+                t.shape = LikeShape::General;
+                t.text = folded;
+            } else {
+                t.shape = lead && trail ? LikeShape::Contains
+                          : lead        ? LikeShape::Suffix
+                          : trail       ? LikeShape::Prefix
+                                        : LikeShape::Exact;
+                t.text = core.toString();
+            }
+        } else if (!numericField) {
+            t.kind = Kind::Text; // texts compare as texts, also against a number written bare
+            t.text = value;
+        } else {
+            bool ok = false;
+            if (!isText && !isReal) {
+                t.i = value.toLongLong(&ok);
+                if (ok && t.fieldType == TSWFieldType::Integer) {
+                    t.kind = Kind::Int;
+                } else {
+                    t.d = value.toDouble(&ok);
+                    t.kind = Kind::Real;
+                }
+            } else {
+                t.d = value.trimmed().toDouble(&ok);
+                t.kind = Kind::Real;
+                if (ok && t.fieldType == TSWFieldType::Integer && std::floor(t.d) == t.d &&
+                    std::fabs(t.d) < 9.0e15) {
+                    t.i = static_cast<int64_t>(t.d);
+                    t.kind = Kind::Int;
+                }
+            }
+            if (!ok)
+                return fail(QStringLiteral("字段 %1 是数值，%2 不是数").arg(name, value));
+        }
+        filter->FTerms.push_back(std::move(t));
+        if (lx.AtEnd())
+            break;
+        if (!lx.Keyword(QLatin1StringView("and")))
+            return fail(QStringLiteral("条件之间只能用 and 连接"));
+    }
+    return filter;
 }
 
-bool TSWFilter::Matches(const TSWDataSet&, uint32_t) const {
+bool TSWFilter::Matches(const TSWDataSet& ds, uint32_t phys) const {
+    for (const Term& t : FTerms) {
+        if (ds.CellNull(phys, t.col))
+            return false;
+        bool ok = false;
+        switch (t.kind) {
+        case Kind::Int:
+            ok = Compare(t.op, ds.CellInt(phys, t.col), t.i);
+            break;
+        case Kind::Real: {
+            const double v = t.fieldType == TSWFieldType::Integer
+                                 ? static_cast<double>(ds.CellInt(phys, t.col))
+                                 : ds.CellReal(phys, t.col);
+            ok = Compare(t.op, v, t.d);
+            break;
+        }
+        case Kind::Text: {
+            const int c = QStringView(ds.CellText(phys, t.col)).compare(QStringView(t.text));
+            ok = Compare(t.op, c, 0);
+            break;
+        }
+        case Kind::Like: {
+            QString number;
+            QStringView v;
+            if (t.fieldType == TSWFieldType::Text) {
+                v = ds.CellText(phys, t.col);
+            } else {
+                number = ds.CellValue(phys, t.col).toString();
+                v = number;
+            }
+            switch (t.shape) {
+            case LikeShape::Exact:
+                ok = v.compare(t.text, Qt::CaseInsensitive) == 0;
+                break;
+            case LikeShape::Prefix:
+                ok = v.startsWith(t.text, Qt::CaseInsensitive);
+                break;
+            case LikeShape::Suffix:
+                ok = v.endsWith(t.text, Qt::CaseInsensitive);
+                break;
+            case LikeShape::Contains:
+                ok = v.contains(t.text, Qt::CaseInsensitive);
+                break;
+            case LikeShape::General:
+                ok = GlobMatch(v.toString().toCaseFolded(), t.text);
+                break;
+            }
+            break;
+        }
+        }
+        if (!ok)
+            return false;
+    }
     return true;
 }

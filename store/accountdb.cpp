@@ -1,0 +1,82 @@
+#include "store/accountdb.h"
+
+#include "core/swglobal.h"
+#include "store/swunidriver.h"
+
+#include <QFile>
+
+namespace TSWAccountDB {
+
+bool CheckAccountName(const QString& name, QString* error) {
+    auto refuse = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (name.isEmpty())
+        return refuse(QStringLiteral("账户名不能为空！"));
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return refuse(QStringLiteral("账户名不能包含“/”或“\\”！"));
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control)
+            return refuse(QStringLiteral("账户名不能包含控制字符！"));
+    }
+    if (name.startsWith(QLatin1Char('.')))
+        return refuse(QStringLiteral("账户名不能以“.”开头！"));
+    return true;
+}
+
+QString AccountDbPath(const TSWGlobal& session, const QString& account) {
+    return session.AppPath() + QStringLiteral("account/") + account + QStringLiteral("/data.db");
+}
+
+TSWUniDriver* Driver(TSWGlobal& session) {
+    if (auto* db = session.Get<TSWUniDriver>(TSWGlobal::DB))
+        return db;
+    auto* db = new TSWUniDriver(); // owned by the session from the next line on
+    session.SetMember(TSWGlobal::DB, db);
+    return db;
+}
+
+bool InitDB(TSWGlobal& session, const QString& account) {
+    if (!CheckAccountName(account))
+        return false;
+    TSWUniDriver* db = Driver(session);
+    db->SetProgramFolder(session.AppPath());
+    // CreateDataBase builds into a side file, so a failure leaves no data.db to delete.
+    return db->CreateDataBase(AccountDbPath(session, account));
+}
+
+bool ConnectDB(TSWGlobal& session, const QString& account) {
+    if (!CheckAccountName(account))
+        return false;
+    TSWUniDriver* db = Driver(session);
+    db->SetProgramFolder(session.AppPath());
+    db->SetConnectionString(AccountDbPath(session, account));
+    if (!db->Conntect())
+        return false;
+    Q_EMIT session.DatabaseConnected();
+    return true;
+}
+
+bool OpenAccountData(TSWGlobal& session, const QString& account, QString* message) {
+    QString error;
+    if (!CheckAccountName(account, &error)) {
+        if (message)
+            *message = error;
+        return false;
+    }
+    if (!QFile::exists(AccountDbPath(session, account)) && !InitDB(session, account)) {
+        if (message)
+            *message = InitFailedText;
+        return false;
+    }
+    if (!ConnectDB(session, account)) {
+        if (message)
+            *message = ConnectFailedText;
+        return false;
+    }
+    return true;
+}
+
+} // namespace TSWAccountDB
