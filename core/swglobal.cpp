@@ -29,17 +29,30 @@ QString TSWGlobal::IniPath() const {
     return FAppPath + QStringLiteral("system.ini");
 }
 
+namespace {
+// A value as written in the file. QSettings splits an unquoted value at commas (a hand-edited
+// URL or account name) and its text would then read as empty; join the pieces back.
+QString iniText(const QSettings& ini, const QString& key, const QString& def = QString()) {
+    const QVariant v = ini.value(key);
+    if (!v.isValid())
+        return def;
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QLatin1Char(','));
+    return v.toString();
+}
+} // namespace
+
 void TSWGlobal::LoadAccount() {
     QSettings ini(IniPath(), QSettings::IniFormat);
-    FLoginUser.id = ini.value(QStringLiteral("user/id")).toString();
-    FLoginUser.pass = ini.value(QStringLiteral("user/sn")).toString();
+    FLoginUser.id = iniText(ini, QStringLiteral("user/id"));
+    FLoginUser.pass = iniText(ini, QStringLiteral("user/sn"));
     FLoginUser.option = static_cast<int16_t>(ini.value(QStringLiteral("user/op"), 0).toInt());
 }
 
 void TSWGlobal::LoadSettings() {
     QSettings ini(IniPath(), QSettings::IniFormat);
     auto text = [&](const char* key, const QString& def) {
-        return ini.value(QLatin1String(key), def).toString();
+        return iniText(ini, QLatin1String(key), def);
     };
     auto number = [&](const char* key, qint64 def) {
         bool ok = false;
@@ -170,6 +183,7 @@ void TSWGlobal::SetMember(Member which, QObject* object) {
         return;
     delete FMembers[which].data();
     FMembers[which] = object;
-    if (object)
+    // A widget cannot take a non-widget parent; the destructor frees it all the same.
+    if (object && !object->isWidgetType())
         object->setParent(this);
 }

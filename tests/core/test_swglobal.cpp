@@ -58,6 +58,13 @@ TEST_F(Session, SettingsAreReadAndVersionLowerCased) {
     EXPECT_EQ(g.LoginUser().option, 1);
 }
 
+TEST_F(Session, HandWrittenValuesWithCommasAreKept) {
+    ASSERT_TRUE(writeFile(ini(), "[user]\nid=a,b\n[web]\nwebsite=https://x.test/p?a=1,2\n"));
+    TSWGlobal g(dir.path(), nullptr);
+    EXPECT_EQ(g.LoginUser().id, Q("a,b"));
+    EXPECT_EQ(g.WebSite(), Q("https://x.test/p?a=1,2"));
+}
+
 TEST_F(Session, SetAccountWritesOnlyTheUserSection) {
     const QByteArray rest = "; Settings of Trovex\n"
                             "[web]\n"
