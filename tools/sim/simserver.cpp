@@ -282,16 +282,14 @@ void TSimServer::Diagnostics(const TRequestRecord& rec, const std::string& path,
         res.set_content("done", "text/plain");
     } else if (path == "/_sim/stall") {
         const int ms = static_cast<int>(NumParam(req, "ms"));
-        res.set_chunked_content_provider("text/plain",
-                                         [this, ms](size_t offset, httplib::DataSink& sink) {
-                                             if (offset == 0)
-                                                 return sink.write("partial", 7);
-                                             Pause(ms);
-                                             if (!sink.write("rest", 4))
-                                                 return false;
-                                             sink.done();
-                                             return true;
-                                         });
+        // Headers at once, then nothing for a while: a stalled transfer.
+        res.set_chunked_content_provider("text/plain", [this, ms](size_t, httplib::DataSink& sink) {
+            Pause(ms);
+            if (!sink.write("late", 4))
+                return false;
+            sink.done();
+            return true;
+        });
     } else if (path == "/_sim/status") {
         res.status = static_cast<int>(NumParam(req, "code"));
         res.set_content("status", "text/plain");

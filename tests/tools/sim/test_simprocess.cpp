@@ -1,0 +1,54 @@
+// trovex-sim as a child process, as scripts and other programs start it.
+#include "web/httpclient.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SimProcess, HelpDocumentsTheFaultOptions) {
+    QProcess p;
+    p.start(QStringLiteral(TROVEX_SIM_EXE), {QStringLiteral("--help")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char* opt :
+         {"--port", "--seed", "--shops", "--buyers", "--fault-500", "--fault-drop", "--fault-slow",
+          "--fault-truncate", "--fault-no-counter", "--fault-no-marker", "--fault-bad-json",
+          "--fault-status-short", "--log"})
+        EXPECT_TRUE(out.contains(QString::fromLatin1(opt))) << opt;
+}
+
+TEST(SimProcess, PortZeroPrintsThePortAndServes) {
+    QProcess p;
+    p.start(QStringLiteral(TROVEX_SIM_EXE),
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--shops"),
+             QStringLiteral("10"), QStringLiteral("--fault-500"), QStringLiteral("1")});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QByteArray line;
+    for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
+        p.waitForReadyRead(100);
+        line += p.readAllStandardOutput();
+    }
+    const int port = line.trimmed().toInt();
+    ASSERT_GT(port, 0);
+    TWebSettings s;
+    s.proxy = QStringLiteral("127.0.0.1:%1").arg(port);
+    THttpClient client(s);
+    const QString url =
+        QStringLiteral("http://shopsearch.taobao.com/browse/shop_search.htm?cattype=1");
+    EXPECT_EQ(client.Get(url).status, 500);
+    EXPECT_TRUE(client.Get(url).ok);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST(SimProcess, BadOptionValueIsRefused) {
+    QProcess p;
+    p.start(QStringLiteral(TROVEX_SIM_EXE),
+            {QStringLiteral("--fault-drop"), QStringLiteral("often")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_NE(p.exitCode(), 0);
+}
+
+} // namespace
