@@ -1,0 +1,442 @@
+#include "customers/customermanage.h"
+
+#include "store/dshelpers.h"
+#include "store/swconnection.h"
+#include "store/swunidriver.h"
+
+namespace {
+
+const QString CustomerTemplate = QStringLiteral("select * from customer_base where 1<0");
+const QString TradeTemplate = QStringLiteral("select * from customer_trade where 1<0");
+const QString CashFormat = QStringLiteral("0.00元");
+
+const QString InsertCustomer = QStringLiteral(
+    "insert or replace into customer_base(userId,taobaoID,userLink,creditGrade,creditCores,"
+    "online,vipGrade,rateTime,rateCash,rateGoods,shopName,shopId,shopType,classId) "
+    "values(?,?,?,?,?,0,?,?,?,?,?,?,?,?)");
+const QString InsertTrade = QStringLiteral(
+    "insert or replace into customer_trade(recordId,userId,taobaoID,creditGrade,creditCores,"
+    "vipGrade,rateTime,rateCash,auctionTitle,auctionSku,auctionLink,rateResult,shopName,shopId,"
+    "industry,industryCn,shopTaobaoID,shopUrl) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+
+QVariant I(int64_t v) { return QVariant::fromValue<qint64>(v); }
+
+QString DateText(const QDateTime& dt) {
+    return TSWSystem::FormatSqlDateTime(TSWSystem::dtSqlite, QStringLiteral("yyyy.mm.dd"), dt)
+        .remove(QLatin1Char('\''));
+}
+
+} // namespace
+
+TCustomerManageObj::TCustomerManageObj(TSWUniDriver* AConn, TSWObject* AOwner)
+    : TSWObject(AOwner), FConn(AConn) {
+    TSWConnection* cnn = AConn ? AConn->GetConnection() : nullptr;
+    FCust = TSWSystem::CreateDS(cnn, true, QStringLiteral("userId"));
+    FOriginCust = TSWSystem::CreateDS(cnn, true, QStringLiteral("userId"));
+    FTrade = TSWSystem::CreateDS(cnn, true, QStringLiteral("recordId"));
+    FOriginTrade = TSWSystem::CreateDS(cnn, true, QStringLiteral("recordId"));
+    FReady = FCust && FOriginCust && FTrade && FOriginTrade &&
+             ReopenEmpty(FCust.get(), CustomerTemplate) &&
+             ReopenEmpty(FOriginCust.get(), CustomerTemplate) &&
+             ReopenEmpty(FTrade.get(), TradeTemplate);
+    if (!FReady) {
+        SetLastError(QStringLiteral("无法打开客户数据集。"));
+        return;
+    }
+    FOriginTrade->SetFetchBlock(FetchBlockRows);
+    FOriginTrade->SetAfterFetch([this](TSWDataSet& ds) { OnFetchRows(ds); });
+    FCustCols.Resolve(*FCust);
+}
+
+TCustomerManageObj::~TCustomerManageObj() {
+    if (FTrade)
+        FTrade->SetMaster(nullptr, QString(), QString());
+    if (FOriginTrade)
+        FOriginTrade->SetAfterFetch({});
+}
+
+void TCustomerManageObj::SetMasterSrc(TSWDataSet* master) {
+    if (FTrade)
+        FTrade->SetMaster(master, QStringLiteral("userId"), QStringLiteral("userId"));
+}
+
+bool TCustomerManageObj::ReopenEmpty(TSWDataSet* ds, const QString& sql) {
+    if (ds->Active() && ds->FieldCount() > 0) {
+        ds->SetFiltered(false);
+        ds->EmptyDataSet();
+        return true;
+    }
+    return TSWSystem::BuildDS(ds, sql) >= 0;
+}
+
+// ---- saving --------------------------------------------------------------------------------
+
+bool TCustomerManageObj::DoAddCustomer(const TCustomer& c, const TTradeRecordList& trades) {
+    if (!FConn)
+        return false;
+    const bool ok = FConn->ExecuteCommand(
+        InsertCustomer,
+        {I(c.userId), c.taobaoID, c.userLink, I(c.creditGrade), I(c.creditCores), I(c.vipGrade),
+         c.rateTime, c.rateCash, c.rateGoods, c.shopName, I(c.shopId), c.shopType, I(c.classId)});
+    if (!ok) {
+        ++FSkipped;
+        SetLastError(FConn->LastDbError());
+        return false;
+    }
+    for (const TTradeRecord& t : trades.datas) {
+        FConn->ExecuteCommand(InsertTrade,
+                              {I(t.recordId), I(t.userId), t.taobaoID, I(t.creditGrade),
+                               I(t.creditCores), I(t.vipGrade), t.rateTime, t.rateCash,
+                               t.auctionTitle, t.auctionSku, t.auctionLink, I(t.rateResult),
+                               t.shopName, I(t.shopId), I(t.industry), t.industryCn,
+                               t.shopTaobaoID, t.shopUrl});
+    }
+    ++FSaved;
+    return true;
+}
+
+bool TCustomerManageObj::BeginSave() {
+    FSaved = 0;
+    FSkipped = 0;
+    if (!FConn || !FConn->StartTransaction()) {
+        SetLastError(FConn ? FConn->LastDbError() : QString());
+        return false;
+    }
+    FInBatch = true;
+    return true;
+}
+
+bool TCustomerManageObj::EndSave() {
+    if (!FInBatch)
+        return false;
+    FInBatch = false;
+    if (!FConn->CommitTransaction()) {
+        SetLastError(FConn->LastDbError());
+        return false;
+    }
+    return true;
+}
+
+// ---- loading -------------------------------------------------------------------------------
+
+int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
+    FRowFetched = 0;
+    FRowSelect = 0;
+    FGenerated = false;
+    FGone.clear();
+    FQueryClass = classId;
+    if (!FReady)
+        return -1;
+
+    FCust->DisableControls();
+    ReopenEmpty(FTrade.get(), TradeTemplate);
+    ReopenEmpty(FCust.get(), CustomerTemplate);
+    ReopenEmpty(FOriginCust.get(), CustomerTemplate);
+    FTrade->SetDisplayFormat(QStringLiteral("rateCash"), CashFormat);
+    FOriginCust->SetOnFieldChange(QStringLiteral("online"),
+                                  [this](TSWDataSet& ds, int row, int col) {
+                                      OnlineChanged(ds, row, col);
+                                  });
+    FCust->EnableControls();
+
+    QString count = QStringLiteral("select count(*) as nRec from customer_base where 1>0");
+    if (classId >= 0)
+        count += QStringLiteral(" and classId=") + QString::number(classId);
+    int result = -1;
+    if (FConn->BuildDS(count) == 1)
+        result = static_cast<int>(FConn->GetFieldValue(QStringLiteral("nRec")).toLongLong());
+    FConn->CloseDS();
+
+    QString sql = QStringLiteral("select * from customer_trade");
+    if (classId == ClassIds::NothingChosen)
+        sql += QStringLiteral(" where 1<0");
+    else if (classId != ClassIds::All)
+        sql += QStringLiteral(" where userId in (select userId from customer_base where classId=") +
+               QString::number(classId) + QStringLiteral(")");
+    sql += QStringLiteral(" order by userId");
+
+    // Progress is reported per block while reading; generation waits for the last block.
+    FFetching = true;
+    const int total = TSWSystem::BuildDS(FOriginTrade.get(), sql);
+    if (total < 0) {
+        FFetching = false;
+        SetLastError(FOriginTrade->LastError());
+        return result;
+    }
+    FTradeCols.Resolve(*FOriginTrade);
+    if (!FOriginTrade->FullyFetched())
+        FOriginTrade->Last();
+    FFetching = false;
+    FinishQuery();
+    return result;
+}
+
+void TCustomerManageObj::OnFetchRows(TSWDataSet& ds) {
+    FRowFetched += FetchBlockRows;
+    if (ds.TotalCount() == 0)
+        return;
+    Q_EMIT AfterFetchRows(&ds, FRowFetched);
+    if (FRowFetched < ds.TotalCount() || FFetching)
+        return;
+    FinishQuery();
+}
+
+void TCustomerManageObj::FinishQuery() {
+    if (FGenerated)
+        return;
+    FGenerated = true;
+    Q_EMIT AfterFetchRecordSet(FOriginTrade.get());
+    GenerateCustomerFromTrade();
+    Q_EMIT AfterBuffed(FCust.get());
+}
+
+void TCustomerManageObj::GenerateCustomerFromTrade() {
+    if (!FReady || !FOriginTrade->Active())
+        return;
+    FTradeCols.Resolve(*FOriginTrade);
+    const std::vector<int> map = FTrade->ColumnMapFrom(*FOriginTrade);
+    FCust->DisableControls();
+    FTrade->DisableControls();
+    const int n = FOriginTrade->RecordCount();
+    for (int row = 0; row < n; ++row) {
+        const TTradeRecord t = CustRows::ReadTrade(*FOriginTrade, row, FTradeCols);
+        const QVariant uid = I(t.userId);
+        bool ok = FOriginCust->Find(QStringLiteral("userId"), uid) >= 0 ||
+                  CustRows::AppendCustomerFromTrade(*FOriginCust, t, FCustCols);
+        ok = ok && (FCust->Find(QStringLiteral("userId"), uid) >= 0 ||
+                    CustRows::AppendCustomerFromTrade(*FCust, t, FCustCols));
+        if (ok)
+            FTrade->AppendCopyOf(*FOriginTrade, row, map);
+        Q_EMIT OnFindCustomer(FCust.get(), FCust->RecordCount());
+    }
+    FTrade->EnableControls();
+    FCust->EnableControls();
+    FCust->First();
+}
+
+void TCustomerManageObj::OnlineChanged(TSWDataSet& ds, int row, int col) {
+    const int64_t online = ds.Int64At(row, col);
+    if (online == 0 || FCustCols.online < 0)
+        return;
+    const int target = FCust->Find(QStringLiteral("userId"), I(ds.Int64At(row, FCustCols.userId)));
+    if (target < 0)
+        return;
+    FCust->DisableControls();
+    if (!FCust->SetValueAt(target, FCustCols.online, I(online))) {
+        // The row is being edited: go through the cursor and come back.
+        const TSWBookmark bm = FCust->GetBookmark();
+        if (FCust->MoveTo(target) && FCust->SetValue(FCustCols.online, I(online)))
+            FCust->Post();
+        TSWBookmark back = bm;
+        FCust->GotoBookmark(back);
+        FCust->FreeBookmark(back);
+    }
+    FCust->EnableControls();
+}
+
+// ---- filtering -----------------------------------------------------------------------------
+
+bool TCustomerManageObj::TradePasses(int row, bool byKey, const TCustSearch& s) const {
+    const TSWDataSet& t = *FOriginTrade;
+    const TTradeCols& c = FTradeCols;
+    if (!s.shopKey.isEmpty() && !t.TextAt(row, c.shopName).contains(s.shopKey) &&
+        !t.TextAt(row, c.shopTaobaoID).contains(s.shopKey))
+        return false;
+    if (byKey)
+        return true;
+    const QString when = t.TextAt(row, c.rateTime);
+    if (s.fromTime.isValid() && when < DateText(s.fromTime))
+        return false;
+    if (s.endTime.isValid() && !(when < DateText(s.endTime.addDays(1))))
+        return false;
+    if (!s.ware.isEmpty() && !t.TextAt(row, c.auctionTitle).contains(s.ware))
+        return false;
+    const double cash = t.DoubleAt(row, c.rateCash);
+    if ((s.cashFrom != 0 && cash < s.cashFrom) || (s.cashEnd != 0 && cash > s.cashEnd))
+        return false;
+    if (!s.rank.accepts(static_cast<int>(t.Int64At(row, c.creditGrade))))
+        return false;
+    if (!s.vipGrade.accepts(static_cast<int>(t.Int64At(row, c.vipGrade))))
+        return false;
+    if (s.online) {
+        const int buyer =
+            FOriginCust->Find(QStringLiteral("userId"), I(t.Int64At(row, c.userId)));
+        if (buyer < 0 || FOriginCust->Int64At(buyer, FCustCols.online) != 1)
+            return false;
+    }
+    return true;
+}
+
+void TCustomerManageObj::DoFilterCustomer(bool byKey, const TCustSearch& custSearch) {
+    FRowSelect = 0;
+    FByKey = byKey;
+    FFilter = custSearch;
+    if (!FReady)
+        return;
+    FCust->DisableControls();
+    FTrade->DisableControls();
+    ReopenEmpty(FCust.get(), CustomerTemplate);
+    ReopenEmpty(FTrade.get(), TradeTemplate);
+    FTrade->SetDisplayFormat(QStringLiteral("rateCash"), CashFormat);
+    if (FOriginTrade->Active()) {
+        const std::vector<int> tradeMap = FTrade->ColumnMapFrom(*FOriginTrade);
+        const std::vector<int> custMap = FCust->ColumnMapFrom(*FOriginCust);
+        const int n = FOriginTrade->RecordCount();
+        for (int row = 0; row < n; ++row) {
+            Q_EMIT OnFilterRecord(FCust.get());
+            const int64_t uid = FOriginTrade->Int64At(row, FTradeCols.userId);
+            if (FGone.contains(uid) || !TradePasses(row, byKey, custSearch))
+                continue;
+            if (FCust->Find(QStringLiteral("userId"), I(uid)) < 0) {
+                const int buyer = FOriginCust->Find(QStringLiteral("userId"), I(uid));
+                if (buyer < 0 || !FCust->AppendCopyOf(*FOriginCust, buyer, custMap))
+                    continue;
+            }
+            FTrade->AppendCopyOf(*FOriginTrade, row, tradeMap);
+        }
+    }
+    FTrade->EnableControls();
+    FCust->EnableControls();
+    FCust->First();
+    Q_EMIT AfterFiletered(FCust.get());
+}
+
+// ---- ticks ---------------------------------------------------------------------------------
+
+void TCustomerManageObj::SelectRow(bool selected) {
+    if (!FReady || FCustCols.check < 0 || FCust->RecNo() < 0)
+        return;
+    const int want = selected ? 1 : 0;
+    if (FCust->AsInt64(FCustCols.check) == want && FCust->State() == TSWDataSetState::Browse)
+        return;
+    if (FCust->SetInt64(FCustCols.check, want) && FCust->Post())
+        FRowSelect += selected ? 1 : -1;
+    else
+        FCust->Cancel();
+}
+
+void TCustomerManageObj::SelectAll(bool selected) {
+    if (!FReady || FCustCols.check < 0)
+        return;
+    if (FCust->State() != TSWDataSetState::Browse)
+        FCust->Post();
+    FCust->DisableControls();
+    const int n = FCust->RecordCount();
+    for (int row = 0; row < n; ++row) {
+        Q_EMIT OnSlectRecord(FCust.get(), n, row + 1);
+        FCust->SetValueAt(row, FCustCols.check, selected ? 1 : 0);
+    }
+    FCust->EnableControls();
+    FRowSelect = selected ? n : 0;
+    Q_EMIT AfterSelectRec(n, FRowSelect);
+}
+
+// ---- deleting and moving -------------------------------------------------------------------
+
+int TCustomerManageObj::DoDelSelect() {
+    if (!FReady || FCustCols.check < 0)
+        return 0;
+    int count = 0;
+    FCust->DisableControls();
+    FCust->First();
+    while (FCust->RecNo() >= 0 && !FCust->Eof()) {
+        if (FCust->AsInt64(FCustCols.check) == 0) {
+            FCust->Next();
+            continue;
+        }
+        if (!FConn->StartTransaction())
+            break;
+        const QString id = QString::number(FCust->AsInt64(FCustCols.userId));
+        const bool ok =
+            FConn->ExecuteCommand(QStringLiteral("delete from customer_base where userId=") + id) &&
+            FConn->ExecuteCommand(QStringLiteral("delete from customer_trade where userId=") + id);
+        if (ok && FConn->CommitTransaction()) {
+            ++count;
+            // A later filter must not bring the buyer back from the loaded trades.
+            FGone.insert(FCust->AsInt64(FCustCols.userId));
+            const bool last = FCust->RecNo() == FCust->RecordCount() - 1;
+            FCust->Delete();
+            if (last)
+                break;
+        } else {
+            if (!ok)
+                FConn->RollbackTransaction();
+            FCust->Next();
+        }
+    }
+    FCust->EnableControls();
+    FRowSelect = std::max(0, FRowSelect - count);
+    return count;
+}
+
+int TCustomerManageObj::DoUpdateCustClass(int32_t classId) {
+    if (!FReady || FCustCols.check < 0)
+        return 0;
+    int count = 0;
+    FCust->DisableControls();
+    FCust->First();
+    while (FCust->RecNo() >= 0 && !FCust->Eof()) {
+        if (FCust->AsInt64(FCustCols.check) == 0) {
+            FCust->Next();
+            continue;
+        }
+        const int64_t uid = FCust->AsInt64(FCustCols.userId);
+        if (FConn->ExecuteCommand(QStringLiteral("update customer_base set classId=") +
+                                  QString::number(classId) + QStringLiteral(" where userId=") +
+                                  QString::number(uid))) {
+            ++count;
+            if (FQueryClass != ClassIds::All && FQueryClass != classId)
+                FGone.insert(uid);
+            const bool last = FCust->RecNo() == FCust->RecordCount() - 1;
+            FCust->Delete();
+            Q_EMIT OnModCustomerClass(FCust.get(), FRowSelect, count);
+            if (last)
+                break;
+        } else {
+            FCust->Next();
+        }
+    }
+    FCust->EnableControls();
+    FRowSelect = std::max(0, FRowSelect - count);
+    return count;
+}
+
+bool TCustomerManageObj::DoUpdateCustClass(int32_t oldClassId, int32_t newClassId) {
+    return FConn && FConn->ExecuteCommand(QStringLiteral("update customer_base set classId=") +
+                                          QString::number(newClassId) +
+                                          QStringLiteral(" where classId=") +
+                                          QString::number(oldClassId));
+}
+
+int TCustomerManageObj::ForEachCustomer(
+    bool tickedOnly, const std::function<bool(const TCustomer&, const TTradeRecordList&)>& fn) {
+    if (!FReady)
+        return 0;
+    // Trades of the shown set by buyer, in their order.
+    TTradeCols tc;
+    tc.Resolve(*FTrade);
+    QHash<qint64, TTradeRecordList> byBuyer;
+    // The detail shows one buyer at a time: read it whole, then link it again.
+    TSWDataSet* master = FTrade->Master();
+    if (master)
+        FTrade->SetMaster(nullptr, QString(), QString());
+    for (int row = 0; row < FTrade->RecordCount(); ++row) {
+        TTradeRecord t = CustRows::ReadTrade(*FTrade, row, tc);
+        TTradeRecordList& l = byBuyer[t.userId];
+        l.datas.append(std::move(t));
+        l.count = static_cast<int32_t>(l.datas.size());
+    }
+    if (master)
+        SetMasterSrc(master);
+    int passed = 0;
+    const int n = FCust->RecordCount();
+    for (int row = 0; row < n; ++row) {
+        if (tickedOnly && FCust->Int64At(row, FCustCols.check) != 1)
+            continue;
+        const TCustomer c = CustRows::ReadCustomer(*FCust, row, FCustCols);
+        ++passed;
+        if (!fn(c, byBuyer.value(c.userId)))
+            break;
+    }
+    return passed;
+}

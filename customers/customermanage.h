@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/records.h"
+#include "core/swobject.h"
+#include "customers/custcolumns.h"
+#include "store/swdataset.h"
+
+#include <QSet>
+
+#include <memory>
+
+class TSWUniDriver;
+
+// The saved customers of the account database: saving a customer with its trades, loading
+// the customers of a class (rebuilt from their trades), filtering, ticking, moving and
+// deleting. UI thread only.
+class TCustomerManageObj : public TSWObject {
+    Q_OBJECT
+public:
+    static constexpr int FetchBlockRows = 40;
+
+    explicit TCustomerManageObj(TSWUniDriver* AConn, TSWObject* AOwner = nullptr);
+    ~TCustomerManageObj() override;
+
+    bool IsReady() const { return FReady; }
+    TSWDataSet* Customers() const { return FCust.get(); }
+    TSWDataSet* OrginCust() const { return FOriginCust.get(); }
+    TSWDataSet* Trades() const { return FTrade.get(); }
+    TSWDataSet* OriginTrade() const { return FOriginTrade.get(); }
+    void SetMasterSrc(TSWDataSet* master);
+    int RowSelect() const { return FRowSelect; }
+    int RowFetched() const { return FRowFetched; }
+    bool ByKey() const { return FByKey; }
+    const TCustSearch& Filter() const { return FFilter; }
+
+    // Saves one customer (online stored as 0) and then each of its trades; a trade that
+    // fails is skipped. The result is that of the customer row.
+    bool DoAddCustomer(const TCustomer& customer, const TTradeRecordList& trades);
+    // Many saves in one transaction: BeginSave, DoAddCustomer for each, EndSave (commits).
+    // A customer that fails is skipped and counted; the others are kept.
+    bool BeginSave();
+    bool EndSave();
+    int SavedCount() const { return FSaved; }
+    int SkippedCount() const { return FSkipped; }
+
+    // Loads class classId (-1 all, -2 none, 0 unclassified): the number of saved customers
+    // of that class, -1 when the count query fails. The customers are generated once, after
+    // the last block of trades.
+    int DoQueryCustomer(int32_t classId);
+    void GenerateCustomerFromTrade();
+    void DoFilterCustomer(bool byKey, const TCustSearch& custSearch);
+    void SelectRow(bool selected);
+    void SelectAll(bool selected);
+    // Deletes the ticked customers with their trades, one transaction each: how many.
+    int DoDelSelect();
+    // Moves the ticked customers to a class: how many.
+    int DoUpdateCustClass(int32_t classId);
+    // Moves every customer of a class (a deleted class's customers go to 0).
+    bool DoUpdateCustClass(int32_t oldClassId, int32_t newClassId);
+
+    // Every customer shown, with its trades as loaded, in order.
+    int ForEachCustomer(bool tickedOnly,
+                        const std::function<bool(const TCustomer&, const TTradeRecordList&)>& fn);
+
+Q_SIGNALS:
+    void AfterFetchRows(TSWDataSet* dataset, int fetchRows);
+    void AfterFetchRecordSet(TSWDataSet* dataset);
+    void OnFindCustomer(TSWDataSet* dataset, int fetchRows);
+    void AfterBuffed(TSWDataSet* dataset);
+    void OnFilterRecord(TSWDataSet* dataset);
+    void AfterFiletered(TSWDataSet* dataset);
+    void OnSlectRecord(TSWDataSet* dataset, int rows, int index);
+    void AfterSelectRec(int rows, int selected);
+    void OnModCustomerClass(TSWDataSet* dataset, int rows, int index);
+
+private:
+    void OnFetchRows(TSWDataSet& ds);
+    void FinishQuery();
+    bool ReopenEmpty(TSWDataSet* ds, const QString& sql);
+    void OnlineChanged(TSWDataSet& ds, int row, int col);
+    bool TradePasses(int row, bool byKey, const TCustSearch& s) const;
+
+    int FRowFetched = 0;
+    TSWUniDriver* FConn = nullptr;
+    std::unique_ptr<TSWDataSet> FCust;
+    std::unique_ptr<TSWDataSet> FOriginCust;
+    std::unique_ptr<TSWDataSet> FTrade;
+    std::unique_ptr<TSWDataSet> FOriginTrade;
+    int FRowSelect = 0;
+    bool FByKey = false;
+    TCustSearch FFilter;
+    bool FReady = false;
+
+    int32_t FQueryClass = ClassIds::NothingChosen;
+    bool FGenerated = false;
+    bool FFetching = false; // inside the select's block reading
+    QSet<qint64> FGone;     // buyers deleted or moved out of the loaded class
+    TCustCols FCustCols;    // FCust and FOriginCust share the template
+    TTradeCols FTradeCols;  // of FOriginTrade
+    bool FInBatch = false;
+    int FSaved = 0;
+    int FSkipped = 0;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/records.h"
+#include "core/swglobal.h"
+#include "web/endpoints.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class THttpClient;
+
+// The rating crawler: walks one seller's rating pages on its own thread, one page per pass,
+// 50 ms apart, and hands each page's trade records to the receiver.
+//
+// Connect the four signals with Qt::BlockingQueuedConnection to a receiver on the UI thread:
+// the worker then waits until the receiver has handled each one, so the batch passed to
+// RateTrades lives on the worker's side and the receiver copies what it keeps.
+//
+// The owner frees the object; the destructor stops the crawl and waits for the thread while
+// delivering a signal that may be in flight. Never touches widgets or the database.
+class TNetCustomerProxyObj : public QThread {
+    Q_OBJECT
+public:
+    static constexpr int PassDelayMs = 50;
+
+    explicit TNetCustomerProxyObj(const TWebSettings& web = CurrentWebSettings(),
+                                  QObject* parent = nullptr);
+    ~TNetCustomerProxyObj() override;
+
+    // Set before start.
+    void SetShopType(int32_t shopType) { FShopType = shopType; }
+    int32_t ShopType() const { return FShopType; }
+    void SetUserId(int64_t userId) { FUserId = userId; }
+    int64_t UserId() const { return FUserId; }
+    // The page to fetch next: 1 at first, one more after every page read.
+    int32_t PageIndex() const { return FPageIndex.load(); }
+
+    // Between pages: a page under way is finished first; Continue resumes with the page due.
+    void Pause();
+    void Continue();
+    bool Paused() const { return FPaused.load(); }
+    // Any thread, any time, also while paused: no page is requested afterwards, a request in
+    // flight is aborted, and nothing more is signalled.
+    void Stop();
+    bool Stopped() const { return FStop.load(); }
+    // Waits for the thread to end, delivering to this thread's receivers the blocking signal
+    // the worker may be sending meanwhile. False when it did not end in time.
+    bool WaitFinished(int timeoutMs);
+
+Q_SIGNALS:
+    // A page with a rating list was read; its batch follows.
+    void RatePage();
+    // One page's records (masked buyers dropped), valid only during the call.
+    void RateTrades(const TTradeRecordList& trades);
+    // The crawl is over; the thread ends by itself after it.
+    void RateDone();
+    // Fetching the page failed; it is requested again after the pause.
+    void RateNetFail();
+
+protected:
+    void run() override;
+
+private:
+    // One pass; true when the crawl is over.
+    bool FetchRatePage();
+    // Sleeps for the pass delay, or less when stopped; then waits while paused.
+    void WaitBetweenPages();
+
+    std::unique_ptr<THttpClient> FIdHttp;
+    int32_t FShopType = 1;
+    int64_t FUserId = 0;
+    std::atomic<int32_t> FPageIndex{1};
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::atomic<bool> FPaused{false};
+    std::atomic<bool> FStop{false};
+};

@@ -1,0 +1,127 @@
+#include "customers/ratepage.h"
+
+#include "core/swregex.h"
+#include "web/endpoints.h"
+
+#include <algorithm>
+#include <limits>
+
+std::atomic<int32_t> RateWatershed{0};
+
+namespace {
+
+// Hostile pages may carry any number; narrow fields keep the nearest value they can hold.
+template <typename T>
+T Clamp(int64_t v) {
+    return static_cast<T>(std::clamp<int64_t>(v, std::numeric_limits<T>::min(),
+                                              std::numeric_limits<T>::max()));
+}
+
+const TSWRegex& RateListPattern() {
+    static const TSWRegex re(QStringLiteral("TB.rateList.*?=(.*)"));
+    return re;
+}
+
+const TSWRegex& MaskPattern() {
+    static const TSWRegex re(QStringLiteral("[^\\*]\\*+[^\\*]"));
+    return re;
+}
+
+const TSWRegex& RatePicPattern() {
+    static const TSWRegex re(QStringLiteral("b_(\\w+_\\d).gif"));
+    return re;
+}
+
+} // namespace
+
+namespace RatePage {
+
+QString RateListUrl(int64_t userId, int32_t shopType, int32_t pageIndex) {
+    return QStringLiteral("http://%1/member_rate.htm?user_id=%2&from=rate&isSeller=1&rater=0"
+                          "&content=1&direction=0&identity=%3&&page=%4&current_page=%5")
+        .arg(RateHost())
+        .arg(userId)
+        .arg(shopType)
+        .arg(pageIndex)
+        .arg(pageIndex);
+}
+
+bool IsMaskedNick(const QString& nick) {
+    return nick.size() >= 3 && MaskPattern().Match(nick).has_value();
+}
+
+int16_t GradeFromRatePic(const QString& url) {
+    if (url.isEmpty())
+        return 0;
+    const auto m = RatePicPattern().Match(url);
+    if (!m)
+        return 0;
+    return static_cast<int16_t>(CreditGradeFromName(m->Group(1)));
+}
+
+std::optional<QString> CutRateList(const QString& page) {
+    QString text = page;
+    text.remove(QStringLiteral("\r\n"));
+    const auto m = RateListPattern().Match(text);
+    if (!m)
+        return std::nullopt;
+    return m->Group(1);
+}
+
+TTradeRecord TradeFromJson(const TJsonValue& rating) {
+    TTradeRecord t;
+    t.recordId = GetJsonInt(rating, u"id");
+    t.userId = GetJsonInt(rating, u"displayUserNumId");
+    t.taobaoID = GetJsonText(rating, u"displayUserNick");
+    t.creditGrade = GradeFromRatePic(GetJsonText(rating, u"displayRatePic"));
+    t.creditCores = Clamp<int32_t>(GetJsonInt(rating, u"dispalyRateSum"));
+    t.auctionTitle = GetJsonText(rating, u"auctionTitle");
+    t.auctionLink = GetJsonText(rating, u"auctionLink");
+    t.vipGrade = Clamp<int16_t>(GetJsonInt(rating, u"userVipLevel"));
+    t.rateCash = GetJsonReal(rating, u"auctionPrice");
+    t.rateTime = GetJsonText(rating, u"rateDate");
+    t.rateResult = Clamp<int32_t>(GetJsonInt(rating, u"rateResult"));
+    return t;
+}
+
+TRatePageResult ParseRatePage(const QString& page, int32_t& watershed) {
+    TRatePageResult r;
+    const std::optional<QString> script = CutRateList(page);
+    if (!script)
+        return r;
+    const std::optional<TJsonValue> root = LenientJson::Parse(*script);
+    if (!root)
+        return r;
+    if (watershed == 0)
+        watershed = Clamp<int32_t>(GetJsonInt(*root, u"rateList.watershed"));
+    r.currentPageNum = Clamp<int32_t>(GetJsonInt(*root, u"rateList.currentPageNum"));
+    r.maxPage = Clamp<int32_t>(GetJsonInt(*root, u"rateList.maxPage"));
+
+    const TJsonValue* list = GetJsonArray(*root, u"rateList.rateListDetail");
+    r.read = true;
+    if (!list || !list->isArray())
+        return r;
+
+    r.hasList = true;
+    r.batch.datas.reserve(static_cast<qsizetype>(list->items().size()));
+    for (const TJsonValue& item : list->items()) {
+        TTradeRecord t = TradeFromJson(item);
+        if (IsMaskedNick(t.taobaoID))
+            continue;
+        r.nicks += t.taobaoID;
+        r.nicks += QLatin1Char(';');
+        r.batch.datas.append(std::move(t));
+    }
+    r.batch.count = static_cast<int32_t>(r.batch.datas.size());
+    r.stop = r.maxPage > watershed || r.currentPageNum == r.maxPage;
+    return r;
+}
+
+void ApplyOnlineStates(TTradeRecordList& batch, const TWWStateList& states) {
+    if (states.state.size() != batch.datas.size())
+        return;
+    for (qsizetype i = 0; i < batch.datas.size(); ++i)
+        batch.datas[i].online = states.state.at(i).state == 1 ? 1 : 0;
+}
+
+} // namespace RatePage
