@@ -1,0 +1,127 @@
+#include "core/swglobal.h"
+#include "store/accountdb.h"
+#include "store/swunidriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace TSWAccountDB;
+
+namespace {
+
+class AccountDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FTmp.isValid());
+        Root = FTmp.path() + QStringLiteral("/program/");
+        QDir().mkpath(Root + QStringLiteral("template"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TROVEX_SOURCE_DIR "/share/template/createdb.sql"),
+                                Root + QStringLiteral("template/createdb.sql")));
+        Session = std::make_unique<TSWGlobal>(Root, nullptr);
+        QObject::connect(Session.get(), &TSWGlobal::DatabaseConnected, [this] { ++Connected; });
+    }
+
+    QStringList Entries(const QString& dir) const {
+        return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QTemporaryDir FTmp;
+    QString Root;
+    std::unique_ptr<TSWGlobal> Session;
+    int Connected = 0;
+};
+
+} // namespace
+
+TEST(AccountName, UnsafeNamesAreRefused) {
+    struct Case {
+        QString name;
+        bool ok;
+    } cases[] = {
+        {QStringLiteral("seller01"), true},
+        {QStringLiteral("shop.owner@example.com"), true},
+        {QStringLiteral("卖家 小王"), true},
+        {QStringLiteral("a.b"), true},
+        {QString(), false},
+        {QStringLiteral("."), false},
+        {QStringLiteral(".."), false},
+        {QStringLiteral(".hidden"), false},
+        {QStringLiteral("../other"), false},
+        {QStringLiteral("a/b"), false},
+        {QStringLiteral("a\\b"), false},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), false},
+        {QStringLiteral("a\nb"), false},
+        {QStringLiteral("tab\t"), false},
+        {QStringLiteral("del\x7f"), false},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(CheckAccountName(c.name, &error), c.ok) << c.name.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.ok) << c.name.toStdString();
+    }
+}
+
+TEST_F(AccountDb, FirstLoginCreatesTheDatabaseAndTheSecondReusesIt) {
+    QString message;
+    ASSERT_TRUE(OpenAccountData(*Session, QStringLiteral("seller@example.com"), &message))
+        << message.toStdString();
+    const QString path = Root + QStringLiteral("account/seller@example.com/data.db");
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(Connected, 1);
+    auto* db = Session->Get<TSWUniDriver>(TSWGlobal::DB);
+    ASSERT_NE(db, nullptr);
+    EXPECT_TRUE(db->IsConnected());
+    ASSERT_TRUE(db->ExecuteCommand(
+        QStringLiteral("insert into shop_class(classId,className,showIndex) values(1,?,0)"),
+        {QStringLiteral("keep me")}));
+    db->Disconnect();
+
+    ASSERT_TRUE(OpenAccountData(*Session, QStringLiteral("seller@example.com"), &message));
+    EXPECT_EQ(Connected, 2);
+    EXPECT_EQ(db->BuildDS(QStringLiteral("select * from shop_class")), 1);
+}
+
+TEST_F(AccountDb, FailingTemplateLeavesNoDatabase) {
+    QFile t(Root + QStringLiteral("template/createdb.sql"));
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    t.write("create table a(x);\r\ncreate table a(x);\r\n");
+    t.close();
+    QString message;
+    EXPECT_FALSE(OpenAccountData(*Session, QStringLiteral("u1"), &message));
+    EXPECT_EQ(message, InitFailedText);
+    EXPECT_TRUE(Entries(Root + QStringLiteral("account/u1")).isEmpty());
+    EXPECT_EQ(Connected, 0);
+}
+
+TEST_F(AccountDb, UnreadableDatabaseIsReportedAndKept) {
+    QDir().mkpath(Root + QStringLiteral("account/u2"));
+    const QString path = Root + QStringLiteral("account/u2/data.db");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(5000, 'x'));
+    f.close();
+    QString message;
+    EXPECT_FALSE(OpenAccountData(*Session, QStringLiteral("u2"), &message));
+    EXPECT_EQ(message, ConnectFailedText);
+    EXPECT_EQ(Entries(Root + QStringLiteral("account/u2")), QStringList{QStringLiteral("data.db")});
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray(5000, 'x'));
+    EXPECT_EQ(Connected, 0);
+}
+
+TEST_F(AccountDb, UnsafeNameTouchesNoFile) {
+    for (const QString& name : {QStringLiteral("../escape"), QStringLiteral(".."),
+                                QStringLiteral("a/b"), QStringLiteral("..\\x")}) {
+        QString message;
+        EXPECT_FALSE(OpenAccountData(*Session, name, &message));
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_NE(message, InitFailedText);
+        EXPECT_FALSE(InitDB(*Session, name));
+        EXPECT_FALSE(ConnectDB(*Session, name));
+    }
+    EXPECT_FALSE(QDir(Root + QStringLiteral("account")).exists());
+    EXPECT_EQ(Entries(FTmp.path()), QStringList{QStringLiteral("program")});
+}
