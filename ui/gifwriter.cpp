@@ -80,16 +80,25 @@ QByteArray Lzw(const QList<uint8_t>& pixels, int minCodeSize) {
 
 } // namespace
 
-QByteArray Encode(const QImage& source, const QColor& matte) {
+namespace {
+
+struct Frame {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 1;
+    QList<QRgb> table;
+    QList<uint8_t> pixels;
+};
+
+// Flattens to opaque colours or transparent, then reduces the colour depth until the picture
+// fits in 255 colours (index 0 is the transparent one).
+bool BuildFrame(const QImage& source, const QColor& matte, Frame& frame) {
     if (source.isNull())
-        return {};
+        return false;
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     const int w = image.width(), h = image.height();
     if (w > 0xFFFF || h > 0xFFFF)
-        return {};
-
-    // Flatten to opaque colours or transparent, then reduce the colour depth until the
-    // picture fits in 255 colours (index 0 is the transparent one).
+        return false;
     QList<QRgb> flat(static_cast<qsizetype>(w) * h);
     QList<bool> clear(flat.size());
     for (int y = 0; y < h; ++y) {
@@ -106,17 +115,18 @@ QByteArray Encode(const QImage& source, const QColor& matte) {
     }
     QHash<QRgb, int> index;
     int shift = 0;
-    for (;; ++shift) {
-        index.clear();
+    const auto quantize = [&shift](QRgb c) {
         const int mask = (0xFF << shift) & 0xFF;
         const int half = shift > 0 ? 1 << (shift - 1) : 0;
+        return qRgb((qRed(c) & mask) | half, (qGreen(c) & mask) | half, (qBlue(c) & mask) | half);
+    };
+    for (;; ++shift) {
+        index.clear();
         bool fits = true;
         for (qsizetype i = 0; i < flat.size() && fits; ++i) {
             if (clear[i])
                 continue;
-            const QRgb c = flat[i];
-            const QRgb q =
-                qRgb((qRed(c) & mask) | half, (qGreen(c) & mask) | half, (qBlue(c) & mask) | half);
+            const QRgb q = quantize(flat[i]);
             if (!index.contains(q)) {
                 if (index.size() == 255)
                     fits = false;
@@ -127,59 +137,87 @@ QByteArray Encode(const QImage& source, const QColor& matte) {
         if (fits)
             break;
     }
-    const int mask = (0xFF << shift) & 0xFF;
-    const int half = shift > 0 ? 1 << (shift - 1) : 0;
-
-    int bitsPerPixel = 1;
-    while ((1 << bitsPerPixel) < index.size() + 1)
-        ++bitsPerPixel;
-    const int tableSize = 1 << bitsPerPixel;
-    QList<QRgb> table(tableSize, qRgb(0, 0, 0));
-    table[0] = matte.rgb();
+    frame.width = w;
+    frame.height = h;
+    frame.bitsPerPixel = 1;
+    while ((1 << frame.bitsPerPixel) < index.size() + 1)
+        ++frame.bitsPerPixel;
+    frame.table = QList<QRgb>(1 << frame.bitsPerPixel, qRgb(0, 0, 0));
+    frame.table[0] = matte.rgb();
     for (auto it = index.cbegin(); it != index.cend(); ++it)
-        table[it.value()] = it.key();
+        frame.table[it.value()] = it.key();
+    frame.pixels = QList<uint8_t>(flat.size());
+    for (qsizetype i = 0; i < flat.size(); ++i)
+        frame.pixels[i] = clear[i] ? 0 : static_cast<uint8_t>(index.value(quantize(flat[i])));
+    return true;
+}
 
-    QList<uint8_t> pixels(flat.size());
-    for (qsizetype i = 0; i < flat.size(); ++i) {
-        if (clear[i]) {
-            pixels[i] = 0;
-            continue;
-        }
-        const QRgb c = flat[i];
-        pixels[i] = static_cast<uint8_t>(index.value(
-            qRgb((qRed(c) & mask) | half, (qGreen(c) & mask) | half, (qBlue(c) & mask) | half)));
-    }
-
-    QByteArray out("GIF89a");
-    PutWord(out, w);
-    PutWord(out, h);
-    out.append(static_cast<char>(0x80 | ((bitsPerPixel - 1) << 4) | (bitsPerPixel - 1)));
-    out.append('\0'); // background index
-    out.append('\0'); // aspect ratio
+void PutTable(QByteArray& out, const QList<QRgb>& table) {
     for (const QRgb c : table) {
         out.append(static_cast<char>(qRed(c)));
         out.append(static_cast<char>(qGreen(c)));
         out.append(static_cast<char>(qBlue(c)));
     }
-    // Graphic control extension: index 0 is transparent.
-    out.append("\x21\xF9\x04\x01\x00\x00\x00\x00", 8);
+}
+
+// Graphic control extension, image descriptor with a local table, and the LZW data.
+void PutFrame(QByteArray& out, const Frame& frame, int delayCs) {
+    out.append("\x21\xF9\x04", 3);
+    out.append('\x09'); // restore to background, index 0 transparent
+    PutWord(out, delayCs);
+    out.append('\0');
+    out.append('\0');
     out.append('\x2C');
     PutWord(out, 0);
     PutWord(out, 0);
-    PutWord(out, w);
-    PutWord(out, h);
-    out.append('\0');
-    const int minCodeSize = qMax(2, bitsPerPixel);
+    PutWord(out, frame.width);
+    PutWord(out, frame.height);
+    out.append(static_cast<char>(0x80 | (frame.bitsPerPixel - 1)));
+    PutTable(out, frame.table);
+    const int minCodeSize = qMax(2, frame.bitsPerPixel);
     out.append(static_cast<char>(minCodeSize));
-    const QByteArray data = Lzw(pixels, minCodeSize);
+    const QByteArray data = Lzw(frame.pixels, minCodeSize);
     for (qsizetype pos = 0; pos < data.size(); pos += 255) {
         const qsizetype n = qMin<qsizetype>(255, data.size() - pos);
         out.append(static_cast<char>(n));
         out.append(data.constData() + pos, n);
     }
     out.append('\0');
+}
+
+QByteArray Write(const QList<QImage>& images, const QColor& matte, int delayCs, bool loop) {
+    QList<Frame> frames;
+    for (const QImage& image : images) {
+        Frame frame;
+        if (!BuildFrame(image, matte, frame))
+            return {};
+        frames.append(frame);
+    }
+    if (frames.isEmpty())
+        return {};
+    QByteArray out("GIF89a");
+    PutWord(out, frames.first().width);
+    PutWord(out, frames.first().height);
+    out.append('\0'); // no global table: every frame carries its own
+    out.append('\0');
+    out.append('\0');
+    if (loop) {
+        out.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    }
+    for (const Frame& frame : frames)
+        PutFrame(out, frame, delayCs);
     out.append('\x3B');
     return out;
+}
+
+} // namespace
+
+QByteArray Encode(const QImage& image, const QColor& matte) {
+    return Write({image}, matte, 0, false);
+}
+
+QByteArray EncodeAnimation(const QList<QImage>& frames, const QColor& matte, int delayCs) {
+    return Write(frames, matte, delayCs, true);
 }
 
 } // namespace GifWriter

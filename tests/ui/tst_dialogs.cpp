@@ -1,0 +1,218 @@
+#include "core/swglobal.h"
+#include "ui/basewin.h"
+#include "ui/skinfile.h"
+#include "ui/smimgbtn.h"
+#include "ui/uisystem.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Answers message boxes with a chosen button and remembers what they said.
+struct TMessageBoxRecorder {
+    struct Call {
+        QString text;
+        int flags;
+        QString caption;
+    };
+    QList<Call> calls;
+    int answer = TSWSystem::IDOK;
+    TSWSystem::TMessageBoxHandler previous;
+
+    TMessageBoxRecorder() {
+        previous = TSWSystem::SetMessageBoxHandler(
+            [this](const QString& text, int flags, const QString& caption) {
+                calls.append({text, flags, caption});
+                return answer;
+            });
+    }
+    ~TMessageBoxRecorder() { TSWSystem::SetMessageBoxHandler(std::move(previous)); }
+};
+
+// Runs `act` on the next modal widget once it is shown.
+void OnModal(std::function<void(QWidget*)> act) {
+    QTimer::singleShot(0, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            OnModal(act);
+            return;
+        }
+        act(modal);
+    });
+}
+
+// A dialog that closes itself with success, as the account screens do.
+class TFmSucceeds : public TWnd {
+public:
+    void Succeed() { CloseWithResult(true); }
+};
+
+} // namespace
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void messageBoxSeamRecordsAndAnswers() {
+        TMessageBoxRecorder boxes;
+        boxes.answer = TSWSystem::IDNO;
+        QCOMPARE(TSWSystem::MessageBox(QStringLiteral("确定删除吗？"), 36), int(TSWSystem::IDNO));
+        QCOMPARE(boxes.calls.size(), 1);
+        QCOMPARE(boxes.calls[0].text, QStringLiteral("确定删除吗？"));
+        QCOMPARE(boxes.calls[0].flags, 36);
+        QCOMPARE(boxes.calls[0].caption, QStringLiteral("Trovex"));
+        TSWSystem::MessageBox(QStringLiteral("x"), 64, QStringLiteral("标题"));
+        QCOMPARE(boxes.calls[1].caption, QStringLiteral("标题"));
+    }
+
+    void realMessageBoxButtons_data() {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("error ok") << 16 << QStringLiteral("确定") << 1;
+        QTest::newRow("confirm cancel") << 33 << QStringLiteral("取消") << 2;
+        QTest::newRow("question yes") << 36 << QStringLiteral("是") << 6;
+        QTest::newRow("question no") << 36 << QStringLiteral("否") << 7;
+        QTest::newRow("warning ok") << 48 << QStringLiteral("确定") << 1;
+    }
+    void realMessageBoxButtons() {
+        QFETCH(int, flags);
+        QFETCH(QString, press);
+        QFETCH(int, expected);
+        QString title;
+        OnModal([&title, press](QWidget* modal) {
+            title = modal->windowTitle();
+            const auto buttons = modal->findChildren<QPushButton*>();
+            for (QPushButton* b : buttons) {
+                if (b->text() == press)
+                    b->click();
+            }
+        });
+        QCOMPARE(TSWSystem::MessageBox(QStringLiteral("text"), flags), expected);
+        QCOMPARE(title, QStringLiteral("Trovex"));
+    }
+
+    void showModalAfterCloseButtonIsFalse() {
+        TWnd wnd(nullptr, QStringLiteral("对话框"));
+        QCOMPARE(wnd.size(), QSize(TWnd::DesignWidth, TWnd::DesignHeight));
+        QCOMPARE(wnd.lblTitle->text(), QStringLiteral("对话框"));
+        OnModal([&wnd](QWidget*) {
+            QTest::mousePress(wnd.imgClose, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseRelease(wnd.imgClose, Qt::LeftButton, {}, QPoint(5, 5));
+        });
+        QVERIFY(!wnd.ShowModal());
+        QVERIFY(!wnd.isVisible());
+    }
+
+    void showModalAfterSuccessIsTrueThenFalseAgain() {
+        TFmSucceeds wnd;
+        OnModal([&wnd](QWidget*) { wnd.Succeed(); });
+        QVERIFY(wnd.ShowModal());
+        OnModal([&wnd](QWidget*) { wnd.imgClose->clicked(); });
+        QVERIFY(!wnd.ShowModal());
+    }
+
+    void skinColorRule_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("default") << QStringLiteral("$00D3E5C9") << QColor(0xC9, 0xE5, 0xD3);
+        QTest::newRow("pure blue") << QStringLiteral("$00FF0000") << QColor(0, 0, 0xFF);
+        QTest::newRow("decimal red") << QStringLiteral("255") << QColor(0xFF, 0, 0);
+        QTest::newRow("decimal default") << QStringLiteral("13886921") << QColor(0xC9, 0xE5, 0xD3);
+        const QColor face = QApplication::palette().color(QPalette::Button);
+        QTest::newRow("not a number") << QStringLiteral("green") << face;
+        QTest::newRow("empty") << QString() << face;
+        QTest::newRow("dollar only") << QStringLiteral("$") << face;
+        QTest::newRow("system colour") << QStringLiteral("-16777201") << face;
+    }
+    void skinColorRule() {
+        QFETCH(QString, text);
+        QFETCH(QColor, expected);
+        QCOMPARE(SkinFile::ParseSkinColor(text), expected);
+    }
+
+    void dialogTakesSessionColour() {
+        QTemporaryDir home;
+        QFile ini(home.filePath(QStringLiteral("system.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[sys]\ncolor=$00FF0000\n");
+        ini.close();
+        TSWGlobal session(home.path() + QLatin1Char('/'), nullptr);
+        SWGlobal = &session;
+        TWnd wnd;
+        SWGlobal = nullptr;
+        QCOMPARE(wnd.palette().color(QPalette::Window), QColor(0, 0, 0xFF));
+        const QImage shot = wnd.grab().toImage();
+        QCOMPARE(shot.pixelColor(wnd.width() / 2, wnd.height() / 2), QColor(0, 0, 0xFF));
+    }
+
+    void inputQueryResults() {
+        // OK after clearing the edit: true and an empty value.
+        QString value = QStringLiteral("旧名称");
+        OnModal([](QWidget* modal) {
+            auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("edtValue"));
+            QVERIFY(edit->hasSelectedText());
+            QCOMPARE(edit->maxLength(), 255);
+            edit->clear();
+            modal->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        });
+        QVERIFY(TSWSystem::InputQuery(QStringLiteral("改名"), QStringLiteral("名称："), value));
+        QVERIFY(value.isEmpty());
+
+        // OK keeps spaces: the text is not trimmed.
+        OnModal([](QWidget* modal) {
+            modal->findChild<QLineEdit*>(QStringLiteral("edtValue"))
+                ->setText(QStringLiteral(" 新 "));
+            modal->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        });
+        QVERIFY(TSWSystem::InputQuery(QStringLiteral("改名"), QStringLiteral("名称："), value));
+        QCOMPARE(value, QStringLiteral(" 新 "));
+
+        // Closed with the close box or Cancel: false and the value untouched.
+        OnModal([](QWidget* modal) {
+            modal->findChild<QLineEdit*>(QStringLiteral("edtValue"))->setText(QStringLiteral("x"));
+            modal->close();
+        });
+        QVERIFY(!TSWSystem::InputQuery(QStringLiteral("改名"), QStringLiteral("名称："), value));
+        QCOMPARE(value, QStringLiteral(" 新 "));
+        OnModal([](QWidget* modal) {
+            QCOMPARE(modal->windowTitle(), QStringLiteral("添加"));
+            modal->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        });
+        QVERIFY(!TSWSystem::InputQuery(QStringLiteral("添加"), QStringLiteral("名称："), value));
+        QCOMPARE(value, QStringLiteral(" 新 "));
+    }
+
+    void validateValue() {
+        TMessageBoxRecorder boxes;
+        QWidget form;
+        auto* combo = new QComboBox(&form);
+        auto* edit = new QLineEdit(&form);
+        auto* check = new QCheckBox(&form);
+        edit->setFocus();
+
+        QVERIFY(!TSWSystem::ValidateValue(combo, QStringLiteral("请选择分类！")));
+        QCOMPARE(boxes.calls.size(), 1);
+        QCOMPARE(boxes.calls[0].text, QStringLiteral("请选择分类！"));
+        QCOMPARE(boxes.calls[0].flags, 48);
+        QCOMPARE(form.focusWidget(), combo);
+
+        QVERIFY(TSWSystem::ValidateValue(check, QStringLiteral("never shown")));
+        QVERIFY(!check->isChecked());
+        edit->setText(QStringLiteral("   "));
+        QVERIFY(TSWSystem::ValidateValue(edit, QStringLiteral("never shown")));
+        QCOMPARE(boxes.calls.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
