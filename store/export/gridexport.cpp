@@ -2,6 +2,8 @@
 
 #include "store/swdataset.h"
 
+#include <QFileInfo>
+
 namespace ExportColumns {
 
 QVector<TExportColumn> Shops() {
@@ -77,8 +79,11 @@ int TGridExporter::Export(TSWDataSet& data, const QVector<TExportColumn>& column
         FLastError = data.LastError();
     } else {
         const TExportTable table = Table(data, columns);
+        TExportFileOptions options = FOptions;
+        if (options.caption.isEmpty())
+            options.caption = QFileInfo(path).completeBaseName();
         QString error;
-        if (WriteExportFile(table, format, path, FOptions, &error))
+        if (WriteExportFile(table, format, path, options, &error))
             count = static_cast<int>(table.rows.size());
         else
             FLastError = error;
