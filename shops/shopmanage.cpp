@@ -1,0 +1,371 @@
+#include "shops/shopmanage.h"
+
+#include "shops/shoprows.h"
+#include "store/dshelpers.h"
+#include "store/swdataset.h"
+#include "store/swunidriver.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString kSelectAll = QStringLiteral("select * from shop_base");
+
+} // namespace
+
+const QString TShopManageObj::SaveShopSql = QStringLiteral(
+    "insert or replace into shop_base(userId,taobaoID,creditGrade,shopName,shopId,industry,"
+    "industryCn,isB2C,shopType,area,online,goodsList,goodsAmount,shopurl,logourl,classId) "
+    "values(?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?)");
+
+TShopManageObj::TShopManageObj(TSWUniDriver* AConn, TSWObject* AOwner)
+    : TSWObject(AOwner), FConn(AConn) {
+    TSWConnection* conn = AConn ? AConn->GetConnection() : nullptr;
+    FData = TSWSystem::CreateDS(conn, true, QStringLiteral("userId"));
+    FOriginData = TSWSystem::CreateDS(conn, true, QStringLiteral("userId"));
+}
+
+TShopManageObj::~TShopManageObj() = default;
+
+int TShopManageObj::DoQueryShop(int classId) {
+    FRowFetched = 0;
+    FRowSelect = 0;
+    if (!FData || !FOriginData)
+        return -1;
+    QString sql = kSelectAll;
+    if (classId == ClassIds::NothingChosen)
+        sql += QStringLiteral(" where 1<0");
+    else if (classId != ClassIds::All)
+        sql += QStringLiteral(" where classId=") + QString::number(classId);
+
+    // The first block is read inside the open; it is counted below like every later one.
+    FOriginData->SetAfterFetch(nullptr);
+    const int n = TSWSystem::BuildDS(FOriginData.get(), sql);
+    if (n < 0) {
+        FLastError = FOriginData->LastError();
+        ShopRows::ResetEmpty(FData.get());
+        return -1;
+    }
+    if (FOriginData->FindField(QStringLiteral("online")))
+        FOriginData->SetOnFieldChange(
+            QStringLiteral("online"),
+            [this](TSWDataSet& ds, int row, int col) { OnOriginOnlineChange(ds, row, col); });
+
+    if (n > FetchBlock) {
+        ShopRows::ResetEmpty(FData.get());
+        OnOriginAfterFetch(FOriginData.get());
+        FOriginData->SetAfterFetch([this](TSWDataSet& ds) { OnOriginAfterFetch(&ds); });
+        FOriginData->Last();
+        FOriginData->SetAfterFetch(nullptr);
+        // Every block is in: fill the view once, with its views suspended.
+        if (FFetchRecordSet)
+            FFetchRecordSet(FOriginData.get());
+        FData->DisableControls();
+        const std::vector<int> map = FData->ColumnMapFrom(*FOriginData);
+        const int rows = FOriginData->RecordCount();
+        for (int row = 0; row < rows; ++row)
+            FData->AppendCopyOf(*FOriginData, row, map);
+        FData->First();
+        if (FAfterBuffered)
+            FAfterBuffered(FOriginData.get());
+        FData->EnableControls();
+    } else {
+        if (TSWSystem::BuildDS(FData.get(), sql) < 0)
+            FLastError = FData->LastError();
+        if (FFetchRecordSet)
+            FFetchRecordSet(FData.get());
+        if (FAfterBuffered)
+            FAfterBuffered(FData.get());
+    }
+    return n;
+}
+
+void TShopManageObj::OnOriginAfterFetch(TSWDataSet* dataset) {
+    FRowFetched += FetchBlock;
+    if (dataset->TotalCount() <= 0)
+        return;
+    if (FFetchRowsEvent)
+        FFetchRowsEvent(dataset, FRowFetched);
+}
+
+void TShopManageObj::OnOriginOnlineChange(TSWDataSet& ds, int row, int col) {
+    const int64_t value = ds.Int64At(row, col);
+    if (value == 0 || !FData || !FData->Active())
+        return;
+    const int userCol = ds.FieldIndex(QStringLiteral("userId"));
+    const int viewRow = FData->Find(QStringLiteral("userId"),
+                                    QVariant::fromValue<qint64>(ds.Int64At(row, userCol)));
+    const int viewCol = FData->FieldIndex(QStringLiteral("online"));
+    if (viewRow >= 0 && viewCol >= 0)
+        FData->SetValueAt(viewRow, viewCol, QVariant::fromValue<qint64>(value));
+}
+
+void TShopManageObj::DoFilterShop(bool byKey, const TShopSearch& filter) {
+    FRowSelect = 0;
+    FByKey = byKey;
+    FFilter = filter;
+    if (!FData)
+        return;
+    FData->DisableControls();
+    ShopRows::ResetEmpty(FData.get());
+    if (FOriginData && FOriginData->Active()) {
+        using namespace ShopRows;
+        FOriginData->First();
+        const TShopColumns cols(*FOriginData);
+        const std::vector<int> map = FData->ColumnMapFrom(*FOriginData);
+        const int n = FOriginData->RecordCount();
+        for (int row = 0; row < n; ++row) {
+            if (FOnFilterRecord)
+                FOnFilterRecord(FData.get());
+            const bool pass =
+                byKey ? MatchKeyword(cols, row, filter, true)
+                      : MatchKeyword(cols, row, filter, false) && MatchCredit(cols, row, filter) &&
+                            MatchIndustry(cols, row, filter) && MatchArea(cols, row, filter) &&
+                            MatchOnline(cols, row, filter);
+            if (pass)
+                FData->AppendCopyOf(*FOriginData, row, map);
+        }
+        FData->First();
+    }
+    FData->EnableControls();
+    if (FAfterFiletered)
+        FAfterFiletered(FData.get());
+}
+
+bool TShopManageObj::DoAddShop(const TShop& shop, bool add2DataSet) {
+    if (!FConn)
+        return false;
+    const QVariantList values{qint64(shop.userId), shop.taobaoID,       int(shop.creditGrade),
+                              shop.shopName,       qint64(shop.shopId), shop.industry,
+                              shop.industryCn,     int(shop.isB2C),     shop.shopType,
+                              shop.area,           shop.goodsList,      shop.goodsAmount,
+                              shop.shopUrl,        shop.logoUrl,        shop.classId};
+    const bool ok = FConn->ExecuteCommand(SaveShopSql, values);
+    if (!ok)
+        FLastError = FConn->LastDbError();
+    if (add2DataSet && AppendShopIfAbsent(FOriginData.get(), shop))
+        AppendShopIfAbsent(FData.get(), shop);
+    return ok;
+}
+
+bool TShopManageObj::AppendShopIfAbsent(TSWDataSet* set, const TShop& shop) {
+    if (!set || !set->Active())
+        return false;
+    if (set->Find(QStringLiteral("userId"), QVariant::fromValue<qint64>(shop.userId)) >= 0)
+        return false;
+    return ShopRows::AppendShop(set, shop, true);
+}
+
+void TShopManageObj::RemoveFromOrigin(int64_t userId) {
+    if (FOriginData && FOriginData->Active() &&
+        FOriginData->Locate(QStringLiteral("userId"), QVariant::fromValue<qint64>(userId)))
+        FOriginData->Delete();
+}
+
+bool TShopManageObj::CheckedAt(int row) const {
+    const int col = FData->FieldIndex(QStringLiteral("check"));
+    return col >= 0 && FData->Int64At(row, col) != 0;
+}
+
+int TShopManageObj::ForEachTicked(const QString& shape, const QVariantList& leading,
+                                  bool notifyMove) {
+    if (!FConn || !FData || !FData->Active())
+        return 0;
+    const int ticked = FRowSelect;
+    int count = 0;
+    FData->DisableControls();
+    FData->First();
+    while (!FData->Eof() && FData->RecNo() >= 0) {
+        if (CheckedAt(FData->RecNo())) {
+            const int64_t userId = TSWSystem::GetFieldInt64(FData.get(), QStringLiteral("userId"));
+            QVariantList values = leading;
+            values << QVariant::fromValue<qint64>(userId);
+            if (FConn->ExecuteCommand(shape, values)) {
+                ++count;
+                if (!FData->Delete())
+                    FData->Next();
+                RemoveFromOrigin(userId);
+                if (notifyMove && FOnModShopClass)
+                    FOnModShopClass(FData.get(), ticked, count);
+                continue;
+            }
+            FLastError = FConn->LastDbError();
+        }
+        FData->Next();
+    }
+    FData->EnableControls();
+    // The rows that left were ticked ones: the count follows what is still on screen.
+    FRowSelect = std::max(0, FRowSelect - count);
+    return count;
+}
+
+int TShopManageObj::DoDelSelect() {
+    return ForEachTicked(QStringLiteral("delete from shop_base where userId=?"), {}, false);
+}
+
+int TShopManageObj::DoUpdateShopClass(int classId) {
+    return ForEachTicked(QStringLiteral("update shop_base set classId=? where userId=?"), {classId},
+                         true);
+}
+
+bool TShopManageObj::DoUpdateShopClass(int oldClassId, int newClassId) {
+    if (!FConn)
+        return false;
+    return FConn->ExecuteCommand(QStringLiteral("update shop_base set classId=? where classId=?"),
+                                 {newClassId, oldClassId});
+}
+
+namespace {
+
+bool CurrentRowAction(TSWUniDriver* conn, TSWDataSet* view, const QString& shape,
+                      const QVariantList& leading, int64_t& userId, bool& wasTicked) {
+    if (!conn || !view || !view->Active() || view->RecNo() < 0)
+        return false;
+    userId = TSWSystem::GetFieldInt64(view, QStringLiteral("userId"));
+    wasTicked = TSWSystem::GetFieldInt64(view, QStringLiteral("check")) != 0;
+    QVariantList values = leading;
+    values << QVariant::fromValue<qint64>(userId);
+    if (!conn->ExecuteCommand(shape, values))
+        return false;
+    view->Delete();
+    return true;
+}
+
+} // namespace
+
+bool TShopManageObj::DoDelCurrent() {
+    int64_t userId = 0;
+    bool ticked = false;
+    if (!CurrentRowAction(FConn, FData.get(),
+                          QStringLiteral("delete from shop_base where userId=?"), {}, userId,
+                          ticked))
+        return false;
+    RemoveFromOrigin(userId);
+    if (ticked && FRowSelect > 0)
+        --FRowSelect;
+    return true;
+}
+
+bool TShopManageObj::DoModCurShopClass(int classId) {
+    int64_t userId = 0;
+    bool ticked = false;
+    if (!CurrentRowAction(FConn, FData.get(),
+                          QStringLiteral("update shop_base set classId=? where userId=?"),
+                          {classId}, userId, ticked))
+        return false;
+    RemoveFromOrigin(userId);
+    if (ticked && FRowSelect > 0)
+        --FRowSelect;
+    return true;
+}
+
+bool TShopManageObj::DataSetToModel(TShop& shop) const {
+    return ShopRows::CurrentToShop(FData.get(), shop);
+}
+
+void TShopManageObj::SelectRow(bool selected) {
+    if (!FData || !FData->Active() || FData->RecNo() < 0)
+        return;
+    const int col = FData->FieldIndex(QStringLiteral("check"));
+    const int want = selected ? 1 : 0;
+    if (col < 0 || FData->AsInt64(col) == want)
+        return;
+    if (FData->SetValue(col, want) && FData->Post())
+        FRowSelect += selected ? 1 : -1;
+    else
+        FData->Cancel();
+}
+
+void TShopManageObj::SelectAll(bool selected) {
+    if (!FData || !FData->Active())
+        return;
+    const int col = FData->FieldIndex(QStringLiteral("check"));
+    const int rows = FData->RecordCount();
+    FData->DisableControls();
+    for (int row = 0; row < rows && col >= 0; ++row) {
+        if (FOnSelectRecord)
+            FOnSelectRecord(FData.get(), rows, row);
+        FData->SetValueAt(row, col, selected ? 1 : 0);
+    }
+    FData->EnableControls();
+    FRowSelect = selected ? rows : 0;
+    if (FAfterSelectRec)
+        FAfterSelectRec(rows, FRowSelect);
+}
+
+// ---- classes ------------------------------------------------------------------------------
+
+int TShopClassObj::GetShopClassList(TClassList& classList) {
+    classList.nRec = 0;
+    classList.data.clear();
+    if (!FConn)
+        return -1;
+    const int n = FConn->BuildDS(QStringLiteral("select * from shop_class order by showIndex"));
+    if (n < 0) {
+        FLastError = FConn->LastDbError();
+        return -1;
+    }
+    classList.data.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        TClassRec rec;
+        rec.classId = FConn->GetFieldValue(QStringLiteral("classId")).toInt();
+        rec.className = FConn->GetFieldValue(QStringLiteral("className")).toString();
+        rec.showIndex = FConn->GetFieldValue(QStringLiteral("showIndex")).toInt();
+        classList.data.append(rec);
+        FConn->MoveNext();
+    }
+    FConn->CloseDS();
+    classList.nRec = static_cast<int32_t>(classList.data.size());
+    return classList.nRec;
+}
+
+bool TShopClassObj::AddClass(TClassRec& classRec) {
+    if (!FConn)
+        return false;
+    if (FConn->BuildDS(QStringLiteral("select max(classId) as maxId from shop_class")) < 0) {
+        FLastError = FConn->LastDbError();
+        return false;
+    }
+    const QVariant maxId = FConn->GetFieldValue(QStringLiteral("maxId"));
+    FConn->CloseDS();
+    classRec.classId = maxId.isValid() ? maxId.toInt() + 1 : 1;
+    const bool ok = FConn->ExecuteCommand(
+        QStringLiteral("insert into shop_class(classId,className,showIndex) values(?,?,?)"),
+        {classRec.classId, classRec.className, classRec.showIndex});
+    if (!ok)
+        FLastError = FConn->LastDbError();
+    return ok;
+}
+
+bool TShopClassObj::DelClass(int classId) {
+    return FConn && FConn->ExecuteCommand(QStringLiteral("delete from shop_class where classId=?"),
+                                          {classId});
+}
+
+bool TShopClassObj::ModClassName(const QString& classNewName, int classId) {
+    return FConn && FConn->ExecuteCommand(
+                        QStringLiteral("update shop_class set className=? where classId=?"),
+                        {classNewName, classId});
+}
+
+std::optional<int32_t> TShopClassObj::FindClass(const QString& name, bool create) {
+    if (name == UnclassifiedName)
+        return ClassIds::Unclassified;
+    TClassList list;
+    if (GetShopClassList(list) < 0)
+        return std::nullopt;
+    int32_t lastIndex = 0;
+    for (const TClassRec& rec : list.data) {
+        if (rec.className == name)
+            return rec.classId;
+        lastIndex = std::max(lastIndex, rec.showIndex);
+    }
+    if (!create || name.trimmed().isEmpty())
+        return std::nullopt;
+    TClassRec rec;
+    rec.className = name;
+    rec.showIndex = lastIndex + 1;
+    if (!AddClass(rec))
+        return std::nullopt;
+    return rec.classId;
+}
