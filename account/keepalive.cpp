@@ -51,6 +51,11 @@ void TKeepAliveThread::SetWebSettings(const TWebSettings& web) {
     FWeb = web;
 }
 
+void TKeepAliveThread::SetMaxMessagesPerCheck(int n) {
+    QMutexLocker lock(&FLock);
+    FMaxMessages = n;
+}
+
 TUser TKeepAliveThread::User() const {
     QMutexLocker lock(&FLock);
     return FUser;
@@ -167,7 +172,12 @@ void TKeepAliveThread::FetchMessages(THttpClient& http, const TUser& user, const
                                   {QStringLiteral("pt"), ProductTag},
                                   {QStringLiteral("t"), t},
                                   {QStringLiteral("sign"), sign}});
-    for (int i = 0; i < MaxMessagesPerCheck; ++i) {
+    int max = 0;
+    {
+        QMutexLocker lock(&FLock);
+        max = FMaxMessages;
+    }
+    for (int i = 0; i < max; ++i) {
         const TAnswer answer = ReadAnswer(http.Get(url));
         if (answer.code != 1)
             return;

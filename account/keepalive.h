@@ -29,6 +29,7 @@ public:
     static constexpr int PollIntervalMs = 50;
     // A service that never says "no more" must not hold the check forever.
     static constexpr int MaxMessagesPerCheck = 200;
+    void SetMaxMessagesPerCheck(int n);
 
     explicit TKeepAliveThread(QObject* parent = nullptr, TTickSource ticks = {});
     ~TKeepAliveThread() override;
@@ -75,6 +76,7 @@ private:
     bool FPaused = false;
     bool FStop = false;
     uint32_t FCycle = 0;
+    int FMaxMessages = MaxMessagesPerCheck;
     TUser FUser;
     QString FServLet;
     QString FVersion;

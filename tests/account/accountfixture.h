@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // The reference account service on a free loopback port over a database in a temporary
 // folder, with the cheapest password hash and its log lines kept.
@@ -63,6 +64,10 @@ public:
             FLastAct = req.get_param_value("act");
             FLastP = req.get_param_value("p");
             FLastAgent = req.get_header_value("User-Agent");
+            if (!FQueue.empty()) {
+                FBody = FQueue.front();
+                FQueue.erase(FQueue.begin());
+            }
             res.status = FStatus;
             res.set_content(FBody, FContentType);
         });
@@ -79,6 +84,11 @@ public:
         FBody = body;
         FStatus = status;
         FContentType = type;
+    }
+    // Bodies for the next requests in turn; the last one then stays.
+    void AnswerInTurn(std::vector<std::string> bodies) {
+        std::lock_guard<std::mutex> g(FLock);
+        FQueue = std::move(bodies);
     }
     QString Url() const { return QStringLiteral("http://127.0.0.1:%1").arg(FPort); }
     QString LastAct() {
@@ -102,6 +112,7 @@ private:
     std::string FBody = "{}";
     int FStatus = 200;
     std::string FContentType = "application/json";
+    std::vector<std::string> FQueue;
     std::string FLastAct, FLastP, FLastAgent;
 };
 
