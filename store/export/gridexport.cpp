@@ -65,6 +65,20 @@ TExportTable TGridExporter::Table(const TSWDataSet& data, const QVector<TExportC
     return table;
 }
 
+int TGridExporter::WriteVisible(const TSWDataSet& data, const QVector<TExportColumn>& columns,
+                                TExportFormat format, const QString& path) {
+    const TExportTable table = Table(data, columns);
+    TExportFileOptions options = FOptions;
+    if (options.caption.isEmpty())
+        options.caption = QFileInfo(path).completeBaseName();
+    QString error;
+    if (!WriteExportFile(table, format, path, options, &error)) {
+        FLastError = error;
+        return -1;
+    }
+    return static_cast<int>(table.rows.size());
+}
+
 int TGridExporter::Export(TSWDataSet& data, const QVector<TExportColumn>& columns,
                           const QString& filter, TExportFormat format, const QString& path) {
     FLastError.clear();
@@ -72,22 +86,15 @@ int TGridExporter::Export(TSWDataSet& data, const QVector<TExportColumn>& column
         FLastError = QStringLiteral("没有可导出的数据");
         return -1;
     }
+    if (filter.trimmed().isEmpty())
+        return WriteVisible(data, columns, format, path);
     data.DisableControls();
     data.SetFiltered(false);
     int count = -1;
-    if (!data.SetFilter(filter) || !data.SetFiltered(true)) {
+    if (!data.SetFilter(filter) || !data.SetFiltered(true))
         FLastError = data.LastError();
-    } else {
-        const TExportTable table = Table(data, columns);
-        TExportFileOptions options = FOptions;
-        if (options.caption.isEmpty())
-            options.caption = QFileInfo(path).completeBaseName();
-        QString error;
-        if (WriteExportFile(table, format, path, options, &error))
-            count = static_cast<int>(table.rows.size());
-        else
-            FLastError = error;
-    }
+    else
+        count = WriteVisible(data, columns, format, path);
     data.SetFiltered(false);
     data.EnableControls();
     return count;

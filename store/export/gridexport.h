@@ -27,7 +27,8 @@ public:
     TExportFileOptions& Options() { return FOptions; }
 
     // The number of rows written, or -1 with GetLastError() when the condition does not
-    // apply to the dataset or the file cannot be written (no file is left then).
+    // apply to the dataset or the file cannot be written (no file is left then). An empty
+    // condition writes the visible rows as they are and leaves the filter alone.
     int Export(TSWDataSet& data, const QVector<TExportColumn>& columns, const QString& filter,
                TExportFormat format, const QString& path);
 
@@ -36,5 +37,8 @@ public:
     static TExportTable Table(const TSWDataSet& data, const QVector<TExportColumn>& columns);
 
 private:
+    int WriteVisible(const TSWDataSet& data, const QVector<TExportColumn>& columns,
+                     TExportFormat format, const QString& path);
+
     TExportFileOptions FOptions;
 };

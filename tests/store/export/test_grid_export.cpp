@@ -94,6 +94,57 @@ TEST_F(GridExportTest, FailuresReportAnErrorAndLeaveTheDatasetUnfiltered) {
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("y.csv"))));
 }
 
+TEST_F(GridExportTest, AnEmptyConditionWritesTheVisibleRowsAndKeepsTheFilter) {
+    ASSERT_TRUE(ds.SetFilter(QStringLiteral("online=1")));
+    ASSERT_TRUE(ds.SetFiltered(true));
+    TGridExporter exporter;
+    EXPECT_EQ(exporter.Export(ds, ExportColumns::Customers(), QString(), TExportFormat::Txt,
+                              dir.filePath(QStringLiteral("all.txt"))),
+              5);
+    EXPECT_TRUE(ds.Filtered());
+    EXPECT_EQ(ds.RecordCount(), 5);
+}
+
+TEST(GridExportColumns, ShopGridColumnsFindTheirFieldsWithoutTheTick) {
+    TSWDataSet shops;
+    ASSERT_TRUE(shops.OpenFields({{QStringLiteral("check"), TSWFieldType::Integer, {}},
+                                  {QStringLiteral("taobaoID"), TSWFieldType::Text, {}},
+                                  {QStringLiteral("creditGrade"), TSWFieldType::Integer, {}},
+                                  {QStringLiteral("area"), TSWFieldType::Text, {}},
+                                  {QStringLiteral("online"), TSWFieldType::Integer, {}},
+                                  {QStringLiteral("goodsAmount"), TSWFieldType::Integer, {}},
+                                  {QStringLiteral("shopName"), TSWFieldType::Text, {}},
+                                  {QStringLiteral("goodsList"), TSWFieldType::Text, {}}}));
+    ASSERT_TRUE(shops.Append());
+    const QVariantList values{1,
+                              QStringLiteral("掌柜"),
+                              12,
+                              QStringLiteral("浙江 杭州"),
+                              1,
+                              320,
+                              QStringLiteral("小店"),
+                              QStringLiteral("茶叶、茶具")};
+    for (int c = 0; c < values.size(); ++c)
+        ASSERT_TRUE(shops.SetValue(c, values[c]));
+    ASSERT_TRUE(shops.Post());
+
+    const TExportTable t = TGridExporter::Table(shops, ExportColumns::Shops());
+    QStringList titles;
+    QStringList texts;
+    for (qsizetype c = 0; c < t.columns.size(); ++c) {
+        titles << t.columns[c].title;
+        texts << ExportCellText(MakeExportCell(t.columns[c].kind, t.rows[0][c]));
+    }
+    EXPECT_EQ(titles, QStringList({QStringLiteral("掌柜名"), QStringLiteral("信用"),
+                                   QStringLiteral("所在区域"), QStringLiteral("旺旺在线"),
+                                   QStringLiteral("宝贝总数"), QStringLiteral("店铺名称"),
+                                   QStringLiteral("主营宝贝")}));
+    EXPECT_EQ(texts, QStringList({QStringLiteral("掌柜"), QStringLiteral("皇冠2"),
+                                  QStringLiteral("浙江 杭州"), QStringLiteral("在线"),
+                                  QStringLiteral("320"), QStringLiteral("小店"),
+                                  QStringLiteral("茶叶、茶具")}));
+}
+
 TEST_F(GridExportTest, NoTickedRowWritesTheTitlesOnly) {
     for (int r = 0; r < ds.RecordCount(); ++r)
         ASSERT_TRUE(ds.SetValueAt(r, ds.FieldIndex(QStringLiteral("check")), 0));
