@@ -1,0 +1,166 @@
+#include "store/datasetmodel.h"
+#include "store/swdataset.h"
+#include "ui/dbgrideh.h"
+#include "ui/sysresobj.h"
+
+#include <QHeaderView>
+#include <QTest>
+
+namespace {
+
+// Customers with a tick column, and their trades as a detail set.
+struct TFixture {
+    TSWDataSet customers;
+    TSWDataSet trades;
+    TSystemResObj res;
+    TDBGridEh grid;
+
+    explicit TFixture(int rows) {
+        customers.OpenFields({{QStringLiteral("check"), TSWFieldType::Integer, {}},
+                              {QStringLiteral("userId"), TSWFieldType::Integer, {}},
+                              {QStringLiteral("taobaoID"), TSWFieldType::Text, {}},
+                              {QStringLiteral("creditGrade"), TSWFieldType::Integer, {}}});
+        trades.OpenFields({{QStringLiteral("userId"), TSWFieldType::Integer, {}},
+                           {QStringLiteral("auctionTitle"), TSWFieldType::Text, {}}});
+        for (int i = 0; i < rows; ++i) {
+            customers.Append();
+            customers.SetValue(QStringLiteral("check"), 0);
+            customers.SetValue(QStringLiteral("userId"), i);
+            customers.SetValue(QStringLiteral("taobaoID"), QStringLiteral("buyer%1").arg(i));
+            customers.SetValue(QStringLiteral("creditGrade"), i % 21);
+            customers.Post();
+            for (int t = 0; t < 2; ++t) {
+                trades.Append();
+                trades.SetValue(QStringLiteral("userId"), i);
+                trades.SetValue(QStringLiteral("auctionTitle"),
+                                QStringLiteral("item %1-%2").arg(i).arg(t));
+                trades.Post();
+            }
+        }
+        customers.First();
+        grid.resize(500, 300);
+        grid.SetColumns(
+            {{QStringLiteral("check"), QStringLiteral("选择"), 40, &res.CheckState(),
+              Qt::AlignCenter},
+             {QStringLiteral("taobaoID"), QStringLiteral("买家会员名"), 120},
+             {QStringLiteral("creditGrade"), QStringLiteral("信用级别"), 100, &res.CustCredit()}});
+        grid.SetTickField(QStringLiteral("check"), &res.CheckState());
+        grid.SetDataSet(&customers);
+        grid.show();
+    }
+
+    int Tick(int row) const { return int(customers.Int64At(row, 0)); }
+    void ClickCell(int row, int col) {
+        const QRect r = grid.visualRect(grid.model()->index(row, col));
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, QPoint(r.center().x(), r.top() + 8));
+    }
+};
+
+} // namespace
+
+class TestGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void looksAndColumns() {
+        TFixture f(3);
+        QCOMPARE(f.grid.model()->rowCount(), 3);
+        QCOMPARE(f.grid.rowHeight(1), TDBGridEh::RowHeight);
+        QVERIFY(f.grid.alternatingRowColors());
+        QCOMPARE(f.grid.selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(f.grid.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        QCOMPARE(f.grid.model()->headerData(1, Qt::Horizontal).toString(),
+                 QStringLiteral("买家会员名"));
+        TGridColumn* column = TSWSystem::GetDBGridEhColumn(&f.grid, QStringLiteral("creditgrade"));
+        QVERIFY(column != nullptr);
+        QCOMPARE(column->Title, QStringLiteral("信用级别"));
+        QVERIFY(TSWSystem::GetDBGridEhColumn(&f.grid, QStringLiteral("nothing")) == nullptr);
+        QVERIFY(TSWSystem::GetDBGridEhColumn(nullptr, QStringLiteral("check")) == nullptr);
+    }
+
+    void clickOnTickColumnTogglesTheRow() {
+        TFixture f(3);
+        f.ClickCell(1, 0);
+        QCOMPARE(f.Tick(1), 1);
+        QCOMPARE(f.Tick(0), 0);
+        f.ClickCell(1, 1); // another column only selects
+        QCOMPARE(f.Tick(1), 1);
+        QCOMPARE(f.grid.currentIndex().row(), 1);
+        QCOMPARE(f.customers.RecNo(), 1);
+        f.ClickCell(1, 0);
+        QCOMPARE(f.Tick(1), 0);
+    }
+
+    void tickTitleTicksAllAndAnUntickResetsIt() {
+        TFixture f(4);
+        QCOMPARE(f.grid.TitleImage(), 0);
+        f.grid.ClickTickTitle();
+        QCOMPARE(f.grid.TitleImage(), 1);
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(f.Tick(row), 1);
+        f.ClickCell(2, 0);
+        QCOMPARE(f.Tick(2), 0);
+        QCOMPARE(f.grid.TitleImage(), 0);
+        f.grid.ClickTickTitle(); // title shows 1 again: everything ticked
+        QCOMPARE(f.Tick(2), 1);
+        f.grid.ClickTickTitle();
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(f.Tick(row), 0);
+    }
+
+    void handlersTakeOverTheTicks() {
+        TFixture f(3);
+        QList<int> rows;
+        QList<bool> titles;
+        f.grid.SetTickHandler([&rows](int row) { rows.append(row); });
+        f.grid.SetTitleHandler([&titles](bool all) { titles.append(all); });
+        f.ClickCell(2, 0);
+        f.grid.ClickTickTitle();
+        QCOMPARE(rows, QList<int>{2});
+        QCOMPARE(titles, QList<bool>{true});
+        QCOMPARE(f.Tick(2), 0);
+    }
+
+    void detailPanelFollowsTheCurrentRow() {
+        TFixture f(5);
+        QVERIFY(
+            f.trades.SetMaster(&f.customers, QStringLiteral("userId"), QStringLiteral("userId")));
+        TDBGridEh* detail = f.grid.DetailGrid();
+        detail->SetColumns({{QStringLiteral("auctionTitle"), QString(), 200}});
+        detail->SetDataSet(&f.trades);
+        f.grid.SetDetailHeight(70);
+        QCOMPARE(f.grid.rowHeight(0), TDBGridEh::RowHeight + 70);
+        QVERIFY(detail->isVisible());
+        QCOMPARE(detail->model()->rowCount(), 2);
+        f.ClickCell(3, 1);
+        QCOMPARE(f.grid.rowHeight(0), TDBGridEh::RowHeight);
+        QCOMPARE(f.grid.rowHeight(3), TDBGridEh::RowHeight + 70);
+        QCOMPARE(detail->model()->index(0, 0).data().toString(), QStringLiteral("item 3-0"));
+        QVERIFY(detail->geometry().top() >= f.grid.rowViewportPosition(3) + TDBGridEh::RowHeight);
+        // A click inside the panel area of the tick column does not tick the row.
+        const QRect r = f.grid.visualRect(f.grid.model()->index(3, 0));
+        QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {},
+                          QPoint(r.center().x() - 10, r.bottom() - 5));
+        QCOMPARE(f.Tick(3), 0);
+    }
+
+    void manyRowsKeepFixedHeights() {
+        TFixture f(0);
+        f.customers.DisableControls();
+        for (int i = 0; i < 100000; ++i) {
+            f.customers.Append();
+            f.customers.SetValue(0, 0);
+            f.customers.SetValue(2, QStringLiteral("b%1").arg(i));
+        }
+        f.customers.Post();
+        f.customers.EnableControls();
+        QCOMPARE(f.grid.model()->rowCount(), 100000);
+        f.grid.scrollToBottom();
+        QCOMPARE(f.grid.rowViewportPosition(99999) + TDBGridEh::RowHeight <=
+                     f.grid.viewport()->height(),
+                 true);
+        QCOMPARE(f.grid.verticalHeader()->length(), 100000 * TDBGridEh::RowHeight);
+    }
+};
+
+QTEST_MAIN(TestGrid)
+#include "tst_grid.moc"

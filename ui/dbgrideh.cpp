@@ -1,0 +1,328 @@
+#include "ui/dbgrideh.h"
+
+#include "store/datasetmodel.h"
+#include "store/swdataset.h"
+#include "ui/imagelist.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// Paints every cell in the top 22 pixels of its row (the current row is taller while the
+// detail panel is open), pictures from the column's image list, text elided.
+class TGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TGridDelegate(TDBGridEh* grid) : QStyledItemDelegate(grid), FGrid(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.rect.setHeight(qMin(opt.rect.height(), TDBGridEh::RowHeight));
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        const TGridColumn* column = FGrid->Column(index.column());
+        const QWidget* widget = option.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        if (column == nullptr || column->Images == nullptr) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            return;
+        }
+        opt.text.clear();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        const QVariant raw = index.data(TSWDataSetModel::RawValueRole);
+        const QPixmap picture = column->Images->Image(raw.isValid() ? raw.toInt() : 0);
+        if (picture.isNull())
+            return;
+        const QSize size = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize();
+        const QRect target = QStyle::alignedRect(Qt::LeftToRight, column->Alignment, size,
+                                                 opt.rect.adjusted(4, 0, -4, 0));
+        painter->drawPixmap(target, picture);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(80, TDBGridEh::RowHeight);
+    }
+
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
+                     const QModelIndex&) override {
+        return false; // ticks go through the grid, never through the model
+    }
+
+private:
+    TDBGridEh* FGrid;
+};
+
+} // namespace
+
+TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TGridHeader::SetTitleButton(int section, const TImageList* images) {
+    FSection = section;
+    FImages = images;
+    viewport()->update();
+}
+
+void TGridHeader::SetTitleImage(int index) {
+    FImage = index;
+    viewport()->update();
+}
+
+void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (logicalIndex != FSection || FImages == nullptr) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        return;
+    }
+    // The tick title is a button: its picture replaces the text.
+    painter->save();
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.rect = rect;
+    opt.section = logicalIndex;
+    opt.text.clear();
+    style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    painter->restore();
+    const QPixmap picture = FImages->Image(FImage);
+    if (!picture.isNull()) {
+        const QSize size = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize();
+        painter->drawPixmap(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, rect),
+                            picture);
+    }
+}
+
+TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent) {
+    FModel = new TSWDataSetModel(nullptr, this);
+    FHeader = new TGridHeader(this);
+    setHorizontalHeader(FHeader);
+    setModel(FModel);
+    setItemDelegate(new TGridDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    setShowGrid(true);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Fixed row heights: the view never asks the rows for their size.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(RowHeight);
+    verticalHeader()->setMinimumSectionSize(RowHeight);
+    verticalHeader()->hide();
+    FHeader->setSectionResizeMode(QHeaderView::Interactive);
+    FHeader->setStretchLastSection(true);
+    FHeader->setFixedHeight(RowHeight + 2);
+    connect(FHeader, &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section >= 0 && section == TickColumn())
+            ClickTickTitle();
+    });
+    connect(FModel, &TSWDataSetModel::CurrentRowChanged, this, [this](int row) {
+        if (row >= 0 && row != currentIndex().row())
+            setCurrentIndex(FModel->index(row, qMax(0, currentIndex().column())));
+        PlaceDetail();
+    });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        ApplyColumnWidths();
+        FDetailRow = -1;
+        PlaceDetail();
+    });
+    connect(FModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        FDetailRow = -1;
+        PlaceDetail();
+    });
+}
+
+TDBGridEh::~TDBGridEh() = default;
+
+void TDBGridEh::SetDataSet(TSWDataSet* dataset) {
+    FModel->SetDataSet(dataset);
+    ApplyColumnWidths();
+}
+
+TSWDataSet* TDBGridEh::DataSet() const {
+    return FModel->DataSet();
+}
+
+void TDBGridEh::SetColumns(const QList<TGridColumn>& columns) {
+    QStringList fields, titles;
+    for (const TGridColumn& c : columns) {
+        fields.append(c.FieldName);
+        titles.append(c.Title);
+    }
+    FModel->SetColumns(fields, titles);
+    // Keep the descriptions in the model's column order (it skips fields the set lacks).
+    FColumns.clear();
+    for (int col = 0; col < FModel->columnCount(); ++col) {
+        const QString field =
+            FModel->headerData(col, Qt::Horizontal, TSWDataSetModel::FieldNameRole).toString();
+        TGridColumn found{field, field};
+        for (const TGridColumn& c : columns) {
+            if (c.FieldName.compare(field, Qt::CaseInsensitive) == 0) {
+                found = c;
+                break;
+            }
+        }
+        FColumns.append(found);
+    }
+    if (FModel->columnCount() == 0)
+        FColumns = columns;
+    ApplyColumnWidths();
+}
+
+TGridColumn* TDBGridEh::Column(int index) {
+    return index >= 0 && index < FColumns.size() ? &FColumns[index] : nullptr;
+}
+
+void TDBGridEh::ApplyColumnWidths() {
+    for (int i = 0; i < FColumns.size() && i < FModel->columnCount(); ++i)
+        setColumnWidth(i, FColumns.at(i).Width);
+    FHeader->SetTitleButton(TickColumn(), FTickImages);
+}
+
+void TDBGridEh::SetTickField(const QString& field, const TImageList* images) {
+    FTickField = field;
+    FTickImages = images;
+    FModel->SetTickField(field);
+    FHeader->SetTitleButton(TickColumn(), images);
+}
+
+int TDBGridEh::TickColumn() const {
+    return FTickField.isEmpty() ? -1 : FModel->ColumnOfField(FTickField);
+}
+
+int TDBGridEh::TitleImage() const {
+    return FHeader->TitleImage();
+}
+
+void TDBGridEh::SetTitleImage(int index) {
+    FHeader->SetTitleImage(index);
+}
+
+void TDBGridEh::ToggleRow(int row) {
+    TSWDataSet* data = DataSet();
+    if (data == nullptr || row < 0 || row >= FModel->rowCount())
+        return;
+    if (FTickHandler) {
+        FTickHandler(row);
+        viewport()->update();
+        return;
+    }
+    const int col = data->FieldIndex(FTickField);
+    if (col < 0)
+        return;
+    const bool ticked = data->Int64At(row, col) == 0;
+    if (!data->SetValueAt(row, col, ticked ? 1 : 0))
+        return;
+    if (!ticked && TitleImage() == 1)
+        SetTitleImage(0);
+    viewport()->update();
+    Q_EMIT TickToggled(row, ticked);
+}
+
+void TDBGridEh::ClickTickTitle() {
+    const bool tickAll = TitleImage() == 0;
+    SetTitleImage(tickAll ? 1 : 0);
+    if (FTitleHandler) {
+        FTitleHandler(tickAll);
+    } else if (TSWDataSet* data = DataSet()) {
+        const int col = data->FieldIndex(FTickField);
+        if (col >= 0) {
+            data->DisableControls();
+            const int rows = data->RecordCount();
+            for (int row = 0; row < rows; ++row)
+                data->SetValueAt(row, col, tickAll ? 1 : 0);
+            data->EnableControls();
+        }
+    }
+    viewport()->update();
+    Q_EMIT TickTitleClicked(tickAll);
+}
+
+void TDBGridEh::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    QTableView::mousePressEvent(event);
+    // Only the row part of a cell, not the detail panel under it.
+    if (event->button() == Qt::LeftButton && index.isValid() && index.column() == TickColumn() &&
+        event->position().y() < visualRect(index).top() + RowHeight)
+        ToggleRow(index.row());
+}
+
+TDBGridEh* TDBGridEh::DetailGrid() {
+    if (FDetail == nullptr) {
+        FDetail = new TDBGridEh(viewport());
+        FDetail->SetTitlesVisible(false);
+        FDetail->SetTickField(QString(), nullptr);
+        FDetail->setFrameShape(QFrame::NoFrame);
+        FDetail->hide();
+    }
+    return FDetail;
+}
+
+void TDBGridEh::SetDetailHeight(int height) {
+    FDetailHeight = qMax(0, height);
+    if (FDetailHeight > 0)
+        DetailGrid();
+    PlaceDetail();
+}
+
+void TDBGridEh::SetTitlesVisible(bool visible) {
+    FHeader->setVisible(visible);
+}
+
+void TDBGridEh::PlaceDetail() {
+    const int row = FModel->CurrentRow();
+    if (FDetailRow >= 0 && FDetailRow < FModel->rowCount() &&
+        (row != FDetailRow || FDetailHeight == 0))
+        setRowHeight(FDetailRow, RowHeight);
+    if (FDetail == nullptr || FDetailHeight == 0 || row < 0) {
+        FDetailRow = -1;
+        if (FDetail != nullptr)
+            FDetail->hide();
+        return;
+    }
+    FDetailRow = row;
+    if (rowHeight(row) != RowHeight + FDetailHeight)
+        setRowHeight(row, RowHeight + FDetailHeight);
+    const int top = rowViewportPosition(row);
+    FDetail->setGeometry(24, top + RowHeight, viewport()->width() - 24, FDetailHeight - 2);
+    FDetail->setVisible(top > -FDetailHeight - RowHeight && top < viewport()->height());
+}
+
+void TDBGridEh::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    PlaceDetail();
+}
+
+void TDBGridEh::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    PlaceDetail();
+}
+
+void TDBGridEh::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.isValid() && current.row() != FModel->CurrentRow())
+        FModel->SetCurrentRow(current.row());
+    PlaceDetail();
+}
+
+namespace TSWSystem {
+
+TGridColumn* GetDBGridEhColumn(TDBGridEh* sender, const QString& colName) {
+    if (sender == nullptr)
+        return nullptr;
+    for (int i = 0; i < sender->Columns().size(); ++i) {
+        if (sender->Columns().at(i).FieldName.compare(colName, Qt::CaseInsensitive) == 0)
+            return sender->Column(i);
+    }
+    return nullptr;
+}
+
+} // namespace TSWSystem
