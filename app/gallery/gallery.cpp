@@ -1,8 +1,10 @@
 #include "app/gallery/gallery.h"
 
 #include "core/smsystem.h"
+#include "store/swdataset.h"
 #include "ui/basewin.h"
 #include "ui/cjkfont.h"
+#include "ui/dbgrideh.h"
 #include "ui/picturelib.h"
 #include "ui/skinpalette.h"
 #include "ui/smimgbtn.h"
@@ -423,4 +425,83 @@ void TGallery::MainWindowBars() {
             SkinPalette::MutedText());
     Save(Shot(window.get()), QStringLiteral("mainwindow-bars.png"));
 }
-void TGallery::Grid() {}
+void TGallery::Grid() {
+    TSystemResObj res;
+    TSWDataSet customers, trades;
+    customers.OpenFields({{QStringLiteral("check"), TSWFieldType::Integer, {}},
+                          {QStringLiteral("userId"), TSWFieldType::Integer, {}},
+                          {QStringLiteral("taobaoID"), TSWFieldType::Text, {}},
+                          {QStringLiteral("creditGrade"), TSWFieldType::Integer, {}},
+                          {QStringLiteral("online"), TSWFieldType::Integer, {}},
+                          {QStringLiteral("vipGrade"), TSWFieldType::Integer, {}},
+                          {QStringLiteral("rateTime"), TSWFieldType::Text, {}}});
+    trades.OpenFields({{QStringLiteral("userId"), TSWFieldType::Integer, {}},
+                       {QStringLiteral("auctionTitle"), TSWFieldType::Text, {}},
+                       {QStringLiteral("rateCash"), TSWFieldType::Real, {}},
+                       {QStringLiteral("rateTime"), TSWFieldType::Text, {}}});
+    trades.SetDisplayFormat(QStringLiteral("rateCash"), QStringLiteral("0.00元"));
+    const QStringList nicks = {QStringLiteral("小鱼儿"),     QStringLiteral("晴天"),
+                               QStringLiteral("sunny_shop"), QStringLiteral("阿木"),
+                               QStringLiteral("lucky猫"),    QStringLiteral("清风徐来")};
+    const QStringList items = {QStringLiteral("夏季新款连衣裙 雪纺碎花"),
+                               QStringLiteral("纯棉短袖T恤 宽松百搭"),
+                               QStringLiteral("真皮单肩包 通勤款")};
+    customers.DisableControls();
+    for (int i = 0; i < 1000; ++i) {
+        customers.Append();
+        customers.SetValue(0, i % 7 == 2 ? 1 : 0);
+        customers.SetValue(1, i);
+        customers.SetValue(2, nicks.at(i % nicks.size()) + QString::number(1000 + i));
+        customers.SetValue(3, (i * 7) % 21);
+        customers.SetValue(4, i % 3 == 0 ? 1 : 0);
+        customers.SetValue(5, i % 7);
+        customers.SetValue(6, QStringLiteral("2012-%1-%2 1%3:2%4")
+                                  .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                  .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                  .arg(i % 10)
+                                  .arg(i % 10));
+        for (int t = 0; t < 1 + i % 3; ++t) {
+            trades.Append();
+            trades.SetValue(0, i);
+            trades.SetValue(1, items.at((i + t) % items.size()));
+            trades.SetValue(2, 39.9 + (i % 50) * 3 + t);
+            trades.SetValue(
+                3, QStringLiteral("2012-06-%1").arg(1 + t + i % 20, 2, 10, QLatin1Char('0')));
+        }
+    }
+    customers.Post();
+    trades.Post();
+    customers.EnableControls();
+    trades.SetMaster(&customers, QStringLiteral("userId"), QStringLiteral("userId"));
+
+    std::unique_ptr<QWidget> page(Panel(760, 420, SkinPalette::Background()));
+    auto* grid = new TDBGridEh(page.get());
+    grid->setGeometry(8, 8, 744, 404);
+    grid->SetColumns(
+        {{QStringLiteral("check"), QStringLiteral("选择"), 44, &res.CheckState(), Qt::AlignCenter},
+         {QStringLiteral("taobaoID"), QStringLiteral("买家会员名"), 150},
+         {QStringLiteral("creditGrade"), QStringLiteral("信用级别"), 110, &res.CustCredit()},
+         {QStringLiteral("online"), QStringLiteral("旺旺在线"), 70, &res.WWState(),
+          Qt::AlignCenter},
+         {QStringLiteral("vipGrade"), QStringLiteral("成长等级"), 70, &res.VipGrad(),
+          Qt::AlignCenter},
+         {QStringLiteral("rateTime"), QStringLiteral("最后购买时间"), 140}});
+    grid->SetTickField(QStringLiteral("check"), &res.CheckState());
+    grid->SetDataSet(&customers);
+    TDBGridEh* detail = grid->DetailGrid();
+    detail->SetColumns({{QStringLiteral("auctionTitle"), QString(), 300},
+                        {QStringLiteral("rateCash"), QString(), 90},
+                        {QStringLiteral("rateTime"), QString(), 120}});
+    detail->SetDataSet(&trades);
+    grid->SetDetailHeight(70);
+    page->show();
+    QApplication::processEvents();
+    grid->setCurrentIndex(grid->model()->index(4, 1));
+    grid->scrollTo(grid->model()->index(2, 0), QAbstractItemView::PositionAtTop);
+    Save(Shot(page.get()), QStringLiteral("grid-1000-rows.png"));
+    grid->ClickTickTitle();
+    grid->SetDetailHeight(0);
+    grid->scrollToBottom();
+    grid->setCurrentIndex(grid->model()->index(995, 1));
+    Save(Shot(page.get()), QStringLiteral("grid-all-ticked-end.png"));
+}
