@@ -15,8 +15,10 @@ char* Argv[] = {Arg0, nullptr};
 class WWOnlineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QCoreApplication::instance())
-            app = std::make_unique<QCoreApplication>(Argc, Argv);
+        // Kept for the whole program: Qt's own statics must outlive it.
+        static QCoreApplication* app =
+            QCoreApplication::instance() ? nullptr : new QCoreApplication(Argc, Argv);
+        Q_UNUSED(app);
         Sim::TServerOptions o;
         o.data.buyers = 85;
         o.data.shops = 1;
@@ -43,11 +45,9 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();
     }
-    static std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<Sim::TSimServer> server;
     std::unique_ptr<TSWDataSet> data;
 };
-std::unique_ptr<QCoreApplication> WWOnlineTest::app;
 
 TEST_F(WWOnlineTest, CoversEightyFiveRecordsInThreeRequestsThenIdles) {
     TWebSettings s;
