@@ -61,13 +61,11 @@ bool CloneRecord(TSWDataSet* srcDataSet, TSWDataSet* dstDataSet) {
 int CloneRecordSet(TSWDataSet* srcData, TSWDataSet* dstData) {
     if (!srcData || !dstData || !srcData->Active() || !dstData->Active())
         return 0;
-    const std::vector<int> map = dstData->ColumnMapFrom(*srcData);
     dstData->DisableControls();
     srcData->First();
-    while (!srcData->Eof()) {
-        dstData->AppendCopyOf(*srcData, srcData->RecNo(), map);
-        srcData->Next();
-    }
+    dstData->AppendRowsOf(*srcData);
+    srcData->Last();
+    srcData->Next(); // left at its end
     dstData->First();
     dstData->EnableControls();
     return dstData->RecordCount();

@@ -230,6 +230,9 @@ public:
     // The column map used by AppendCopyOf: for each of our columns, src's column or -1.
     std::vector<int> ColumnMapFrom(const TSWDataSet& src) const;
     bool AppendCopyOf(const TSWDataSet& src, int srcRow, const std::vector<int>& map);
+    // Appends copies of every visible row of src (reading all its blocks) in one go; returns
+    // how many were appended. Views see one insertion (or one reset while disabled).
+    int AppendRowsOf(TSWDataSet& src);
 
 Q_SIGNALS:
     // Structural changes, for item models (not emitted while controls are disabled).
