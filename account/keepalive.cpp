@@ -88,7 +88,8 @@ bool TKeepAliveThread::TerminateAndWait(int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs < 0 ? QDeadlineTimer::Forever
                                           : QDeadlineTimer(std::chrono::milliseconds(timeoutMs)));
     while (!wait(QDeadlineTimer(5))) {
-        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
             QCoreApplication::processEvents();
         if (deadline.hasExpired())
             return false;
