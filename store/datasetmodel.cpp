@@ -38,13 +38,13 @@ void TSWDataSetModel::Attach() {
     connect(ds, &TSWDataSet::RowsAboutToBeInserted, this,
             [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
     connect(ds, &TSWDataSet::RowsInserted, this, [this] {
-        FRows = FData ? FData->RecordCount() : 0;
+        FRows = FData ? FData->LoadedCount() : 0;
         endInsertRows();
     });
     connect(ds, &TSWDataSet::RowsAboutToBeRemoved, this,
             [this](int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
     connect(ds, &TSWDataSet::RowsRemoved, this, [this] {
-        FRows = FData ? FData->RecordCount() : 0;
+        FRows = FData ? FData->LoadedCount() : 0;
         endRemoveRows();
     });
     connect(ds, &TSWDataSet::RowsChanged, this, [this](int first, int last) {
@@ -104,7 +104,7 @@ void TSWDataSetModel::Rebuild() {
         }
     }
     FTickCol = FTickName.isEmpty() ? -1 : FData->FieldIndex(FTickName);
-    FRows = FData->RecordCount();
+    FRows = FData->LoadedCount();
 }
 
 int TSWDataSetModel::FieldOfColumn(int column) const {
@@ -142,7 +142,7 @@ int TSWDataSetModel::columnCount(const QModelIndex& parent) const {
 QVariant TSWDataSetModel::data(const QModelIndex& index, int role) const {
     const int col = FieldOfColumn(index.column());
     // Rows beyond what the dataset holds now (views repainting mid-change) read as empty.
-    if (!FData || col < 0 || index.row() < 0 || index.row() >= FData->RecordCount())
+    if (!FData || col < 0 || index.row() < 0 || index.row() >= FData->LoadedCount())
         return {};
     switch (role) {
     case Qt::DisplayRole:

@@ -603,20 +603,15 @@ bool TSWDataSet::Open() {
         return false;
     }
     int total = -1;
-    if (!FFetchAll) {
+    bool fetchAll = FFetchAll;
+    if (!fetchAll) {
         sqlite3_stmt* count = FConnection->Prepare(
             QStringLiteral("select count(*) from (") + FSql + QStringLiteral("\n)"), FParams);
-        if (!count) {
-            FLastError = FConnection->LastError();
-            return false;
-        }
-        if (sqlite3_step(count) == SQLITE_ROW)
+        if (count && sqlite3_step(count) == SQLITE_ROW)
             total = static_cast<int>(sqlite3_column_int64(count, 0));
-        else
-            FLastError = QString::fromUtf8(sqlite3_errmsg(FConnection->Handle()));
         sqlite3_finalize(count);
         if (total < 0)
-            return false;
+            fetchAll = true; // not a plain select: read it whole, the count is then exact
     }
     sqlite3_stmt* stmt = FConnection->Prepare(FSql, FParams);
     if (!stmt) {
@@ -644,7 +639,7 @@ bool TSWDataSet::Open() {
     FTotal = total;
     FFetchedCount = 0;
     FState = TSWDataSetState::Browse;
-    if (FFetchAll) {
+    if (fetchAll) {
         while (FStmt)
             ReadBlock(1 << 30);
     } else {
@@ -661,7 +656,7 @@ bool TSWDataSet::Open() {
     EndReset();
     Q_EMIT StateChanged(FState);
     NotifyDetails();
-    if (!FFetchAll && FAfterFetch)
+    if (!fetchAll && FAfterFetch)
         FAfterFetch(*this);
     return true;
 }

@@ -69,7 +69,8 @@ public:
     void SetReadOnly(bool readOnly) { FReadOnly = readOnly; }
     bool ReadOnly() const { return FReadOnly; }
 
-    // Runs the select (closing what was open). Field types come from the declared column
+    // Runs the select (closing what was open). A statement that cannot be counted (a pragma)
+    // is read whole. Field types come from the declared column
     // types (INT -> Integer, REAL/FLOA/DOUB/NUMERIC/DECIMAL -> Real, BLOB -> Blob, else Text),
     // or from the first row's values for expressions. Without FetchAll the total row count is
     // read first ("select count(*)"), then the first block; later blocks are read when the
@@ -89,6 +90,9 @@ public:
     int TotalCount() const;
     // Rows read so far from the select.
     int FetchedCount() const { return FFetchedCount; }
+    // Visible rows held now (RecordCount() without the rows still to be read): what a view
+    // can show, and the range of the row arguments below.
+    int LoadedCount() const { return static_cast<int>(FView.size()); }
     bool FullyFetched() const { return FStmt == nullptr; }
     // Reads every remaining block.
     void FetchRemaining();

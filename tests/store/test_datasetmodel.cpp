@@ -83,3 +83,29 @@ TEST(DataSetModel, ShowsTheDatasetAndFollowsItsChanges) {
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 0);
 }
+
+#include "storefixture.h"
+
+using ModelOnDb = StoreFixture;
+
+TEST_F(ModelOnDb, BlockReadingReachesTheViewRowByBlock) {
+    OpenAccountDb();
+    ASSERT_TRUE(Db.StartTransaction());
+    for (int i = 1; i <= 95; ++i)
+        ASSERT_TRUE(
+            Db.ExecuteCommand(QStringLiteral("insert into shop_base(userId,taobaoID) values(?,?)"),
+                              {i, QStringLiteral("n%1").arg(i)}));
+    ASSERT_TRUE(Db.CommitTransaction());
+    auto ds = TSWSystem::CreateDS(Db.GetConnection(), true, QStringLiteral("userId"));
+    TSWDataSetModel model(ds.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(TSWSystem::BuildDS(ds.get(), QStringLiteral("select * from shop_base")), 95);
+    EXPECT_EQ(model.rowCount(), 40);
+    ds->Last();
+    EXPECT_EQ(model.rowCount(), 95);
+    EXPECT_EQ(model.data(model.index(94, model.ColumnOfField(QStringLiteral("taobaoID")))),
+              QVariant(QStringLiteral("n95")));
+    // Statements that cannot be counted are read whole.
+    EXPECT_EQ(TSWSystem::BuildDS(ds.get(), QStringLiteral("pragma table_info(shop_base)")), 17);
+    EXPECT_EQ(model.rowCount(), 17);
+}
