@@ -615,6 +615,8 @@ bool TAccountService::Start() {
         const QString body = Handle(act, p, QString::fromStdString(req.remote_addr));
         res.set_content(body.toStdString(), "application/json; charset=utf-8");
     });
+    // Idle connections of clients must not hold up Stop() for long.
+    d->server.set_keep_alive_timeout(1);
     const std::string host = d->opt.host.toStdString();
     if (d->opt.port == 0) {
         d->port = d->server.bind_to_any_port(host);
