@@ -613,6 +613,9 @@ bool TSWDataSet::Open() {
         if (total < 0)
             fetchAll = true; // not a plain select: read it whole, the count is then exact
     }
+    // A filter or a master link needs every row to know what is visible.
+    if ((FFiltered && !FFilterText.trimmed().isEmpty()) || FMaster)
+        fetchAll = true;
     sqlite3_stmt* stmt = FConnection->Prepare(FSql, FParams);
     if (!stmt) {
         FLastError = FConnection->LastError();
@@ -715,9 +718,8 @@ void TSWDataSet::SetupFields(const std::vector<TSWFieldDef>& fields) {
             FLastError = error;
         }
     }
-    if (FMaster) {
-        FDetailCol = FieldIndex(FDetailName);
-    }
+    if (FMaster)
+        ComputeMasterKey();
 }
 
 void TSWDataSet::ReadRow(sqlite3_stmt* stmt) {
@@ -1567,10 +1569,8 @@ void TSWDataSet::NotifyDetails() {
         d->MasterMoved();
 }
 
-void TSWDataSet::MasterMoved() {
-    if (!FMaster)
-        return;
-    // Columns may have come with a (re)open of either side.
+// Columns may have come with a (re)open of either side.
+void TSWDataSet::ComputeMasterKey() {
     FMasterCol = FMaster->FieldIndex(FMasterName);
     FDetailCol = FieldIndex(FDetailName);
     Cell key;
@@ -1578,6 +1578,12 @@ void TSWDataSet::MasterMoved() {
     if (FDetailCol < 0 || !Convert(FDetailCol, masterValue, key))
         key = Cell();
     FMasterKey = key;
+}
+
+void TSWDataSet::MasterMoved() {
+    if (!FMaster)
+        return;
+    ComputeMasterKey();
     if (!Active())
         return;
     FetchRemaining();

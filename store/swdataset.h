@@ -304,6 +304,7 @@ private:
     void SetCurrent(int pos, bool eof);
     void PostPending();
     void MasterMoved();
+    void ComputeMasterKey();
     void NotifyDetails();
     void Unlink();
     QVariant MasterKeyVariant() const;

@@ -302,7 +302,19 @@ TEST_F(DataSet, MasterDetailFollowsTheMaster) {
     EXPECT_TRUE(detail->Eof());
     detail->SetMaster(nullptr, QString(), QString());
     EXPECT_EQ(detail->RecordCount(), 6);
+    // Reopened after the master moved, the detail still follows the master's current row.
+    ASSERT_TRUE(detail->SetMaster(cust.get(), QStringLiteral("userId"), QStringLiteral("userId")));
+    cust->First();
+    ASSERT_EQ(BuildDS(detail.get(), TradeTemplate), 0);
+    for (int r : {8, 9}) {
+        detail->Append();
+        detail->SetValue(QStringLiteral("recordId"), r);
+        detail->SetValue(QStringLiteral("userId"), r == 8 ? 10 : 20);
+        detail->Post();
+    }
+    EXPECT_EQ(Ids(detail.get()), (std::vector<int64_t>{8}));
     cust.reset(); // a detail survives its master going away
+    EXPECT_EQ(detail->RecordCount(), 2);
 }
 
 TEST_F(DataSet, DisplayFormatAndFieldChange) {
