@@ -48,14 +48,26 @@ void TCustCols::Resolve(const TSWDataSet& ds) {
 
 namespace {
 
-int64_t I(const TSWDataSet& ds, int row, int col) { return col < 0 ? 0 : ds.Int64At(row, col); }
-double D(const TSWDataSet& ds, int row, int col) { return col < 0 ? 0 : ds.DoubleAt(row, col); }
-QString T(const TSWDataSet& ds, int row, int col) { return col < 0 ? QString() : ds.TextAt(row, col); }
+int64_t I(const TSWDataSet& ds, int row, int col) {
+    return col < 0 ? 0 : ds.Int64At(row, col);
+}
+double D(const TSWDataSet& ds, int row, int col) {
+    return col < 0 ? 0 : ds.DoubleAt(row, col);
+}
+QString T(const TSWDataSet& ds, int row, int col) {
+    return col < 0 ? QString() : ds.TextAt(row, col);
+}
 
 // Writers of the current row; a column the set lacks is skipped.
-bool SetI(TSWDataSet& ds, int col, int64_t v) { return col < 0 || ds.SetInt64(col, v); }
-bool SetD(TSWDataSet& ds, int col, double v) { return col < 0 || ds.SetDouble(col, v); }
-bool SetT(TSWDataSet& ds, int col, const QString& v) { return col < 0 || ds.SetText(col, v); }
+bool SetI(TSWDataSet& ds, int col, int64_t v) {
+    return col < 0 || ds.SetInt64(col, v);
+}
+bool SetD(TSWDataSet& ds, int col, double v) {
+    return col < 0 || ds.SetDouble(col, v);
+}
+bool SetT(TSWDataSet& ds, int col, const QString& v) {
+    return col < 0 || ds.SetText(col, v);
+}
 
 } // namespace
 
@@ -111,8 +123,7 @@ bool AppendTrade(TSWDataSet& ds, const TTradeRecord& t, const TTradeCols& c) {
                     SetT(ds, c.taobaoID, t.taobaoID) && SetI(ds, c.creditGrade, t.creditGrade) &&
                     SetI(ds, c.creditCores, t.creditCores) && SetI(ds, c.vipGrade, t.vipGrade) &&
                     SetI(ds, c.online, t.online) && SetT(ds, c.rateTime, t.rateTime) &&
-                    SetD(ds, c.rateCash, t.rateCash) &&
-                    SetT(ds, c.auctionTitle, t.auctionTitle) &&
+                    SetD(ds, c.rateCash, t.rateCash) && SetT(ds, c.auctionTitle, t.auctionTitle) &&
                     SetT(ds, c.auctionSku, t.auctionSku) &&
                     SetT(ds, c.auctionLink, t.auctionLink) &&
                     SetI(ds, c.rateResult, t.rateResult) && SetT(ds, c.shopName, t.shopName) &&

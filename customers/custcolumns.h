@@ -16,9 +16,9 @@ struct TTradeCols {
 };
 
 struct TCustCols {
-    int userId = -1, taobaoID = -1, userLink = -1, creditGrade = -1, creditCores = -1,
-        online = -1, vipGrade = -1, rateTime = -1, rateCash = -1, rateGoods = -1, shopName = -1,
-        shopId = -1, shopType = -1, classId = -1, check = -1, shopTaobaoID = -1, shopUrl = -1;
+    int userId = -1, taobaoID = -1, userLink = -1, creditGrade = -1, creditCores = -1, online = -1,
+        vipGrade = -1, rateTime = -1, rateCash = -1, rateGoods = -1, shopName = -1, shopId = -1,
+        shopType = -1, classId = -1, check = -1, shopTaobaoID = -1, shopUrl = -1;
     void Resolve(const TSWDataSet& ds);
 };
 

@@ -50,15 +50,16 @@ bool TCustomerClassObj::AddClass(TClassRec& classRec) {
 }
 
 bool TCustomerClassObj::DelClass(int32_t classId) {
-    return FConn && FConn->ExecuteCommand(QStringLiteral("delete from customer_class where classId=") +
-                                          QString::number(classId));
+    return FConn &&
+           FConn->ExecuteCommand(QStringLiteral("delete from customer_class where classId=") +
+                                 QString::number(classId));
 }
 
 bool TCustomerClassObj::ModClassName(const QString& classNewName, int32_t classId) {
-    return FConn &&
-           FConn->ExecuteCommand(QStringLiteral("update customer_class set className=? where classId=") +
-                                     QString::number(classId),
-                                 {classNewName});
+    return FConn && FConn->ExecuteCommand(
+                        QStringLiteral("update customer_class set className=? where classId=") +
+                            QString::number(classId),
+                        {classNewName});
 }
 
 bool TCustomerClassObj::FindClass(const QString& className, TClassRec& classRec) {

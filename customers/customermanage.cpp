@@ -19,7 +19,9 @@ const QString InsertTrade = QStringLiteral(
     "vipGrade,rateTime,rateCash,auctionTitle,auctionSku,auctionLink,rateResult,shopName,shopId,"
     "industry,industryCn,shopTaobaoID,shopUrl) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
 
-QVariant I(int64_t v) { return QVariant::fromValue<qint64>(v); }
+QVariant I(int64_t v) {
+    return QVariant::fromValue<qint64>(v);
+}
 
 QString DateText(const QDateTime& dt) {
     return TSWSystem::FormatSqlDateTime(TSWSystem::dtSqlite, QStringLiteral("yyyy.mm.dd"), dt)
@@ -84,12 +86,11 @@ bool TCustomerManageObj::DoAddCustomer(const TCustomer& c, const TTradeRecordLis
         return false;
     }
     for (const TTradeRecord& t : trades.datas) {
-        FConn->ExecuteCommand(InsertTrade,
-                              {I(t.recordId), I(t.userId), t.taobaoID, I(t.creditGrade),
-                               I(t.creditCores), I(t.vipGrade), t.rateTime, t.rateCash,
-                               t.auctionTitle, t.auctionSku, t.auctionLink, I(t.rateResult),
-                               t.shopName, I(t.shopId), I(t.industry), t.industryCn,
-                               t.shopTaobaoID, t.shopUrl});
+        FConn->ExecuteCommand(
+            InsertTrade, {I(t.recordId), I(t.userId), t.taobaoID, I(t.creditGrade),
+                          I(t.creditCores), I(t.vipGrade), t.rateTime, t.rateCash, t.auctionTitle,
+                          t.auctionSku, t.auctionLink, I(t.rateResult), t.shopName, I(t.shopId),
+                          I(t.industry), t.industryCn, t.shopTaobaoID, t.shopUrl});
     }
     ++FSaved;
     return true;
@@ -133,10 +134,9 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     ReopenEmpty(FCust.get(), CustomerTemplate);
     ReopenEmpty(FOriginCust.get(), CustomerTemplate);
     FTrade->SetDisplayFormat(QStringLiteral("rateCash"), CashFormat);
-    FOriginCust->SetOnFieldChange(QStringLiteral("online"),
-                                  [this](TSWDataSet& ds, int row, int col) {
-                                      OnlineChanged(ds, row, col);
-                                  });
+    FOriginCust->SetOnFieldChange(
+        QStringLiteral("online"),
+        [this](TSWDataSet& ds, int row, int col) { OnlineChanged(ds, row, col); });
     FCust->EnableControls();
 
     QString count = QStringLiteral("select count(*) as nRec from customer_base where 1>0");
@@ -259,8 +259,7 @@ bool TCustomerManageObj::TradePasses(int row, bool byKey, const TCustSearch& s) 
     if (!s.vipGrade.accepts(static_cast<int>(t.Int64At(row, c.vipGrade))))
         return false;
     if (s.online) {
-        const int buyer =
-            FOriginCust->Find(QStringLiteral("userId"), I(t.Int64At(row, c.userId)));
+        const int buyer = FOriginCust->Find(QStringLiteral("userId"), I(t.Int64At(row, c.userId)));
         if (buyer < 0 || FOriginCust->Int64At(buyer, FCustCols.online) != 1)
             return false;
     }
@@ -402,10 +401,10 @@ int TCustomerManageObj::DoUpdateCustClass(int32_t classId) {
 }
 
 bool TCustomerManageObj::DoUpdateCustClass(int32_t oldClassId, int32_t newClassId) {
-    return FConn && FConn->ExecuteCommand(QStringLiteral("update customer_base set classId=") +
-                                          QString::number(newClassId) +
-                                          QStringLiteral(" where classId=") +
-                                          QString::number(oldClassId));
+    return FConn &&
+           FConn->ExecuteCommand(QStringLiteral("update customer_base set classId=") +
+                                 QString::number(newClassId) + QStringLiteral(" where classId=") +
+                                 QString::number(oldClassId));
 }
 
 int TCustomerManageObj::ForEachCustomer(

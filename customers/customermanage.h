@@ -6,7 +6,6 @@
 #include "store/swdataset.h"
 
 #include <QSet>
-
 #include <memory>
 
 class TSWUniDriver;

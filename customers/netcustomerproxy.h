@@ -5,7 +5,6 @@
 #include "web/endpoints.h"
 
 #include <QThread>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

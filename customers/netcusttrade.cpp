@@ -11,7 +11,9 @@ const QString CustomerTemplate = QStringLiteral("select * from customer_base whe
 const QString TradeTemplate = QStringLiteral("select * from customer_trade where 1<0");
 const QString CashFormat = QStringLiteral("0.00元");
 
-QString Num(double v) { return QString::number(v, 'f', QLocale::FloatingPointShortest); }
+QString Num(double v) {
+    return QString::number(v, 'f', QLocale::FloatingPointShortest);
+}
 
 } // namespace
 
@@ -47,8 +49,8 @@ bool TNetCustTradeObj::ClearDataSet() {
     FOriginIds.clear();
     FTradeIds.clear();
     FByBuyer.clear();
-    const bool ok = OpenSet(FCustomer.get()) && OpenSet(FOriginTrade.get()) &&
-                    OpenSet(FTrades.get());
+    const bool ok =
+        OpenSet(FCustomer.get()) && OpenSet(FOriginTrade.get()) && OpenSet(FTrades.get());
     if (!ok)
         return false;
     FOriginTrade->SetDisplayFormat(QStringLiteral("rateCash"), CashFormat);
@@ -111,7 +113,8 @@ void TNetCustTradeObj::SelectRow(bool selected) {
         return;
     const int want = selected ? 1 : 0;
     // Asking again for the state a row already has changes nothing, the count included.
-    if (FCustomer->AsInt64(FCustCols.check) == want && FCustomer->State() == TSWDataSetState::Browse)
+    if (FCustomer->AsInt64(FCustCols.check) == want &&
+        FCustomer->State() == TSWDataSetState::Browse)
         return;
     if (FCustomer->SetInt64(FCustCols.check, want) && FCustomer->Post())
         FRowSelect += selected ? 1 : -1;
@@ -217,14 +220,15 @@ void TNetCustTradeObj::DoFilterTrade(const TCustSearch& custSearch) {
     if (!FReady)
         return;
     FOriginTrade->SetFiltered(false);
-    if (!FOriginTrade->SetFilter(FilterExpression(custSearch)) || !FOriginTrade->SetFiltered(true)) {
+    if (!FOriginTrade->SetFilter(FilterExpression(custSearch)) ||
+        !FOriginTrade->SetFiltered(true)) {
         SetLastError(FOriginTrade->LastError());
         FOriginTrade->SetFiltered(false);
         return;
     }
     // "%" and "_" typed in the item word are meant as text, not as like wildcards.
-    const bool exactWare = custSearch.ware.contains(QLatin1Char('%')) ||
-                           custSearch.ware.contains(QLatin1Char('_'));
+    const bool exactWare =
+        custSearch.ware.contains(QLatin1Char('%')) || custSearch.ware.contains(QLatin1Char('_'));
 
     FCustomer->DisableControls();
     FTrades->DisableControls();

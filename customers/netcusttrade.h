@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QSet>
 #include <QVector>
-
 #include <functional>
 #include <memory>
 
@@ -91,8 +90,8 @@ private:
     bool FReady = false;
 
     TCustCols FCustCols;
-    TTradeCols FTradeCols;  // FOriginTrade and FTrades share the template
-    QSet<qint64> FOriginIds; // recordIds in FOriginTrade
-    QSet<qint64> FTradeIds;  // recordIds in FTrades (hidden detail rows included)
+    TTradeCols FTradeCols;                // FOriginTrade and FTrades share the template
+    QSet<qint64> FOriginIds;              // recordIds in FOriginTrade
+    QSet<qint64> FTradeIds;               // recordIds in FTrades (hidden detail rows included)
     QHash<qint64, QVector<int>> FByBuyer; // userId -> rows of FOriginTrade, in order
 };

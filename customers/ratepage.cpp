@@ -11,10 +11,9 @@ std::atomic<int32_t> RateWatershed{0};
 namespace {
 
 // Hostile pages may carry any number; narrow fields keep the nearest value they can hold.
-template <typename T>
-T Clamp(int64_t v) {
-    return static_cast<T>(std::clamp<int64_t>(v, std::numeric_limits<T>::min(),
-                                              std::numeric_limits<T>::max()));
+template <typename T> T Clamp(int64_t v) {
+    return static_cast<T>(
+        std::clamp<int64_t>(v, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
 const TSWRegex& RateListPattern() {

@@ -4,7 +4,6 @@
 #include "core/records.h"
 
 #include <QString>
-
 #include <atomic>
 #include <cstdint>
 #include <optional>

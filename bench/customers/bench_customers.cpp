@@ -6,12 +6,10 @@
 #include "store/swunidriver.h"
 
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/resource.h>
-
-#include <memory>
 #include <vector>
 
 namespace {
@@ -50,8 +48,8 @@ TTradeRecord Trade(int i, int buyers) {
                      .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
                      .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
     t.rateCash = (i % 99900) / 100.0 + 1;
-    t.auctionTitle = QStringLiteral("杭州 %1 新款 %2号").arg(i % 3 ? QStringLiteral("连衣裙")
-                                                                   : QStringLiteral("T恤"))
+    t.auctionTitle = QStringLiteral("杭州 %1 新款 %2号")
+                         .arg(i % 3 ? QStringLiteral("连衣裙") : QStringLiteral("T恤"))
                          .arg(i % 99);
     t.auctionLink = QStringLiteral("http://item.taobao.com/item.htm?id=%1").arg(i);
     t.rateResult = 1;
@@ -318,11 +316,10 @@ void BM_QueryCustomer_Baseline(benchmark::State& state) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(h, "select * from customer_trade order by userId", -1, &st, nullptr);
         std::vector<int> col(19, -1);
-        const char* names[] = {"recordId",  "userId",       "taobaoID",    "creditGrade",
-                               "creditCores", "vipGrade",   "rateTime",    "rateCash",
-                               "auctionTitle", "auctionSku", "auctionLink", "rateResult",
-                               "shopName",  "shopId",       "industry",    "industryCn",
-                               "shopTaobaoID", "shopUrl"};
+        const char* names[] = {
+            "recordId", "userId",   "taobaoID",     "creditGrade", "creditCores",  "vipGrade",
+            "rateTime", "rateCash", "auctionTitle", "auctionSku",  "auctionLink",  "rateResult",
+            "shopName", "shopId",   "industry",     "industryCn",  "shopTaobaoID", "shopUrl"};
         for (int i = 0; i < sqlite3_column_count(st); ++i)
             for (int k = 0; k < 18; ++k)
                 if (sqlite3_stricmp(sqlite3_column_name(st, i), names[k]) == 0)

@@ -2,17 +2,15 @@
 #include "customers/ratepage.h"
 #include "tools/sim/simpages.h"
 #include "tools/sim/simserver.h"
-#include "web/httpclient.h"
 #include "web/endpoints.h"
+#include "web/httpclient.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -46,8 +44,9 @@ bool RunUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
 class Receiver : public QObject {
 public:
     explicit Receiver(TNetCustomerProxyObj* c) : crawler(c) {
-        connect(c, &TNetCustomerProxyObj::RatePage, this, [this] { log += QLatin1Char('P'); },
-                Qt::BlockingQueuedConnection);
+        connect(
+            c, &TNetCustomerProxyObj::RatePage, this, [this] { log += QLatin1Char('P'); },
+            Qt::BlockingQueuedConnection);
         connect(
             c, &TNetCustomerProxyObj::RateTrades, this,
             [this](const TTradeRecordList& l) {
@@ -58,10 +57,12 @@ public:
                     onTrades(l);
             },
             Qt::BlockingQueuedConnection);
-        connect(c, &TNetCustomerProxyObj::RateDone, this, [this] { log += QLatin1Char('D'); },
-                Qt::BlockingQueuedConnection);
-        connect(c, &TNetCustomerProxyObj::RateNetFail, this, [this] { log += QLatin1Char('F'); },
-                Qt::BlockingQueuedConnection);
+        connect(
+            c, &TNetCustomerProxyObj::RateDone, this, [this] { log += QLatin1Char('D'); },
+            Qt::BlockingQueuedConnection);
+        connect(
+            c, &TNetCustomerProxyObj::RateNetFail, this, [this] { log += QLatin1Char('F'); },
+            Qt::BlockingQueuedConnection);
     }
     TNetCustomerProxyObj* crawler;
     QString log;
@@ -174,11 +175,12 @@ TEST_F(Crawler, WalksEveryPageDroppingMaskedBuyersWithTheirOnlineState) {
     for (const Sim::TRequestRecord& r : server->requests()) {
         if (r.target.rfind("/member_rate.htm", 0) == 0) {
             ++rate;
-            EXPECT_EQ(r.target, QStringLiteral("/member_rate.htm?user_id=%1&from=rate&isSeller=1&rater=0"
-                                               "&content=1&direction=0&identity=1&&page=%2&current_page=%2")
-                                    .arg(shop->userId)
-                                    .arg(rate)
-                                    .toStdString());
+            EXPECT_EQ(r.target,
+                      QStringLiteral("/member_rate.htm?user_id=%1&from=rate&isSeller=1&rater=0"
+                                     "&content=1&direction=0&identity=1&&page=%2&current_page=%2")
+                          .arg(shop->userId)
+                          .arg(rate)
+                          .toStdString());
             EXPECT_EQ(r.userAgent, THttpClient::DefaultUserAgent.toStdString());
             EXPECT_EQ(r.version, "HTTP/1.1");
             EXPECT_TRUE(r.absoluteForm);

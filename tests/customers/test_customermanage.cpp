@@ -1,15 +1,16 @@
-#include "custtestdb.h"
 #include "customers/customerclass.h"
 #include "customers/customermanage.h"
+#include "custtestdb.h"
 #include "store/swdataset.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 TCustomer CustomerOf(const TTradeRecord& t, int32_t classId) {
     TCustomer c;
@@ -83,8 +84,8 @@ TEST_F(CustomerManage, SavingStoresTextsUnchangedAndReplacesEarlierSaves) {
     EXPECT_EQ(t.Scalar(QStringLiteral("select classId as v from customer_base")), 3);
     EXPECT_EQ(t.Scalar(QStringLiteral("select online as v from customer_base")), 0);
     EXPECT_EQ(t.Scalar(QStringLiteral("select count(*) as v from customer_trade")), 2);
-    EXPECT_EQ(t.Scalar(QStringLiteral("select industry as v from customer_trade where recordId=11")),
-              16);
+    EXPECT_EQ(
+        t.Scalar(QStringLiteral("select industry as v from customer_trade where recordId=11")), 16);
 
     EXPECT_EQ(model->DoQueryCustomer(3), 1);
     TSWDataSet* cust = model->Customers();
@@ -221,7 +222,9 @@ TEST_F(CustomerManage, DeletesAndMovesTickedCustomers) {
     EXPECT_EQ(model->RowSelect(), 0);
     EXPECT_EQ(t.Scalar(QStringLiteral("select count(*) as v from customer_base")), 7);
     EXPECT_EQ(t.Scalar(QStringLiteral("select count(*) as v from customer_trade")), 14);
-    EXPECT_EQ(t.Scalar(QStringLiteral("select count(*) as v from customer_trade where userId in (1,5,10)")), 0);
+    EXPECT_EQ(t.Scalar(QStringLiteral(
+                  "select count(*) as v from customer_trade where userId in (1,5,10)")),
+              0);
     // A filter over the loaded trades does not bring them back.
     model->DoFilterCustomer(false, TCustSearch{});
     EXPECT_EQ(cust->RecordCount(), 7);
@@ -272,7 +275,8 @@ TEST(CustomerClass, IdsNamesAndOrder) {
 
     for (int id : {2, 5})
         ASSERT_TRUE(t.db.ExecuteCommand(
-            QStringLiteral("insert into customer_class(classId,className,showIndex) values(%1,'c%1',%1)")
+            QStringLiteral(
+                "insert into customer_class(classId,className,showIndex) values(%1,'c%1',%1)")
                 .arg(id)));
     TClassRec next;
     next.className = U("next");

@@ -1,14 +1,15 @@
-#include "custtestdb.h"
 #include "customers/netcusttrade.h"
+#include "custtestdb.h"
 #include "store/swdataset.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 std::set<int64_t> Ids(TSWDataSet* ds, const char* field) {
     std::set<int64_t> out;
@@ -90,10 +91,10 @@ TEST_F(NetCustTrade, FilterExpressionText) {
 TEST_F(NetCustTrade, FilterRebuildsCustomersFromMatchingTrades) {
     TTradeRecordList all;
     auto add = [&all](TTradeRecord t) { all.datas.append(t); };
-    add(MakeTrade(1, 100, U("a"), 10, U("2012.02.26 23:59:59"), 1));    // day before
-    add(MakeTrade(2, 100, U("a"), 100, U("2012.02.27 00:00:00"), 1));   // first day
+    add(MakeTrade(1, 100, U("a"), 10, U("2012.02.26 23:59:59"), 1));      // day before
+    add(MakeTrade(2, 100, U("a"), 100, U("2012.02.27 00:00:00"), 1));     // first day
     add(MakeTrade(3, 200, U("b"), 100.01, U("2012.02.28 23:59:00"), 20)); // last day 23:59
-    add(MakeTrade(4, 300, U("c"), 50, U("2012.02.29 00:00:00"), 0));    // day after
+    add(MakeTrade(4, 300, U("c"), 50, U("2012.02.29 00:00:00"), 0));      // day after
     add(MakeTrade(5, 400, U("d"), 30, U("2012.02.27 12:00:00"), 6, 3));
     TTradeRecord quoted = MakeTrade(6, 500, U("e"), 20, U("2012.02.28"), 20, 0);
     quoted.auctionTitle = U("men's 100% cotton");
@@ -118,7 +119,8 @@ TEST_F(NetCustTrade, FilterRebuildsCustomersFromMatchingTrades) {
         std::set<int64_t> trades;
     } cases[] = {
         {"dates only", [](TCustSearch&) {}, {2, 3, 5, 6, 7}},
-        {"grades red1 and crown5", [](TCustSearch& s) { s.rank.red1 = s.rank.crown5 = true; },
+        {"grades red1 and crown5",
+         [](TCustSearch& s) { s.rank.red1 = s.rank.crown5 = true; },
          {2, 3, 6}},
         {"price up to 100", [](TCustSearch& s) { s.cashEnd = 100; }, {2, 5, 6, 7}},
         {"price from 30", [](TCustSearch& s) { s.cashFrom = 30; }, {2, 3, 5}},
@@ -154,7 +156,8 @@ TEST_F(NetCustTrade, FilterRebuildsCustomersFromMatchingTrades) {
     TCustSearch onlyFirstDay = base;
     onlyFirstDay.endTime = base.fromTime;
     model->DoFilterTrade(onlyFirstDay);
-    ASSERT_TRUE(model->Customer()->Locate(QStringLiteral("userId"), QVariant::fromValue<qint64>(100)));
+    ASSERT_TRUE(
+        model->Customer()->Locate(QStringLiteral("userId"), QVariant::fromValue<qint64>(100)));
     TTradeRecordList trades;
     ASSERT_TRUE(model->DataSetToModel(trades));
     EXPECT_EQ(trades.count, 2);
@@ -190,9 +193,8 @@ TEST_F(NetCustTrade, TicksCountTickedCustomers) {
               10);
     model->SelectAll(false);
     EXPECT_EQ(model->RowSelect(), 0);
-    EXPECT_EQ(model->ForEachCustomer(true, [](const TCustomer&, const TTradeRecordList&) {
-        return true;
-    }),
+    EXPECT_EQ(model->ForEachCustomer(
+                  true, [](const TCustomer&, const TTradeRecordList&) { return true; }),
               0);
 
     // The walk keeps the user's row.

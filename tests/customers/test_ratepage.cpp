@@ -7,7 +7,9 @@ using namespace RatePage;
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
+QString U(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 // A rating page as the marketplace writes it: script around one line holding the list.
 QString Page(const char* json) {
@@ -105,22 +107,28 @@ TEST(RatePage, StopRulesAndWatershed) {
         int32_t watershedAfter;
         bool read, hasList, stop;
     } cases[] = {
-        {"middle page", R"({"rateList":{"watershed":5,"currentPageNum":1,"maxPage":2,"rateListDetail":[]}})",
-         0, 5, true, true, false},
-        {"last page", R"({"rateList":{"watershed":5,"currentPageNum":2,"maxPage":2,"rateListDetail":[]}})",
-         0, 5, true, true, true},
-        {"more pages than watershed", R"({"rateList":{"watershed":5,"currentPageNum":1,"maxPage":9,"rateListDetail":[]}})",
-         0, 5, true, true, true},
-        {"known watershed is kept", R"({"rateList":{"watershed":50,"currentPageNum":1,"maxPage":9,"rateListDetail":[]}})",
-         5, 5, true, true, true},
-        {"no watershed on page", R"({"rateList":{"currentPageNum":1,"maxPage":2,"rateListDetail":[]}})",
-         0, 0, true, true, true},
+        {"middle page",
+         R"({"rateList":{"watershed":5,"currentPageNum":1,"maxPage":2,"rateListDetail":[]}})", 0, 5,
+         true, true, false},
+        {"last page",
+         R"({"rateList":{"watershed":5,"currentPageNum":2,"maxPage":2,"rateListDetail":[]}})", 0, 5,
+         true, true, true},
+        {"more pages than watershed",
+         R"({"rateList":{"watershed":5,"currentPageNum":1,"maxPage":9,"rateListDetail":[]}})", 0, 5,
+         true, true, true},
+        {"known watershed is kept",
+         R"({"rateList":{"watershed":50,"currentPageNum":1,"maxPage":9,"rateListDetail":[]}})", 5,
+         5, true, true, true},
+        {"no watershed on page",
+         R"({"rateList":{"currentPageNum":1,"maxPage":2,"rateListDetail":[]}})", 0, 0, true, true,
+         true},
         {"no array", R"({"rateList":{"watershed":5,"currentPageNum":1,"maxPage":2}})", 0, 5, true,
          false, true},
         {"array of another kind", R"({"rateList":{"watershed":5,"maxPage":2,"rateListDetail":{}}})",
          0, 5, true, false, true},
         {"not json", "<b>busy</b>", 0, 0, false, false, true},
-        {"truncated json", R"({"rateList":{"watershed":5,"currentPageNum":1,"maxPage":2,"rateListDetail":[{"id":1)",
+        {"truncated json",
+         R"({"rateList":{"watershed":5,"currentPageNum":1,"maxPage":2,"rateListDetail":[{"id":1)",
          0, 0, false, false, true},
         {"empty", "", 0, 0, false, false, true},
     };
@@ -139,9 +147,10 @@ TEST(RatePage, StopRulesAndWatershed) {
 TEST(RatePage, HostileValuesStayInRangeAndNeverCrash) {
     int32_t w = 0;
     const TRatePageResult r = ParseRatePage(
-        Page(R"({"rateList":{"watershed":99999999999,"currentPageNum":-1,"maxPage":1e300,)"
-             R"("rateListDetail":[7,null,"x",[],{"userVipLevel":70000,"dispalyRateSum":-99999999999,)"
-             R"("displayUserNick":{"a":1},"auctionPrice":"abc","id":"12x"}]}})"),
+        Page(
+            R"({"rateList":{"watershed":99999999999,"currentPageNum":-1,"maxPage":1e300,)"
+            R"("rateListDetail":[7,null,"x",[],{"userVipLevel":70000,"dispalyRateSum":-99999999999,)"
+            R"("displayUserNick":{"a":1},"auctionPrice":"abc","id":"12x"}]}})"),
         w);
     EXPECT_EQ(w, std::numeric_limits<int32_t>::max());
     ASSERT_EQ(r.batch.count, 5); // elements of another kind read as empty records
