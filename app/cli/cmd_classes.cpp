@@ -1,0 +1,57 @@
+// Class lookups shared by the commands, and the classes command.
+#include "app/cli/cliclasses.h"
+#include "app/cli/commands.h"
+#include "app/cli/recordjson.h"
+#include "customers/customerclass.h"
+#include "shops/shopmanage.h"
+
+namespace {
+std::optional<ClassKind> KindOf(const QString& word) {
+    if (word == QLatin1String("peers"))
+        return ClassKind::Peers;
+    if (word == QLatin1String("customers"))
+        return ClassKind::Customers;
+    return std::nullopt;
+}
+
+int ClassList(TCliContext& ctx, ClassKind kind, TClassList& list) {
+    if (kind == ClassKind::Peers)
+        return TShopClassObj(&ctx.DB()).GetShopClassList(list);
+    return TCustomerClassObj(&ctx.DB()).GetCustClassList(list);
+}
+} // namespace
+
+std::optional<int32_t> ResolveClass(TCliContext& ctx, ClassKind kind, const QString& word) {
+    const QString name = word.trimmed();
+    if (name.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0)
+        return ClassIds::All;
+    if (name.compare(QLatin1String("unclassified"), Qt::CaseInsensitive) == 0 ||
+        name == UnclassifiedName)
+        return ClassIds::Unclassified;
+    TClassList list;
+    if (ClassList(ctx, kind, list) >= 0) {
+        for (const TClassRec& rec : list.data)
+            if (rec.className.compare(name, Qt::CaseInsensitive) == 0)
+                return rec.classId;
+    }
+    TCliContext::Say(QStringLiteral("No class named %1.").arg(name));
+    return std::nullopt;
+}
+
+int CmdClasses(TCliContext& ctx, const QStringList& words) {
+    const auto kind = words.size() == 1 ? KindOf(words.first()) : std::nullopt;
+    if (!kind) {
+        TCliContext::Say(QStringLiteral("usage: classes peers|customers"));
+        return CliExit::Usage;
+    }
+    if (const int rc = ctx.Login())
+        return rc;
+    TClassList list;
+    if (ClassList(ctx, *kind, list) < 0) {
+        TCliContext::Say(QStringLiteral("The classes cannot be read."));
+        return CliExit::Usage;
+    }
+    for (const TClassRec& rec : list.data)
+        ctx.EmitLine(ClassToJson(rec));
+    return CliExit::Ok;
+}

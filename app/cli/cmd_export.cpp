@@ -1,0 +1,59 @@
+// export: every saved row of a class to a file.
+#include "app/cli/cliclasses.h"
+#include "app/cli/commands.h"
+#include "customers/customermanage.h"
+#include "shops/shopmanage.h"
+#include "store/export/gridexport.h"
+
+int CmdExport(TCliContext& ctx, const QStringList& words) {
+    TCliArgs args;
+    QString error;
+    const QStringList known = {QStringLiteral("class"), QStringLiteral("format"),
+                               QStringLiteral("out")};
+    const bool parsed = args.Parse(words, {}, &error);
+    const QString kindWord = args.Positional().value(0);
+    const auto format = ExportFormatFromName(args.Value(QStringLiteral("format")));
+    if (!parsed || args.Positional().size() != 1 || !args.Unknown(known).isEmpty() ||
+        (kindWord != QLatin1String("peers") && kindWord != QLatin1String("customers")) || !format ||
+        args.Value(QStringLiteral("out")).isEmpty() || !args.Has(QStringLiteral("class"))) {
+        TCliContext::Say(
+            error.isEmpty()
+                ? QStringLiteral("usage: export peers|customers --class NAME|all|unclassified "
+                                 "--format xls|xlsx|csv|txt|htm|rtf --out FILE")
+                : error);
+        return CliExit::Usage;
+    }
+    if (const int rc = ctx.Login())
+        return rc;
+    const bool peers = kindWord == QLatin1String("peers");
+    const auto classId = ResolveClass(ctx, peers ? ClassKind::Peers : ClassKind::Customers,
+                                      args.Value(QStringLiteral("class")));
+    if (!classId)
+        return CliExit::NotFound;
+
+    TShopManageObj shops(&ctx.DB());
+    TCustomerManageObj customers(&ctx.DB());
+    TSWDataSet* data = nullptr;
+    if (peers) {
+        if (shops.DoQueryShop(*classId) >= 0)
+            data = shops.ShopData();
+    } else if (customers.DoQueryCustomer(*classId) >= 0) {
+        data = customers.Customers();
+    }
+    if (!data) {
+        TCliContext::Say(QStringLiteral("The saved rows cannot be read."));
+        return CliExit::Usage;
+    }
+    const QString path = WithExportExtension(args.Value(QStringLiteral("out")), *format);
+    TGridExporter exporter;
+    exporter.Options().csvEncoding = SessionCsvEncoding();
+    const int written =
+        exporter.Export(*data, peers ? ExportColumns::Shops() : ExportColumns::Customers(),
+                        QString(), *format, path);
+    if (written < 0) {
+        TCliContext::Say(exporter.GetLastError());
+        return CliExit::Usage;
+    }
+    TCliContext::Say(QStringLiteral("%1 rows written to %2").arg(written).arg(path));
+    return CliExit::Ok;
+}

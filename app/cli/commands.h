@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/cli/clicontext.h"
+
+// Each command gets the words after its name, checks them, logs in (TCliContext::Login)
+// and returns the process exit code.
+int CmdLookupShop(TCliContext& ctx, const QStringList& words);
+int CmdFindCustomers(TCliContext& ctx, const QStringList& words);
+int CmdListCustomers(TCliContext& ctx, const QStringList& words);
+int CmdFindPeers(TCliContext& ctx, const QStringList& words);
+int CmdListPeers(TCliContext& ctx, const QStringList& words);
+int CmdClasses(TCliContext& ctx, const QStringList& words);
+int CmdExport(TCliContext& ctx, const QStringList& words);

@@ -1,0 +1,111 @@
+// trovex-cli: the models of Trovex without windows, for automation.
+#include "app/cli/clicontext.h"
+#include "app/cli/commands.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+const char* const kHelp = R"(Usage: trovex-cli [--home DIR] [--user NAME] COMMAND [OPTIONS]
+
+Logs in to the account service as Trovex does, opens the account's database, then runs
+COMMAND. Results go to standard output as JSON Lines (one object per line, UTF-8); progress
+and messages go to standard error.
+
+Global options:
+  --home DIR     the program folder (default: TROVEX_HOME, else the per-user data folder)
+  --user NAME    the account (default: the last account of system.ini)
+  --help         this text
+The password is read from the environment variable TROVEX_PASSWORD, else asked on the
+terminal without echo; it is never taken from the command line.
+
+Commands:
+  lookup-shop KEY
+      Resolves a shop address, a rating page address or a seller nickname to a shop.
+  find-customers KEY [--out FILE] [--save CLASS]
+      Resolves the shop, reads every rating page and prints one object per customer with
+      its "trades". --save stores all of them into the customer class CLASS (created when
+      missing).
+  find-peers [--keyword K] [--category ID] [--scope LIST] [--advanced] [--area A]
+             [--online] [--mall] [--grades 1,7,...] [--out FILE] [--save CLASS]
+      Searches the marketplace's shops. --scope is a comma-separated subset of
+      shop,owner,ware (default all three; '' for none). --save stores every found shop into
+      the peer class CLASS.
+  list-peers [--class NAME|all|unclassified]
+  list-customers [--class NAME|all|unclassified]
+      The saved peers or customers of a class (default all).
+  classes peers|customers
+      The classes with their ids.
+  export peers|customers --class NAME|all|unclassified
+         --format xls|xlsx|csv|txt|htm|rtf --out FILE
+      Writes every saved row of that class to a file.
+
+Exit status: 0 success, 1 bad usage, 2 not found, 3 login failed, 4 the crawl ended on a
+network failure or was stopped.
+)";
+
+using Command = int (*)(TCliContext&, const QStringList&);
+
+Command find(const QString& name) {
+    static const struct {
+        const char* name;
+        Command run;
+    } table[] = {{"lookup-shop", CmdLookupShop},
+                 {"find-customers", CmdFindCustomers},
+                 {"list-customers", CmdListCustomers},
+                 {"find-peers", CmdFindPeers},
+                 {"list-peers", CmdListPeers},
+                 {"classes", CmdClasses},
+                 {"export", CmdExport}};
+    for (const auto& entry : table)
+        if (name == QLatin1String(entry.name))
+            return entry.run;
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Trovex"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Trovex"));
+
+    QStringList words = QCoreApplication::arguments().mid(1);
+    TCliContext ctx;
+    while (!words.isEmpty() && words.first().startsWith(QLatin1String("--"))) {
+        const QString opt = words.takeFirst();
+        if (opt == QLatin1String("--help")) {
+            std::fputs(kHelp, stdout);
+            return CliExit::Ok;
+        }
+        if ((opt == QLatin1String("--home") || opt == QLatin1String("--user")) &&
+            !words.isEmpty()) {
+            const QString value = words.takeFirst();
+            if (opt == QLatin1String("--home"))
+                ctx.SetHome(value);
+            else
+                ctx.SetUser(value);
+            continue;
+        }
+        TCliContext::Say(
+            QStringLiteral("Unknown or incomplete option %1; see trovex-cli --help.").arg(opt));
+        return CliExit::Usage;
+    }
+    if (words.isEmpty()) {
+        std::fputs(kHelp, stderr);
+        return CliExit::Usage;
+    }
+    const QString name = words.takeFirst();
+    const Command run = find(name);
+    if (!run) {
+        TCliContext::Say(QStringLiteral("Unknown command %1; see trovex-cli --help.").arg(name));
+        return CliExit::Usage;
+    }
+    if (words.contains(QStringLiteral("--help"))) {
+        std::fputs(kHelp, stdout);
+        return CliExit::Ok;
+    }
+    // Each command checks its own words before it logs in.
+    return run(ctx, words);
+}
