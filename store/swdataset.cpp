@@ -5,10 +5,12 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <sqlite3.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -128,6 +130,18 @@ struct TSWDataSet::Column {
     std::vector<QByteArray> blobs;
     std::vector<uint8_t> nulls;
 
+    // Texts repeat a lot down a column (shop names, categories); equal texts share one copy.
+    std::array<QString, 64> recent;
+    void Intern(QString& s) {
+        if (s.isEmpty() || s.size() > 256)
+            return;
+        QString& slot = recent[qHash(s) & 63];
+        if (slot == s)
+            s = slot;
+        else
+            slot = s;
+    }
+
     void Grow() {
         nulls.push_back(1);
         switch (type) {
@@ -165,8 +179,9 @@ struct TSWDataSet::Column {
     size_t Bytes() const {
         size_t b = nulls.capacity() + ints.capacity() * 8 + reals.capacity() * 8 +
                    texts.capacity() * sizeof(QString) + blobs.capacity() * sizeof(QByteArray);
+        std::unordered_set<const QChar*> seen;
         for (const QString& t : texts)
-            if (!t.isEmpty())
+            if (!t.isEmpty() && seen.insert(t.constData()).second)
                 b += 16 + static_cast<size_t>(t.capacity() + 1) * 2; // header + UTF-16
         for (const QByteArray& t : blobs)
             if (!t.isEmpty())
@@ -417,6 +432,7 @@ void TSWDataSet::WriteCell(uint32_t phys, int col, const Cell& v) {
         break;
     case TSWFieldType::Text:
         c.texts[phys] = v.null ? QString() : v.t;
+        c.Intern(c.texts[phys]);
         break;
     case TSWFieldType::Blob:
         c.blobs[phys] = v.null ? QByteArray() : v.b;
@@ -740,6 +756,7 @@ void TSWDataSet::ReadRow(sqlite3_stmt* stmt) {
         case TSWFieldType::Text: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
             c.texts[phys] = QString::fromUtf8(p, sqlite3_column_bytes(stmt, i));
+            c.Intern(c.texts[phys]);
             break;
         }
         case TSWFieldType::Blob: {
