@@ -164,6 +164,7 @@ TEST_F(DataSet, FiltersParseOnceAndCompareByType) {
         {"rateCash<=100", {1, 3, 4}},
         {"rateCash>=100.005", {2}},
         {"rateCash<9.5", {3}},
+        {"rateCash>=50", {1, 2, 4}}, // as numbers: 9 is below 50
         {"online=1", {3}},
         {"auctionTitle like '%SHOE%'", {1, 3}},
         {"auctionTitle like '%it''s%'", {2}},
@@ -377,6 +378,10 @@ TEST_F(DataSet, ReadsSelectsInBlocksWithTheTotalKnownAtOpen) {
         ++rows;
     EXPECT_EQ(rows, 100);
     EXPECT_EQ(fetched.size(), 3u);
+    // An empty select reports its one (empty) block.
+    fetched.clear();
+    EXPECT_EQ(BuildDS(ds.get(), TradeTemplate), 0);
+    EXPECT_EQ(fetched, (std::vector<int>{0}));
 }
 
 TEST_F(DataSet, CloneHelpersCopyByName) {
