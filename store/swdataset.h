@@ -40,7 +40,7 @@ class TSWFilter; // compiled filter expression (swfilter.h)
 //
 // Rows are addressed two ways:
 //  - the cursor (current row) as the models use it: First / Next / Eof, Append / Edit / Post;
-//  - "row" arguments: a position 0..RecordCount()-1 among the visible rows (the item model).
+//  - "row" arguments: a position 0..LoadedCount()-1 among the visible rows (the item model).
 // The visible rows are every row, narrowed by the filter (when Filtered) and by the master
 // link (when a master is set), in insertion order.
 //
@@ -56,7 +56,8 @@ public:
     // ---- opening and closing -------------------------------------------------------------
     void SetConnection(TSWConnection* connection);
     TSWConnection* Connection() const { return FConnection; }
-    // Field names separated by "," (e.g. "userId", "msgId,msgType"): the row identity.
+    // Field names separated by "," (e.g. "userId", "msgId,msgType"): the row identity, kept
+    // for the models (Locate and Find take any field).
     void SetKeyFields(const QString& keyFields);
     QString KeyFields() const { return FKeyFields.join(QLatin1Char(',')); }
     void SetSql(const QString& sql, const QVariantList& params = {});
@@ -69,14 +70,14 @@ public:
     void SetReadOnly(bool readOnly) { FReadOnly = readOnly; }
     bool ReadOnly() const { return FReadOnly; }
 
-    // Runs the select (closing what was open). A statement that cannot be counted (a pragma)
-    // is read whole. Field types come from the declared column
-    // types (INT -> Integer, REAL/FLOA/DOUB/NUMERIC/DECIMAL -> Real, BLOB -> Blob, else Text),
-    // or from the first row's values for expressions. Without FetchAll the total row count is
-    // read first ("select count(*)"), then the first block; later blocks are read when the
-    // cursor or a row access goes beyond what was read, or at once by Last(), a filter, a
-    // locate, an append. AfterFetch is emitted after every block, the first one (read inside
-    // Open) included. False on failure (LastError), leaving the dataset closed.
+    // Runs the select (closing what was open). Field types come from the declared column types
+    // (INT -> Integer, REAL/FLOA/DOUB/NUMERIC/DECIMAL -> Real, BLOB -> Blob, else Text), or from
+    // the first row's values for expressions. Without FetchAll the total row count is read
+    // first ("select count(*)"), then the first block; later blocks are read when the cursor
+    // goes beyond what was read (Next, MoveTo), or all at once by Last(), a filter, a master
+    // link, Locate/Find, Append. AfterFetch is called after every block, the first one (read
+    // inside Open) included; an empty select reports one empty block. A statement that cannot
+    // be counted (a pragma) is read whole. False on failure (LastError), leaving it closed.
     bool Open();
     bool Open(const QString& sql, const QVariantList& params = {});
     // Opens an empty dataset with the given columns, no database needed.
@@ -161,7 +162,7 @@ public:
     bool SetNull(int col);
 
     // ---- direct access to visible rows (item model, fast loops) ----------------------------
-    // Out-of-range rows or columns read as NULL.
+    // Out-of-range rows or columns (and rows not read yet) read as NULL; never reads a block.
     QVariant ValueAt(int row, int col) const;
     bool IsNullAt(int row, int col) const;
     int64_t Int64At(int row, int col, int64_t def = 0) const;
