@@ -139,6 +139,12 @@ TEST_F(DataSet, LocateFollowsEditsAndDeletes) {
     EXPECT_EQ(Trades->Find(QStringLiteral("recordId"), QStringLiteral("2")), 0);
     EXPECT_EQ(Trades->Find(QStringLiteral("rateCash"), 7), 5);
     EXPECT_FALSE(Trades->Locate(QStringLiteral("nosuch"), 1));
+    // Only visible rows are found.
+    ASSERT_TRUE(Trades->SetFilter(QStringLiteral("userId=103")));
+    ASSERT_TRUE(Trades->SetFiltered(true));
+    EXPECT_EQ(Trades->Find(QStringLiteral("userId"), 102), -1);
+    EXPECT_EQ(Trades->Find(QStringLiteral("recordId"), 8), 1); // after 3
+    Trades->SetFiltered(false);
     // A cancelled edit restores the index too.
     Trades->Locate(QStringLiteral("recordId"), 5);
     SetFieldValue(Trades.get(), QStringLiteral("recordId"), 555);
