@@ -92,6 +92,14 @@ QString TCliContext::ReadPassword() const {
 }
 
 int TCliContext::Login() {
+    return Enter(false);
+}
+
+int TCliContext::Register() {
+    return Enter(true);
+}
+
+int TCliContext::Enter(bool registerFirst) {
     if (!FHome.isEmpty()) {
         qputenv("TROVEX_HOME", QDir(FHome).absolutePath().toUtf8());
         TSWSystem::ResetAppPath();
@@ -117,6 +125,14 @@ int TCliContext::Login() {
 
     TDataSync sync(nullptr, FSession->Servlet(), FSession->Web());
     TUser account;
+    if (registerFirst) {
+        if (sync.UserRegister(user, password, account, FSession->Version()))
+            Say(sync.GetLastError());
+        else if (sync.GetLastError() != DataSyncResultText(QStringLiteral("register"), -2)) {
+            Say(sync.GetLastError());
+            return CliExit::LoginFailed;
+        }
+    }
     if (!sync.UserLogin(user, password, account, FSession->Version())) {
         Say(sync.GetLastError());
         return CliExit::LoginFailed;

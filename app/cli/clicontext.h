@@ -61,6 +61,9 @@ public:
     // Creates the session, logs in through the account service and opens the account's
     // database. Returns CliExit::Ok or the code to exit with (a message went to stderr).
     int Login();
+    // Registers the account with the account service first (an account that exists already
+    // is logged in instead), then as Login().
+    int Register();
 
     TSWGlobal& Session() { return *FSession; }
     TSWUniDriver& DB();
@@ -75,6 +78,7 @@ public:
 
 private:
     QString ReadPassword() const;
+    int Enter(bool registerFirst);
 
     QString FHome;
     QString FUser;

@@ -55,3 +55,11 @@ int CmdClasses(TCliContext& ctx, const QStringList& words) {
         ctx.EmitLine(ClassToJson(rec));
     return CliExit::Ok;
 }
+
+int CmdRegister(TCliContext& ctx, const QStringList& words) {
+    if (!words.isEmpty()) {
+        TCliContext::Say(QStringLiteral("usage: register"));
+        return CliExit::Usage;
+    }
+    return ctx.Register();
+}

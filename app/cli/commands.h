@@ -4,6 +4,7 @@
 
 // Each command gets the words after its name, checks them, logs in (TCliContext::Login)
 // and returns the process exit code.
+int CmdRegister(TCliContext& ctx, const QStringList& words);
 int CmdLookupShop(TCliContext& ctx, const QStringList& words);
 int CmdFindCustomers(TCliContext& ctx, const QStringList& words);
 int CmdListCustomers(TCliContext& ctx, const QStringList& words);

@@ -21,6 +21,9 @@ The password is read from the environment variable TROVEX_PASSWORD, else asked o
 terminal without echo; it is never taken from the command line.
 
 Commands:
+  register
+      Registers the account with the account service (or logs in when it exists) and
+      creates its database.
   lookup-shop KEY
       Resolves a shop address, a rating page address or a seller nickname to a shop.
   find-customers KEY [--out FILE] [--save CLASS]
@@ -51,7 +54,8 @@ Command find(const QString& name) {
     static const struct {
         const char* name;
         Command run;
-    } table[] = {{"lookup-shop", CmdLookupShop},
+    } table[] = {{"register", CmdRegister},
+                 {"lookup-shop", CmdLookupShop},
                  {"find-customers", CmdFindCustomers},
                  {"list-customers", CmdListCustomers},
                  {"find-peers", CmdFindPeers},

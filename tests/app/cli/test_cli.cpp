@@ -221,6 +221,9 @@ TEST_F(CliTest, RefusesBadUsageAndAWrongPassword) {
     for (const Case& c : cases)
         EXPECT_EQ(Run(c.args).exitCode, c.exitCode) << c.args.join(QLatin1Char(' ')).toStdString();
 
+    const TRun registered = Run({QStringLiteral("register")}); // exists: logs in instead
+    EXPECT_EQ(registered.exitCode, 0) << registered.err.toStdString();
+
     const TRun wrong = Run({QStringLiteral("classes"), QStringLiteral("peers")},
                            QStringLiteral("not the password"));
     EXPECT_EQ(wrong.exitCode, 3);
