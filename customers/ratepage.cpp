@@ -123,4 +123,15 @@ void ApplyOnlineStates(TTradeRecordList& batch, const TWWStateList& states) {
         batch.datas[i].online = states.state.at(i).state == 1 ? 1 : 0;
 }
 
+void StampShop(TTradeRecordList& batch, const TShop& shop) {
+    for (TTradeRecord& t : batch.datas) {
+        t.shopName = shop.shopName;
+        t.shopId = shop.shopId;
+        t.industry = shop.industry;
+        t.industryCn = shop.industryCn;
+        t.shopTaobaoID = shop.taobaoID;
+        t.shopUrl = shop.shopUrl;
+    }
+}
+
 } // namespace RatePage

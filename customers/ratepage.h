@@ -51,4 +51,8 @@ TRatePageResult ParseRatePage(const QString& page, int32_t& watershed);
 // record is applied (a nickname holding ";" would shift every later state).
 void ApplyOnlineStates(TTradeRecordList& batch, const TWWStateList& states);
 
+// The peer-shop fields of every record, from the shop being crawled (the receiver does this
+// before adding a batch to the collected trades).
+void StampShop(TTradeRecordList& batch, const TShop& shop);
+
 } // namespace RatePage

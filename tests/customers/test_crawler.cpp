@@ -1,5 +1,9 @@
+#include "customers/customerclass.h"
+#include "customers/customermanage.h"
 #include "customers/netcustomerproxy.h"
+#include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
+#include "custtestdb.h"
 #include "tools/sim/simpages.h"
 #include "tools/sim/simserver.h"
 #include "web/endpoints.h"
@@ -11,6 +15,7 @@
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -347,4 +352,56 @@ TEST_F(Crawler, StopEndsAtOnceAlsoWhilePausedOrWaitingForAnAnswer) {
     idle->start();
     EXPECT_TRUE(idle->WaitFinished(1000));
     EXPECT_EQ(RateRequests(), 0);
+}
+
+TEST_F(Crawler, CollectedCustomersAreSavedIntoAClassAndReadBack) {
+    const Sim::TShop* sim = ShopWithPages(2, true);
+    ASSERT_TRUE(sim);
+    TCustTestDb db;
+    ASSERT_TRUE(db.Open());
+    TNetCustTradeObj collected(&db.db);
+    TShop shop;
+    shop.userId = sim->userId;
+    shop.shopId = sim->shopId;
+    shop.shopName = sim->name;
+    shop.taobaoID = sim->nick;
+
+    auto crawler = Make(sim->userId);
+    Receiver rx(crawler.get());
+    rx.onTrades = [&](const TTradeRecordList& l) {
+        TTradeRecordList copy = l;
+        RatePage::StampShop(copy, shop);
+        collected.AddTradeRecord(copy);
+    };
+    crawler->start();
+    ASSERT_TRUE(RunUntil([&] { return crawler->isFinished(); }));
+    ASSERT_EQ(rx.log, QStringLiteral("PTPTD"));
+
+    std::set<int64_t> buyers;
+    int trades = 0;
+    for (const Sim::TRating& r : sim->ratings) {
+        const Sim::TBuyer& b = server->market().Buyers().at(r.buyer);
+        if (!Masked(b.nick)) {
+            buyers.insert(b.userId);
+            ++trades;
+        }
+    }
+    ASSERT_EQ(collected.Customer()->RecordCount(), static_cast<int>(buyers.size()));
+
+    TCustomerClassObj classes(&db.db);
+    const int32_t classId = classes.EnsureClass(QStringLiteral("同行客户"));
+    ASSERT_GT(classId, 0);
+    TCustomerManageObj saved(&db.db);
+    ASSERT_TRUE(saved.BeginSave());
+    collected.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& t) {
+        TCustomer into = c;
+        into.classId = classId;
+        return saved.DoAddCustomer(into, t);
+    });
+    ASSERT_TRUE(saved.EndSave());
+    EXPECT_EQ(saved.DoQueryCustomer(classId), static_cast<int>(buyers.size()));
+    EXPECT_EQ(saved.Trades()->RecordCount(), trades);
+    EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) as v from customer_trade where shopId=%1")
+                            .arg(sim->shopId)),
+              trades);
 }

@@ -181,6 +181,19 @@ TEST(RatePage, OnlineStatesApplyOnlyWhenOnePerRecord) {
     EXPECT_EQ(batch.datas.at(0).online, 1);
     EXPECT_EQ(batch.datas.at(1).online, 0);
 
+    TShop shop;
+    shop.shopName = U("同行's店");
+    shop.shopId = 9;
+    shop.industry = 16;
+    shop.industryCn = U("女装");
+    shop.taobaoID = U("peer");
+    shop.shopUrl = U("http://shop9.taobao.com");
+    StampShop(batch, shop);
+    EXPECT_EQ(batch.datas.at(1).shopName, shop.shopName);
+    EXPECT_EQ(batch.datas.at(1).shopTaobaoID, U("peer"));
+    EXPECT_EQ(batch.datas.at(0).industryCn, U("女装"));
+    EXPECT_EQ(batch.datas.at(0).online, 1);
+
     TTradeRecordList fresh;
     fresh.datas.resize(2);
     fresh.count = 2;
