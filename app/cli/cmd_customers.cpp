@@ -6,6 +6,7 @@
 #include "customers/customermanage.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
+#include "customers/ratepage.h"
 #include "shops/findshop.h"
 #include "store/swunidriver.h"
 #include "web/endpoints.h"
@@ -54,14 +55,7 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model) {
         &crawler, &TNetCustomerProxyObj::RateTrades, &loop,
         [&](const TTradeRecordList& batch) {
             TTradeRecordList trades = batch;
-            for (TTradeRecord& t : trades.datas) {
-                t.shopName = shop.shopName;
-                t.shopId = shop.shopId;
-                t.shopTaobaoID = shop.taobaoID;
-                t.shopUrl = shop.shopUrl;
-                t.industry = shop.industry;
-                t.industryCn = shop.industryCn;
-            }
+            RatePage::StampShop(trades, shop);
             model.AddTradeRecord(trades);
             failures = 0;
             TCliContext::Say(QStringLiteral("page %1: %2 customers found")
