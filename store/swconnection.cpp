@@ -111,6 +111,7 @@ bool TSWConnection::Open(const QString& path) {
 }
 
 void TSWConnection::Close() {
+    ClearCache();
     if (FDb) {
         const auto readers = FReaders;
         for (TSWDataSet* ds : readers)
@@ -162,8 +163,37 @@ sqlite3_stmt* TSWConnection::Prepare(const QString& sql, const QVariantList& val
     return stmt;
 }
 
+void TSWConnection::ClearCache() {
+    for (sqlite3_stmt* stmt : std::as_const(FCache))
+        sqlite3_finalize(stmt);
+    FCache.clear();
+}
+
+sqlite3_stmt* TSWConnection::Cached(const QString& sql, const QVariantList& values) {
+    sqlite3_stmt* stmt = FCache.value(sql, nullptr);
+    if (!stmt)
+        return nullptr;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (sqlite3_bind_parameter_count(stmt) != values.size())
+        return nullptr; // Prepare reports the mismatch
+    for (int i = 0; i < values.size(); ++i) {
+        if (!Bind(stmt, i + 1, values.at(i))) {
+            FLastError = ErrorOf(FDb);
+            sqlite3_clear_bindings(stmt);
+            return nullptr;
+        }
+    }
+    return stmt;
+}
+
 bool TSWConnection::Exec(const QString& sql, const QVariantList& values) {
-    sqlite3_stmt* stmt = Prepare(sql, values);
+    // Only bound shapes are cached: their text repeats, texts with literals rarely do.
+    const bool cacheable = !values.isEmpty() && FDb;
+    sqlite3_stmt* stmt = cacheable ? Cached(sql, values) : nullptr;
+    const bool cached = stmt != nullptr;
+    if (!stmt)
+        stmt = Prepare(sql, values);
     if (!stmt)
         return false;
     int rc;
@@ -172,7 +202,16 @@ bool TSWConnection::Exec(const QString& sql, const QVariantList& values) {
     const bool ok = rc == SQLITE_DONE;
     if (!ok)
         FLastError = ErrorOf(FDb);
-    sqlite3_finalize(stmt);
+    if (cached) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    } else if (cacheable && FCache.size() < MaxCachedStatements && !FCache.contains(sql)) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        FCache.insert(sql, stmt);
+    } else {
+        sqlite3_finalize(stmt);
+    }
     return ok;
 }
 

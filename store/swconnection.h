@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -49,6 +50,14 @@ public:
     void RemoveReader(TSWDataSet* ds);
 
 private:
+    // A bound statement shape prepared before, reset and rebound; null when not cached.
+    sqlite3_stmt* Cached(const QString& sql, const QVariantList& values);
+    void ClearCache();
+
+    // Prepared bound shapes: the models run the same few statements thousands of times in a
+    // batch save, and preparing each time costs more than running them.
+    static constexpr int MaxCachedStatements = 32;
+    QHash<QString, sqlite3_stmt*> FCache;
     std::vector<TSWDataSet*> FReaders;
     sqlite3* FDb = nullptr;
     QString FPath;
