@@ -615,6 +615,7 @@ bool TAccountService::Start() {
         const QString body = Handle(act, p, QString::fromStdString(req.remote_addr));
         res.set_content(body.toStdString(), "application/json; charset=utf-8");
     });
+    d->server.set_tcp_nodelay(true); // no delayed-ACK wait between kept-alive requests
     // Idle connections of clients must not hold up Stop() for long.
     d->server.set_keep_alive_timeout(1);
     const std::string host = d->opt.host.toStdString();

@@ -87,6 +87,8 @@ TSimServer::~TSimServer() {
 }
 
 void TSimServer::Install() {
+    // Small answers on a kept-alive connection would otherwise wait for the delayed ACK.
+    FServer->set_tcp_nodelay(true);
     // Idle client connections must not hold up stop() for long.
     FServer->set_keep_alive_timeout(2);
     FServer->set_read_timeout(10, 0);
