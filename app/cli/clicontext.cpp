@@ -49,6 +49,15 @@ QStringList TCliArgs::Unknown(const QStringList& known) const {
     return out;
 }
 
+bool TRetryCounter::Failed() {
+    ++FFailures;
+    TCliContext::Say(QStringLiteral("network failure %1, trying again").arg(FFailures));
+    if (FFailures < MaxRetries)
+        return false;
+    TCliContext::Say(QStringLiteral("giving up after %1 failures").arg(FFailures));
+    return true;
+}
+
 TCliContext::TCliContext() = default;
 
 TCliContext::~TCliContext() {

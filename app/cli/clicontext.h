@@ -20,9 +20,18 @@ constexpr int LoginFailed = 3;
 constexpr int CrawlFailed = 4;
 } // namespace CliExit
 
-// Consecutive network failures after which a command gives up a crawl (the crawlers
-// themselves retry without limit, as a person watching the screen would stop them).
-constexpr int kMaxRetries = 5;
+// Counts a crawl's consecutive network failures. The crawlers retry without limit, as a
+// person watching the screen would stop them; a command gives up after a few instead.
+class TRetryCounter {
+public:
+    static constexpr int MaxRetries = 5;
+    // Says so on stderr; true when it is time to give up.
+    bool Failed();
+    void Succeeded() { FFailures = 0; }
+
+private:
+    int FFailures = 0;
+};
 
 // Options of one command: flags with values and the positional words, in order.
 class TCliArgs {

@@ -50,14 +50,14 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model) {
     QEventLoop loop;
     bool done = false;
     int pages = 0;
-    int failures = 0;
+    TRetryCounter retries;
     QObject::connect(
         &crawler, &TNetCustomerProxyObj::RateTrades, &loop,
         [&](const TTradeRecordList& batch) {
             TTradeRecordList trades = batch;
             RatePage::StampShop(trades, shop);
             model.AddTradeRecord(trades);
-            failures = 0;
+            retries.Succeeded();
             TCliContext::Say(QStringLiteral("page %1: %2 customers found")
                                  .arg(++pages)
                                  .arg(model.Customer()->RecordCount()));
@@ -66,11 +66,7 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model) {
     QObject::connect(
         &crawler, &TNetCustomerProxyObj::RateNetFail, &loop,
         [&] {
-            ++failures;
-            TCliContext::Say(QStringLiteral("network failure %1, trying again").arg(failures));
-            // A crawler that cannot reach the marketplace would retry forever.
-            if (failures >= kMaxRetries) {
-                TCliContext::Say(QStringLiteral("giving up after %1 failures").arg(failures));
+            if (retries.Failed()) {
                 crawler.Stop();
                 loop.quit();
             }

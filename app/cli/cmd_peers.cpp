@@ -82,11 +82,11 @@ bool Search(const TShopSearch& search, bool byKey, TShopList& found) {
     crawler.SetShopSearch(search);
     QEventLoop loop;
     bool done = false;
-    int failures = 0;
+    TRetryCounter retries;
     QObject::connect(
         &crawler, &TShopNetProxyObj::ShopPage, &loop,
         [&](int total, int current) {
-            failures = 0;
+            retries.Succeeded();
             TCliContext::Say(QStringLiteral("page %1 of %2").arg(current).arg(total));
         },
         Qt::BlockingQueuedConnection);
@@ -101,10 +101,7 @@ bool Search(const TShopSearch& search, bool byKey, TShopList& found) {
     QObject::connect(
         &crawler, &TShopNetProxyObj::ShopNetFail, &loop,
         [&] {
-            ++failures;
-            TCliContext::Say(QStringLiteral("network failure %1, trying again").arg(failures));
-            if (failures >= kMaxRetries) {
-                TCliContext::Say(QStringLiteral("giving up after %1 failures").arg(failures));
+            if (retries.Failed()) {
                 crawler.Stop();
                 loop.quit();
             }
