@@ -22,6 +22,8 @@ protected:
         if (!QCoreApplication::instance())
             App = std::make_unique<QCoreApplication>(Argc, Argv);
     }
+    // Before the exit handlers, which run after Qt's own globals are gone.
+    static void TearDownTestSuite() { App.reset(); }
 
     void SetUp() override {
         // Slow answers only where a test asks for them, and then slower than any test runs.

@@ -1,0 +1,164 @@
+// Parsing result pages with and without PCRE2's JIT, and listing and filtering 100,000
+// saved peers.
+#include "core/swregex.h"
+#include "shops/shopmanage.h"
+#include "shops/shopsearch.h"
+#include "store/swdataset.h"
+#include "store/swunidriver.h"
+
+#ifdef TROVEX_BENCH_PAGES
+#include "customers/ratepage.h"
+#include "tools/sim/simpages.h"
+#endif
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+#ifdef TROVEX_BENCH_PAGES
+const Sim::TMarket& Market() {
+    static const Sim::TMarket market([] {
+        Sim::TOptions o;
+        o.shops = 400;
+        o.buyers = 2000;
+        return o;
+    }());
+    return market;
+}
+
+void BM_ParseShopSearchPage(benchmark::State& state) {
+    TSWRegex::SetJitEnabled(state.range(0) != 0);
+    Sim::TShopQuery q; // every shop: a full first page of 40
+    const QString page = Sim::ShopSearchPage(Market(), q, {});
+    const TShopPageParser parser;
+    const TShopSearch search;
+    for (auto _ : state) {
+        auto result = parser.ParseShopSearchPage(page, search);
+        if (result.batch.count != Sim::ShopsPerPage)
+            state.SkipWithError("the page did not give 40 shops");
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["pages/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    TSWRegex::SetJitEnabled(true);
+}
+BENCHMARK(BM_ParseShopSearchPage)->ArgName("jit")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseRatePage(benchmark::State& state) {
+    TSWRegex::SetJitEnabled(state.range(0) != 0);
+    const Sim::TShop* seller = nullptr;
+    for (const Sim::TShop& s : Market().Shops())
+        if (s.ratings.size() >= Sim::RatingsPerPage &&
+            (!seller || s.ratings.size() > seller->ratings.size()))
+            seller = &s;
+    if (!seller) {
+        state.SkipWithError("no seller with a full rating page");
+        return;
+    }
+    const QString page = *Sim::RateListPage(Market(), seller->userId, 1, 1000000, {});
+    for (auto _ : state) {
+        int32_t watershed = 0;
+        auto result = RatePage::ParseRatePage(page, watershed);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["pages/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    TSWRegex::SetJitEnabled(true);
+}
+BENCHMARK(BM_ParseRatePage)->ArgName("jit")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+#endif
+
+constexpr int kPeers = 100000;
+
+// An account database with 100,000 saved peers in class 1, made once.
+struct PeerDb {
+    QTemporaryDir dir;
+    TSWUniDriver db;
+    bool ok = false;
+
+    PeerDb() {
+        db.SetProgramFolder(QStringLiteral(TROVEX_SHARE_DIR));
+        db.SetConnectionString(dir.filePath(QStringLiteral("data.db")));
+        if (!dir.isValid() || !db.Conntect() || !db.InitDatabase())
+            return;
+        TShopManageObj m(&db);
+        db.StartTransaction();
+        for (int i = 1; i <= kPeers; ++i) {
+            TShop s;
+            s.userId = i;
+            s.taobaoID = QStringLiteral("掌柜%1").arg(i);
+            s.creditGrade = static_cast<int16_t>(i % 21);
+            s.shopName = QStringLiteral("店铺 %1 数码专营").arg(i);
+            s.shopId = i * 7;
+            s.industry = i % 3 == 0 ? 1512 : 16;
+            s.industryCn = QStringLiteral("手机");
+            s.area = i % 5 == 0 ? QStringLiteral("广东 深圳") : QStringLiteral("浙江 杭州");
+            s.goodsList = QStringLiteral("手机壳、耳机、数据线%1").arg(i % 100);
+            s.goodsAmount = i % 500;
+            s.shopUrl = QStringLiteral("http://shop%1.taobao.com").arg(i * 7);
+            s.logoUrl = QStringLiteral("http://logo.taobao.com/shop-logo/%1.jpg").arg(i * 7);
+            s.classId = 1;
+            m.DoAddShop(s, false);
+        }
+        ok = db.CommitTransaction();
+    }
+};
+
+PeerDb& Peers() {
+    static PeerDb db;
+    return db;
+}
+
+void BM_ListClassBlockWise(benchmark::State& state) {
+    if (!Peers().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    TShopManageObj m(&Peers().db);
+    int blocks = 0;
+    m.SetAfterFetchRows([&](TSWDataSet*, int) { ++blocks; });
+    for (auto _ : state) {
+        blocks = 0;
+        if (m.DoQueryShop(1) != kPeers || m.ShopData()->RecordCount() != kPeers)
+            state.SkipWithError("listing incomplete");
+    }
+    state.counters["rows"] = kPeers;
+    state.counters["blocks"] = blocks;
+    state.counters["heapMB"] =
+        double(m.ShopData()->MemoryBytes() + m.ShopOrgin()->MemoryBytes()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ListClassBlockWise)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FilterSavedPeers(benchmark::State& state) {
+    if (!Peers().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    TShopManageObj m(&Peers().db);
+    m.DoQueryShop(1);
+    const bool byKey = state.range(0) != 0;
+    TShopSearch f;
+    f.keyWord = QStringLiteral("耳机");
+    f.byWare = true;
+    f.classId = -1;
+    if (!byKey) {
+        f.area = QStringLiteral("深圳");
+        f.rank.red1 = f.rank.red2 = f.rank.red3 = f.rank.blue1 = true;
+    }
+    int kept = 0;
+    for (auto _ : state) {
+        m.DoFilterShop(byKey, f);
+        kept = m.ShopData()->RecordCount();
+    }
+    state.counters["kept"] = kept;
+    state.counters["rows/s"] =
+        benchmark::Counter(double(state.iterations()) * kPeers, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FilterSavedPeers)->ArgName("anyField")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
