@@ -137,3 +137,20 @@ TEST(ShopLookup, OtherAddressSendsNoRequest) {
     EXPECT_FALSE(finder.DoFindShop(U("http://item.taobao.com/item.htm?id=1")));
     EXPECT_EQ(finder.RequestCount(), 0);
 }
+
+TEST(ShopLookupPages, TruncatedAndHostilePagesNeverCrash) {
+    const TShopLookupParser p;
+    const QString page = U(kRatePage);
+    for (qsizetype cut = 0; cut <= page.size(); cut += 7) {
+        TShop s;
+        (void)p.ParseShopRatePage(page.left(cut), s);
+        (void)p.ParseShopHomePage(page.left(cut), s);
+        (void)p.ParseNickSearchPage(page.left(cut));
+    }
+    // A long line that nearly matches the spanning patterns stays bounded.
+    const QString hostile = U("<div id=\"shop-info\">") + QString(100000, QLatin1Char('x')) +
+                            U("<input name=\"shopIdHidden\" value=\"1\">");
+    TShop s;
+    EXPECT_TRUE(p.ParseShopRatePage(hostile, s));
+    EXPECT_EQ(s.shopId, 1);
+}
