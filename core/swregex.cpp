@@ -88,14 +88,14 @@ std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizety
     pcre2_set_match_limit(mctx, kMatchLimit);
     pcre2_set_depth_limit(mctx, kDepthLimit);
     const auto* subj = reinterpret_cast<PCRE2_SPTR>(s.constData());
-    // Empty matches are refused; a subject that is not valid UTF-8 (it came from our own
-    // QString, so it is) would need no check, so skip it for speed.
+    // Empty matches are refused. The subject is a QString's UTF-8, always valid, so the
+    // UTF check is skipped for speed.
     const uint32_t opts = PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK;
     int rc;
     if (d->jit && gJitEnabled)
         rc = pcre2_jit_match(d->code, subj, s.size(), fromByte, opts, md, mctx);
     else
-        rc = pcre2_match(d->code, subj, s.size(), fromByte, opts, md, mctx);
+        rc = pcre2_match(d->code, subj, s.size(), fromByte, opts | PCRE2_NO_JIT, md, mctx);
     std::optional<TRegexMatch> result;
     if (rc > 0) {
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);

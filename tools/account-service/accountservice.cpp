@@ -1,5 +1,7 @@
 #include "tools/account-service/accountservice.h"
 
+#include <chrono>
+
 #include "core/smencrypt.h"
 #include "core/smsystem.h"
 
@@ -630,6 +632,9 @@ bool TAccountService::Start() {
         return false;
     }
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    // Stop() before the loop runs would be lost and leave the thread serving for ever.
+    for (int i = 0; i < 5000 && !d->server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

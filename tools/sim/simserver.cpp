@@ -111,6 +111,9 @@ bool TSimServer::start(int port, const std::string& address) {
     }
     FStopping = false;
     FThread = std::thread([this] { FServer->listen_after_bind(); });
+    // stop() before the loop runs would be lost and leave the thread serving for ever.
+    for (int i = 0; i < 5000 && !FServer->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
