@@ -67,21 +67,33 @@ void TWWOnlineThread::Terminate() {
 bool TWWOnlineThread::RunOnOwnerThread(const std::function<void()>& fn) {
     // A queued call plus a wait that also ends on Terminate: the owner thread may itself be
     // waiting for this thread in the destructor, so a blocking call could never return.
-    auto done = std::make_shared<bool>(false);
+    // fn refers to this thread's stack: once the wait has given up, a call still queued must
+    // not run it, and a call already running must be waited for.
+    struct TCall {
+        bool started = false;
+        bool done = false;
+    };
+    auto call = std::make_shared<TCall>();
     QMetaObject::invokeMethod(
         FContext.get(),
-        [this, fn, done] {
+        [this, fn, call] {
+            {
+                std::lock_guard<std::mutex> g(FSign);
+                if (FStop)
+                    return;
+                call->started = true;
+            }
             fn();
             {
                 std::lock_guard<std::mutex> g(FSign);
-                *done = true;
+                call->done = true;
             }
             FWake.notify_all();
         },
         Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(FSign);
-    FWake.wait(lock, [&] { return *done || FStop; });
-    return *done;
+    FWake.wait(lock, [&] { return call->done || (FStop && !call->started); });
+    return call->done;
 }
 
 void TWWOnlineThread::run() {

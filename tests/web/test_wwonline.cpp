@@ -103,4 +103,35 @@ TEST_F(WWOnlineTest, FailedBatchIsAskedAgainAndPauseStopsPasses) {
     refresher.reset();
 }
 
+// Terminated while its status request is under way: the answer that arrives afterwards is
+// never applied, even once the UI thread runs its queued events.
+TEST_F(WWOnlineTest, AnswerArrivingAfterTerminateIsNotApplied) {
+    server.reset();
+    Sim::TServerOptions o;
+    o.data.buyers = 85;
+    o.data.shops = 1;
+    o.data.onlinePercent = 100;
+    o.slowMs = 400;
+    server = std::make_unique<Sim::TSimServer>(o);
+    ASSERT_TRUE(server->start());
+    server->setFault(Sim::TFault::Slow, {1, 0});
+    TWebSettings s;
+    s.proxy = server->proxy();
+    TWWOnlineThread refresher(nullptr, s);
+    int passes = 0;
+    QObject::connect(&refresher, &TWWOnlineThread::PassDone, [&](int, int) { ++passes; });
+    std::vector<qint64> before;
+    for (int row = 0; row < data->RecordCount(); ++row)
+        before.push_back(data->Int64At(row, 1));
+    refresher.SetData(data.get());
+    refresher.Resume();
+    ASSERT_TRUE(Until([&] { return !server->requests().empty(); }));
+    refresher.Terminate();
+    ASSERT_TRUE(refresher.wait(5000));
+    Until([] { return false; }, 200);
+    EXPECT_EQ(passes, 0);
+    for (int row = 0; row < data->RecordCount(); ++row)
+        EXPECT_EQ(data->Int64At(row, 1), before[static_cast<size_t>(row)]) << row;
+}
+
 } // namespace
