@@ -1,34 +1,11 @@
 #pragma once
 
+#include "accounttestdb.h"
 #include "core/records.h"
-#include "store/swunidriver.h"
 
 #include <QString>
-#include <QTemporaryDir>
 
-// A new account database from the shipped template, in a temporary folder.
-struct TCustTestDb {
-    QTemporaryDir dir;
-    TSWUniDriver db;
-
-    bool Open() {
-        const QString share = qEnvironmentVariableIsSet("TROVEX_SHARE")
-                                  ? qEnvironmentVariable("TROVEX_SHARE")
-                                  : QStringLiteral(TROVEX_BINARY_DIR "/share");
-        db.SetProgramFolder(share);
-        db.SetConnectionString(dir.filePath(QStringLiteral("data.db")));
-        return dir.isValid() && db.Conntect() && db.InitDatabase();
-    }
-
-    // The single integer of a select through the driver's cursor, -1 on failure.
-    int64_t Scalar(const QString& sql) {
-        if (db.BuildDS(sql) != 1)
-            return -1;
-        const int64_t v = db.GetFieldValue(QStringLiteral("v")).toLongLong();
-        db.CloseDS();
-        return v;
-    }
-};
+using TCustTestDb = TAccountTestDb;
 
 inline TTradeRecord MakeTrade(int64_t recordId, int64_t userId, const QString& nick,
                               double cash = 10, const QString& date = QStringLiteral("2012.02.27"),

@@ -1,41 +1,11 @@
 #pragma once
 
+#include "accounttestdb.h"
 #include "core/records.h"
-#include "store/swunidriver.h"
 
 #include <QString>
-#include <QTemporaryDir>
 
-// A new account database from the shipped template, in a temporary folder.
-struct TShopTestDb {
-    QTemporaryDir dir;
-    TSWUniDriver db;
-
-    bool Open() {
-        const QString share = qEnvironmentVariableIsSet("TROVEX_SHARE")
-                                  ? qEnvironmentVariable("TROVEX_SHARE")
-                                  : QStringLiteral(TROVEX_BINARY_DIR "/share");
-        db.SetProgramFolder(share);
-        db.SetConnectionString(dir.filePath(QStringLiteral("data.db")));
-        return dir.isValid() && db.Conntect() && db.InitDatabase();
-    }
-
-    int64_t Scalar(const QString& sql) {
-        if (db.BuildDS(sql) != 1)
-            return -1;
-        const int64_t v = db.GetFieldValue(QStringLiteral("v")).toLongLong();
-        db.CloseDS();
-        return v;
-    }
-
-    QString Text(const QString& sql) {
-        if (db.BuildDS(sql) != 1)
-            return QStringLiteral("<none>");
-        const QString v = db.GetFieldValue(QStringLiteral("v")).toString();
-        db.CloseDS();
-        return v;
-    }
-};
+using TShopTestDb = TAccountTestDb;
 
 inline TShop MakeShop(int64_t userId, int grade = 1, const QString& name = QString(),
                       int32_t classId = 0) {
