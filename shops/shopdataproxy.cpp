@@ -39,31 +39,14 @@ bool TShopDataProxyObj::AddShopRecord(const TShopList& shops) {
 }
 
 void TShopDataProxyObj::SelectRow(bool selected) {
-    if (!FData || !FData->Active() || FData->RecNo() < 0)
-        return;
-    const int col = FData->FieldIndex(QStringLiteral("check"));
-    const int want = selected ? 1 : 0;
-    if (col < 0 || FData->AsInt64(col) == want)
-        return;
-    if (FData->SetValue(col, want) && FData->Post())
-        FRowSelect += selected ? 1 : -1;
-    else
-        FData->Cancel();
+    ShopRows::TickCurrent(FData.get(), selected, FRowSelect);
 }
 
 void TShopDataProxyObj::SelectAll(bool selected) {
-    if (!FData || !FData->Active())
+    if (!FData || !FData->Active() || FData->FieldIndex(QStringLiteral("check")) < 0)
         return;
-    const int col = FData->FieldIndex(QStringLiteral("check"));
-    if (col < 0)
-        return;
-    // Writing cells directly keeps the current row where it is.
-    FData->DisableControls();
-    const int n = FData->RecordCount();
-    for (int row = 0; row < n; ++row)
-        FData->SetValueAt(row, col, selected ? 1 : 0);
-    FData->EnableControls();
-    FRowSelect = selected ? n : 0;
+    const int rows = ShopRows::TickAll(FData.get(), selected);
+    FRowSelect = selected ? rows : 0;
 }
 
 bool TShopDataProxyObj::RowInSelected() const {

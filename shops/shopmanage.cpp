@@ -264,30 +264,16 @@ bool TShopManageObj::DataSetToModel(TShop& shop) const {
 }
 
 void TShopManageObj::SelectRow(bool selected) {
-    if (!FData || !FData->Active() || FData->RecNo() < 0)
-        return;
-    const int col = FData->FieldIndex(QStringLiteral("check"));
-    const int want = selected ? 1 : 0;
-    if (col < 0 || FData->AsInt64(col) == want)
-        return;
-    if (FData->SetValue(col, want) && FData->Post())
-        FRowSelect += selected ? 1 : -1;
-    else
-        FData->Cancel();
+    ShopRows::TickCurrent(FData.get(), selected, FRowSelect);
 }
 
 void TShopManageObj::SelectAll(bool selected) {
     if (!FData || !FData->Active())
         return;
-    const int col = FData->FieldIndex(QStringLiteral("check"));
-    const int rows = FData->RecordCount();
-    FData->DisableControls();
-    for (int row = 0; row < rows && col >= 0; ++row) {
+    const int rows = ShopRows::TickAll(FData.get(), selected, [this](int n, int row) {
         if (FOnSelectRecord)
-            FOnSelectRecord(FData.get(), rows, row);
-        FData->SetValueAt(row, col, selected ? 1 : 0);
-    }
-    FData->EnableControls();
+            FOnSelectRecord(FData.get(), n, row);
+    });
     FRowSelect = selected ? rows : 0;
     if (FAfterSelectRec)
         FAfterSelectRec(rows, FRowSelect);

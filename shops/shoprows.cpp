@@ -75,6 +75,35 @@ bool ResetEmpty(TSWDataSet* set) {
     return TSWSystem::BuildDS(set, EmptyTemplate) == 0;
 }
 
+void TickCurrent(TSWDataSet* set, bool selected, int& rowSelect) {
+    if (!set || !set->Active() || set->RecNo() < 0)
+        return;
+    const int col = set->FieldIndex(QStringLiteral("check"));
+    const int want = selected ? 1 : 0;
+    if (col < 0 || set->AsInt64(col) == want)
+        return;
+    if (set->SetValue(col, want) && set->Post())
+        rowSelect += selected ? 1 : -1;
+    else
+        set->Cancel();
+}
+
+int TickAll(TSWDataSet* set, bool selected, const std::function<void(int, int)>& before) {
+    if (!set || !set->Active())
+        return 0;
+    const int col = set->FieldIndex(QStringLiteral("check"));
+    const int rows = set->RecordCount();
+    // Writing cells directly keeps the current row where it is.
+    set->DisableControls();
+    for (int row = 0; row < rows && col >= 0; ++row) {
+        if (before)
+            before(rows, row + 1);
+        set->SetValueAt(row, col, selected ? 1 : 0);
+    }
+    set->EnableControls();
+    return rows;
+}
+
 TShopColumns::TShopColumns(const TSWDataSet& set)
     : FSet(set), FShopName(set.FieldIndex(QStringLiteral("shopName"))),
       FTaobaoID(set.FieldIndex(QStringLiteral("taobaoID"))),

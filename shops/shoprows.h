@@ -3,6 +3,7 @@
 #include "core/records.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class TSWDataSet;
@@ -25,6 +26,13 @@ bool CurrentToShop(const TSWDataSet* set, TShop& shop);
 // Opens the set on the empty template, or empties it when it is already open on the same
 // columns. False when it cannot be opened.
 bool ResetEmpty(TSWDataSet* set);
+
+// Ticks or unticks the current row. rowSelect follows only a real change; an error cancels
+// the edit and leaves it as it was.
+void TickCurrent(TSWDataSet* set, bool selected, int& rowSelect);
+// Ticks or unticks every row, the current row kept; before(rows, row number from 1) runs
+// ahead of each. The number of rows (0 for a closed set).
+int TickAll(TSWDataSet* set, bool selected, const std::function<void(int, int)>& before = {});
 
 // Column positions of one set, resolved once for the row tests.
 class TShopColumns {

@@ -222,9 +222,12 @@ TEST_F(ShopManage, FilterModes) {
 TEST_F(ShopManage, TicksAndOnlineMirror) {
     Save(1, 10, 0);
     ASSERT_EQ(Model->DoQueryShop(ClassIds::All), 10);
-    int before = 0;
+    int before = 0, lastIndex = 0;
     std::pair<int, int> after{-1, -1};
-    Model->SetOnSlectRecord([&](TSWDataSet*, int rows, int) { before += rows == 10; });
+    Model->SetOnSlectRecord([&](TSWDataSet*, int rows, int index) {
+        before += rows == 10 && index == lastIndex + 1; // row numbers 1..rows
+        lastIndex = index;
+    });
     Model->SetAfterSelectRec([&](int rows, int selected) { after = {rows, selected}; });
     Model->ShopData()->MoveTo(4);
     Model->SelectAll(true);
