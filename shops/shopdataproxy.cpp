@@ -99,6 +99,9 @@ void TShopDataProxyObj::DoFilterShop(const TShopSearch& filter) {
     FData->DisableControls();
     ShopRows::ResetEmpty(FData.get());
     const ShopRows::TShopColumns cols(*FOriginData);
+    // "%" and "_" typed in the area are meant as text, not as like wildcards.
+    const bool exactArea =
+        filter.area.contains(QLatin1Char('%')) || filter.area.contains(QLatin1Char('_'));
     const int n = FOriginData->RecordCount();
     TShop shop;
     for (int row = 0; row < n; ++row) {
@@ -106,6 +109,8 @@ void TShopDataProxyObj::DoFilterShop(const TShopSearch& filter) {
             FOnFiltering(FOriginData.get());
         if (!ShopRows::MatchKeyword(cols, row, filter, false) ||
             !ShopRows::MatchCredit(cols, row, filter))
+            continue;
+        if (exactArea && !cols.Area(row).contains(filter.area, Qt::CaseInsensitive))
             continue;
         if (FOriginData->MoveTo(row) && ShopRows::CurrentToShop(FOriginData.get(), shop))
             ShopRows::AppendShop(FData.get(), shop, false);

@@ -131,6 +131,10 @@ TEST_F(ShopDataProxy, FilterTable) {
         cases.push_back({"a quote in the area is an ordinary character", f, {2}});
         f.area = U("BEIJING");
         cases.push_back({"area ignores case", f, {3, 4}});
+        f.area = U("_eijing");
+        cases.push_back({"an underscore in the area is an ordinary character", f, {}});
+        f.area = U("%");
+        cases.push_back({"a percent sign in the area is an ordinary character", f, {}});
     }
     for (const Case& c : cases) {
         Model->DoFilterShop(c.filter);
