@@ -223,6 +223,9 @@ TEST_F(SimPagesTest, TransportFaultsStrikeTheirCount) {
     server->setFault(Sim::TFault::NoCounter, {1, 0});
     EXPECT_FALSE(TextCodec::FromGbk(client.Get(url).body).contains(QStringLiteral("page-info")));
     EXPECT_TRUE(TextCodec::FromGbk(client.Get(url).body).contains(QStringLiteral("page-info")));
+    server->setFault(Sim::TFault::NoMarker, {1, 0});
+    EXPECT_FALSE(TextCodec::FromGbk(client.Get(url).body).contains(QStringLiteral("表格内容循环")));
+    EXPECT_TRUE(TextCodec::FromGbk(client.Get(url).body).contains(QStringLiteral("表格内容循环")));
 
     // Restricted to a host, a fault leaves the others alone.
     server->setFaultHost(QStringLiteral("rate."));

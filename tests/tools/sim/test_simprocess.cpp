@@ -22,7 +22,8 @@ TEST(SimProcess, PortZeroPrintsThePortAndServes) {
     QProcess p;
     p.start(QStringLiteral(TROVEX_SIM_EXE),
             {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--shops"),
-             QStringLiteral("10"), QStringLiteral("--fault-500"), QStringLiteral("1")});
+             QStringLiteral("10"), QStringLiteral("--fault-500"), QStringLiteral("1"),
+             QStringLiteral("--log")});
     ASSERT_TRUE(p.waitForStarted(5000));
     QByteArray line;
     for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
@@ -41,6 +42,12 @@ TEST(SimProcess, PortZeroPrintsThePortAndServes) {
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_EQ(p.exitCode(), 0);
+    // One line per request, with the routed host, the target and the status.
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("GET shopsearch.taobao.com/browse/shop_search.htm?cattype=1 -> 500\n")))
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral(" -> 200\n")), 1) << log.toStdString();
 }
 
 TEST(SimProcess, BadOptionValueIsRefused) {
