@@ -341,11 +341,17 @@ std::optional<int32_t> TShopClassObj::FindClass(const QString& name, bool create
     if (GetShopClassList(list) < 0)
         return std::nullopt;
     int32_t lastIndex = 0;
+    std::optional<int32_t> otherCase;
     for (const TClassRec& rec : list.data) {
         if (rec.className == name)
             return rec.classId;
+        if (!otherCase && rec.className.compare(name, Qt::CaseInsensitive) == 0)
+            otherCase = rec.classId;
         lastIndex = std::max(lastIndex, rec.showIndex);
     }
+    // A name differing only in letter case is the same class, as the class lists see it.
+    if (otherCase)
+        return otherCase;
     if (!create || name.trimmed().isEmpty())
         return std::nullopt;
     TClassRec rec;

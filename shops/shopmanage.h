@@ -103,8 +103,9 @@ public:
     bool DelClass(int classId);
     bool ModClassName(const QString& classNewName, int classId);
 
-    // The id of the class of that name ("未分类" is 0); when missing and create is set, a
-    // new class after the last one. Empty when not found or not created.
+    // The id of the class of that name ("未分类" is 0; letter case ignored when no name is
+    // equal); when missing and create is set, a new class after the last one. Empty when not
+    // found or not created.
     std::optional<int32_t> FindClass(const QString& name, bool create);
     QString LastError() const { return FLastError; }
 

@@ -273,6 +273,9 @@ TEST_F(ShopManage, Classes) {
     const auto created = classes.FindClass(U("new"), true);
     ASSERT_TRUE(created);
     EXPECT_EQ(*created, 3);
+    // Names are told apart without regard to letter case, as the class lists refuse doubles.
+    EXPECT_EQ(classes.FindClass(U("NEW"), true), 3);
+    EXPECT_EQ(classes.GetShopClassList(list), 3);
 
     for (int id : {1, 2, 3})
         ASSERT_TRUE(classes.DelClass(id));
