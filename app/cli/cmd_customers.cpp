@@ -49,6 +49,7 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model) {
     crawler.SetUserId(shop.userId);
     QEventLoop loop;
     bool done = false;
+    bool lastFailed = false; // a page that cannot be read ends the crawl after a failure
     int pages = 0;
     TRetryCounter retries;
     QObject::connect(
@@ -58,6 +59,7 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model) {
             RatePage::StampShop(trades, shop);
             model.AddTradeRecord(trades);
             retries.Succeeded();
+            lastFailed = false;
             TCliContext::Say(QStringLiteral("page %1: %2 customers found")
                                  .arg(++pages)
                                  .arg(model.Customer()->RecordCount()));
@@ -66,6 +68,7 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model) {
     QObject::connect(
         &crawler, &TNetCustomerProxyObj::RateNetFail, &loop,
         [&] {
+            lastFailed = true;
             if (retries.Failed()) {
                 crawler.Stop();
                 loop.quit();
@@ -84,7 +87,7 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model) {
     loop.exec();
     crawler.Stop();
     crawler.WaitFinished(60000);
-    return done;
+    return done && !lastFailed;
 }
 
 } // namespace
@@ -156,7 +159,10 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
             return CliExit::Usage;
         }
         TCustomerManageObj store(&ctx.DB());
-        store.BeginSave();
+        if (!store.BeginSave()) {
+            TCliContext::Say(ctx.DB().LastDbError());
+            return CliExit::Usage;
+        }
         model.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
             TCustomer saved = c;
             saved.classId = classId;

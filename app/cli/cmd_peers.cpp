@@ -168,7 +168,10 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
         }
         TShopManageObj store(&ctx.DB());
         int saved = 0;
-        ctx.DB().StartTransaction();
+        if (!ctx.DB().StartTransaction()) {
+            TCliContext::Say(ctx.DB().LastDbError());
+            return CliExit::Usage;
+        }
         for (TShop shop : found.shops) {
             shop.classId = *classId;
             if (store.DoAddShop(shop, false))
