@@ -53,7 +53,8 @@ TExportTable TGridExporter::Table(const TSWDataSet& data, const QVector<TExportC
         table.columns.append(c);
         source.append(data.FieldIndex(c.field));
     }
-    const int rows = data.RecordCount();
+    // The rows held now; Export reads any blocks still to come first.
+    const int rows = data.LoadedCount();
     table.rows.resize(rows);
     for (int r = 0; r < rows; ++r) {
         QVector<QVariant>& row = table.rows[r];
@@ -86,8 +87,10 @@ int TGridExporter::Export(TSWDataSet& data, const QVector<TExportColumn>& column
         FLastError = QStringLiteral("没有可导出的数据");
         return -1;
     }
-    if (filter.trimmed().isEmpty())
+    if (filter.trimmed().isEmpty()) {
+        data.FetchRemaining();
         return WriteVisible(data, columns, format, path);
+    }
     data.DisableControls();
     data.SetFiltered(false);
     int count = -1;

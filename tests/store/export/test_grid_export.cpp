@@ -1,5 +1,6 @@
 // The exporter on a dataset: ticked rows only, the filter off afterwards.
 #include "store/export/gridexport.h"
+#include "store/swconnection.h"
 #include "store/swdataset.h"
 #include "tests/store/export/readback.h"
 
@@ -158,6 +159,48 @@ TEST_F(GridExportTest, NoTickedRowWritesTheTitlesOnly) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),
               QStringLiteral("买家会员名,信用级别,旺旺在线,成长等级,最后购买时间\r\n"));
+}
+
+// A select read in blocks of 40: the rows not read yet must be read before writing, not
+// written as empty lines.
+TEST(GridExportBlocks, RowsNotReadYetAreWrittenToo) {
+    QTemporaryDir dir;
+    TSWConnection conn;
+    ASSERT_TRUE(conn.Open(dir.filePath(QStringLiteral("data.db"))));
+    ASSERT_TRUE(conn.Exec(QStringLiteral("create table customer_base(userId integer primary key,"
+                                         "taobaoID text,\"check\" integer default 0)")));
+    ASSERT_TRUE(conn.Exec(QStringLiteral("begin")));
+    for (int i = 1; i <= 100; ++i)
+        ASSERT_TRUE(conn.Exec(QStringLiteral("insert into customer_base(userId,taobaoID,\"check\")"
+                                             " values(?,?,?)"),
+                              {i, QStringLiteral("买家%1").arg(i), i % 10 == 0 ? 1 : 0}));
+    ASSERT_TRUE(conn.Exec(QStringLiteral("commit")));
+
+    const QVector<TExportColumn> columns{
+        {QStringLiteral("taobaoID"), QStringLiteral("买家会员名"), TExportKind::Text}};
+    struct Case {
+        QString condition;
+        int rows;
+        QString last;
+    } cases[] = {{QString(), 100, QStringLiteral("买家100")},
+                 {QStringLiteral("check=1"), 10, QStringLiteral("买家100")}};
+    for (const Case& c : cases) {
+        TSWDataSet ds(&conn);
+        ASSERT_TRUE(ds.Open(QStringLiteral("select * from customer_base order by userId")));
+        ASSERT_FALSE(ds.FullyFetched());
+        TGridExporter exporter;
+        exporter.Options().csvEncoding = TextWriters::TEncoding::Utf8;
+        const QString path = dir.filePath(QStringLiteral("all.csv"));
+        EXPECT_EQ(exporter.Export(ds, columns, c.condition, TExportFormat::Csv, path), c.rows)
+            << c.condition.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), c.rows + 1) << c.condition.toStdString();
+        EXPECT_FALSE(lines.contains(QString())) << c.condition.toStdString();
+        EXPECT_EQ(lines.last(), c.last) << c.condition.toStdString();
+    }
 }
 
 } // namespace
