@@ -107,10 +107,13 @@ QRegion TWnd::RoundedRegion() const {
 
 void TWnd::LayoutChrome() {
     const int w = width(), h = height();
-    imgTop->setGeometry(0, 0, w, 1);
-    imgBottom->setGeometry(0, h - 1, w, 1);
-    imgLeft->setGeometry(0, 0, 1, h);
-    imgRight->setGeometry(w - 1, 0, 1, h);
+    // The edges run between the corner pieces: under a corner's transparent outside they
+    // would close the rounded outline into a square.
+    const int c = 10;
+    imgTop->setGeometry(c, 0, w - 2 * c, 1);
+    imgBottom->setGeometry(c, h - 1, w - 2 * c, 1);
+    imgLeft->setGeometry(0, c, 1, h - 2 * c);
+    imgRight->setGeometry(w - 1, c, 1, h - 2 * c);
     imgTopLeft->setGeometry(0, 0, 10, 10);
     imgTopRight->setGeometry(w - 10, 0, 10, 10);
     imgBottomLeft->setGeometry(0, h - 10, 10, 10);

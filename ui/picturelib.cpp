@@ -361,18 +361,27 @@ void DrawInput(QPainter& g, const QRectF& r) {
 }
 
 // The title area of the main window and of skinned dialogs: a calm vertical gradient.
-void DrawBanner(QPainter& g, const QRectF& r) {
-    QLinearGradient grad(r.topLeft(), r.bottomLeft());
+// `span` is the banner's own height, when `r` is only a piece of it.
+void DrawBannerPiece(QPainter& g, const QRectF& r, const QRectF& span) {
+    QLinearGradient grad(span.topLeft(), span.bottomLeft());
     grad.setColorAt(0, SkinPalette::Accent());
     grad.setColorAt(1, SkinPalette::AccentDark());
     g.fillRect(r, grad);
 }
 
-void DrawBottomBanner(QPainter& g, const QRectF& r) {
-    QLinearGradient grad(r.topLeft(), r.bottomLeft());
+void DrawBanner(QPainter& g, const QRectF& r) {
+    DrawBannerPiece(g, r, r);
+}
+
+QLinearGradient BottomGradient(const QRectF& span) {
+    QLinearGradient grad(span.topLeft(), span.bottomLeft());
     grad.setColorAt(0, SkinPalette::Background().lighter(104));
     grad.setColorAt(1, SkinPalette::Background().darker(103));
-    g.fillRect(r, grad);
+    return grad;
+}
+
+void DrawBottomBanner(QPainter& g, const QRectF& r) {
+    g.fillRect(r, BottomGradient(r));
     g.fillRect(QRectF(r.left(), r.top(), r.width(), 1), SkinPalette::Line());
 }
 
@@ -390,12 +399,14 @@ DrawFn Corner(int corner) {
         round.addEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
         inside = inside.subtracted(cut).united(round.intersected(cut));
         if (top) {
-            DrawBanner(g, r);
+            // The dialog's 25-pixel title banner starts under the 1-pixel top edge.
+            DrawBannerPiece(g, r, QRectF(r.left(), r.top() + 1, r.width(), 25));
             g.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             g.fillPath(inside, Qt::black);
             g.setCompositionMode(QPainter::CompositionMode_SourceOver);
         } else {
-            g.fillPath(inside, SkinPalette::Background().darker(103));
+            // The dialog's 35-pixel bottom banner ends above the 1-pixel bottom edge.
+            g.fillPath(inside, BottomGradient(QRectF(r.left(), r.bottom() - 36, r.width(), 35)));
         }
         g.setPen(QPen(SkinPalette::AccentDeep(), 1));
         g.setBrush(Qt::NoBrush);

@@ -121,6 +121,25 @@ private Q_SLOTS:
         QVERIFY(!wnd.ShowModal());
     }
 
+    void cornersJoinTheBannerAndTheRoundedOutline() {
+        TWnd wnd(nullptr, QString());
+        wnd.show();
+        const QImage shot = wnd.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int w = shot.width(), h = shot.height();
+        // Inside the top corner piece the banner goes on in the same colour as beside it.
+        for (const int x : {6, w - 7}) {
+            const QColor corner = shot.pixelColor(x, 8), banner = shot.pixelColor(w / 2, 8);
+            QVERIFY2(qAbs(corner.green() - banner.green()) <= 2 &&
+                         qAbs(corner.red() - banner.red()) <= 2,
+                     qPrintable(QStringLiteral("x=%1").arg(x)));
+        }
+        // Outside the bottom arcs no straight edge runs on into a square corner.
+        const QColor edge = shot.pixelColor(w / 2, h - 1);
+        for (const QPoint p : {QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+            QVERIFY2(shot.pixelColor(p) != edge,
+                     qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
+    }
+
     void skinColorRule_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QColor>("expected");
