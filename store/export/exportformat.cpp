@@ -125,7 +125,6 @@ bool WriteExportFile(const TExportTable& table, TExportFormat format, const QStr
     case TExportFormat::Csv:
     case TExportFormat::Txt: {
         TextWriters::TDelimitedOptions d;
-        d.guardFormulas = options.guardFormulas;
         if (format == TExportFormat::Csv) {
             d.encoding = options.csvEncoding;
         } else {

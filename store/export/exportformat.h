@@ -38,8 +38,7 @@ bool ConfirmOverwrite(const QString& path, const std::function<bool(const QStrin
 
 struct TExportFileOptions {
     TextWriters::TEncoding csvEncoding = TextWriters::TEncoding::Utf8Bom;
-    bool guardFormulas = true; // CSV and TXT, see TDelimitedOptions
-    QString caption;           // HTM page title
+    QString caption; // HTM page title
 };
 
 // The CSV encoding of the session's [sys] csvencoding, UTF-8 with a BOM without a session.

@@ -112,16 +112,6 @@ TEncoding EncodingFromSetting(const QString& setting) {
     return TEncoding::Utf8Bom;
 }
 
-QString GuardFormula(const QString& text) {
-    if (text.isEmpty())
-        return text;
-    const QChar c = text.front();
-    if (c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') ||
-        c == QLatin1Char('@') || c == QLatin1Char('\t') || c == QLatin1Char('\r'))
-        return QLatin1Char('\'') + text;
-    return text;
-}
-
 bool WriteDelimited(const TExportTable& table, QIODevice& out, const TDelimitedOptions& options) {
     Sink sink(out, options.encoding);
     if (options.encoding == TEncoding::Utf8Bom)
@@ -138,10 +128,7 @@ bool WriteDelimited(const TExportTable& table, QIODevice& out, const TDelimitedO
         for (qsizetype c = 0; c < cells.size(); ++c) {
             if (c)
                 sink.add(options.separator);
-            QString text = ExportCellText(cells[c]);
-            if (options.guardFormulas && cells[c].isText())
-                text = GuardFormula(text);
-            delimitedField(sink, text, options.separator);
+            delimitedField(sink, ExportCellText(cells[c]), options.separator);
         }
         sink.add(eol);
     }

@@ -15,13 +15,11 @@ TEncoding EncodingFromSetting(const QString& setting);
 struct TDelimitedOptions {
     QChar separator = QLatin1Char(',');
     TEncoding encoding = TEncoding::Utf8Bom;
-    // A text cell that a spreadsheet would run as a formula (starting with = + - @, a tab
-    // or a carriage return) gets an apostrophe in front.
-    bool guardFormulas = true;
 };
 
 // RFC 4180: CRLF line ends; a field with the separator, a quotation mark, CR or LF is
-// quoted, its quotation marks doubled. CSV uses ",", TXT a tab.
+// quoted, its quotation marks doubled. CSV uses ",", TXT a tab. Texts are written as they
+// are, also when they start with "=", "+", "-" or "@": nicknames must read back unchanged.
 bool WriteDelimited(const TExportTable& table, QIODevice& out, const TDelimitedOptions& options);
 
 // A UTF-8 HTML page with one table: the titles as header cells, every text escaped.
@@ -29,8 +27,5 @@ bool WriteHtml(const TExportTable& table, QIODevice& out, const QString& caption
 
 // An RTF document with one table: a bold title row, non-ASCII texts as Unicode escapes.
 bool WriteRtf(const TExportTable& table, QIODevice& out);
-
-// The guarded form of a text cell for the delimited formats.
-QString GuardFormula(const QString& text);
 
 } // namespace TextWriters

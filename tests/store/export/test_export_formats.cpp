@@ -17,12 +17,10 @@ namespace {
 
 using namespace ExportReadBack;
 
-// What a text reader gives: the cell's text; CSV and TXT also guard formula starts. HTML
-// and RTF know no CR, they keep the line break only.
+// What a text reader gives: the cell's text. HTML and RTF know no CR, they keep the line
+// break only.
 QString TextExpectation(const TExportCell& cell, TExportFormat format) {
     QString text = ExportCellText(cell);
-    if (cell.isText() && (format == TExportFormat::Csv || format == TExportFormat::Txt))
-        text = TextWriters::GuardFormula(text);
     if (format == TExportFormat::Rtf || format == TExportFormat::Htm)
         text = WithLfLineBreaks(text);
     return text;
@@ -277,21 +275,32 @@ TEST(ExportCsv, EncodingsOfTheSetting) {
     }
 }
 
-TEST(ExportCsv, FormulaStartsAreGuardedOnlyInTextCells) {
+// Nicknames may start with "-" or "=": the delimited files keep every text as it is.
+TEST(ExportCsv, TextsStartingLikeFormulasAreWrittenUnchanged) {
     TExportTable table;
     table.columns = {{QStringLiteral("n"), QStringLiteral("名"), TExportKind::Text},
                      {QStringLiteral("v"), QStringLiteral("值"), TExportKind::Real}};
-    table.rows = {{QStringLiteral("=HYPERLINK(\"x\")"), -1.5},
-                  {QStringLiteral("@SUM(A1)"), 2},
-                  {QStringLiteral("a-b"), 0}};
-    QBuffer buf;
-    buf.open(QIODevice::WriteOnly);
-    TextWriters::TDelimitedOptions o;
-    o.encoding = TextWriters::TEncoding::Utf8;
-    ASSERT_TRUE(TextWriters::WriteDelimited(table, buf, o));
-    EXPECT_EQ(
-        QString::fromUtf8(buf.data()),
-        QStringLiteral("名,值\r\n\"'=HYPERLINK(\"\"x\"\")\",-1.5\r\n'@SUM(A1),2\r\na-b,0\r\n"));
+    table.rows = {{QStringLiteral("-小花"), -1.5},
+                  {QStringLiteral("=1+2"), 2},
+                  {QStringLiteral("@a"), 0},
+                  {QStringLiteral("\t前导"), 0}};
+    struct Case {
+        QChar separator;
+        QString expected;
+    } cases[] = {
+        {QLatin1Char(','), QStringLiteral("名,值\r\n-小花,-1.5\r\n=1+2,2\r\n@a,0\r\n\t前导,0\r\n")},
+        {QLatin1Char('\t'),
+         QStringLiteral("名\t值\r\n-小花\t-1.5\r\n=1+2\t2\r\n@a\t0\r\n\"\t前导\"\t0\r\n")},
+    };
+    for (const Case& c : cases) {
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        TextWriters::TDelimitedOptions o;
+        o.separator = c.separator;
+        o.encoding = TextWriters::TEncoding::Utf8;
+        ASSERT_TRUE(TextWriters::WriteDelimited(table, buf, o));
+        EXPECT_EQ(QString::fromUtf8(buf.data()), c.expected);
+    }
 }
 
 TEST(ExportFormats, DialogTypesAndTheExtensionRule) {
