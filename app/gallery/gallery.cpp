@@ -16,10 +16,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -102,13 +104,20 @@ void TGallery::PictureSheets() {
     for (const auto& sheet : sheets) {
         const QStringList names = TPictureLibrary::Names(sheet.lib);
         const int pageWidth = 1000, gap = 14, labelHeight = 18;
-        // Lay out first to know the height.
+        const QFont labelFont = CjkFont::PixelFont(11);
+        const QFontMetrics labelMetrics(labelFont);
+        const auto label = [&sheet](const QString& name) {
+            return name + QStringLiteral(" · ") + TPictureLibrary::TypeOf(sheet.lib, name);
+        };
+        // Lay out first to know the height; a cell is as wide as its picture or its label.
         QList<QRect> cells;
         int x = gap, y = 44, rowHeight = 0;
         for (const QString& name : names) {
             QSize size = TPictureLibrary::DesignSize(sheet.lib, name);
             size.setWidth(qMin(size.width(), 420));
-            const int cw = qMax(size.width(), 84), ch = size.height() + labelHeight;
+            const int cw =
+                std::max({size.width(), 84, labelMetrics.horizontalAdvance(label(name))});
+            const int ch = size.height() + labelHeight;
             if (x + cw > pageWidth - gap) {
                 x = gap;
                 y += rowHeight + gap;
@@ -139,12 +148,10 @@ void TGallery::PictureSheets() {
             g.setClipRect(area);
             g.drawImage(area.topLeft(), picture);
             g.setClipping(false);
-            g.setFont(CjkFont::PixelFont(11));
+            g.setFont(labelFont);
             g.setPen(SkinPalette::MutedText());
-            g.drawText(QRect(cell.left(), area.bottom() + 2, cell.width() + gap, labelHeight),
-                       Qt::AlignLeft | Qt::AlignVCenter,
-                       names.at(i) + QStringLiteral(" · ") +
-                           TPictureLibrary::TypeOf(sheet.lib, names.at(i)));
+            g.drawText(QRect(cell.left(), area.bottom() + 2, cell.width(), labelHeight),
+                       Qt::AlignLeft | Qt::AlignVCenter, label(names.at(i)));
         }
         g.end();
         Save(page, QString::fromLatin1(sheet.file));
@@ -155,7 +162,8 @@ void TGallery::ResourceFiles() {
     const QString resource = TSWSystem::GetAppPath() + QStringLiteral("resource/");
     const QStringList families = {QStringLiteral("red"), QStringLiteral("blue"),
                                   QStringLiteral("cap"), QStringLiteral("crown")};
-    QImage page(QSize(760, 300) * SheetRatio, QImage::Format_ARGB32_Premultiplied);
+    // Tall enough for the 127-pixel title tile drawn below the grades.
+    QImage page(QSize(760, 330) * SheetRatio, QImage::Format_ARGB32_Premultiplied);
     page.setDevicePixelRatio(SheetRatio);
     page.fill(SkinPalette::Background());
     QPainter g(&page);
@@ -246,18 +254,21 @@ void TGallery::ImageButtons() {
             break;
     }
     Caption(panel.get(), QStringLiteral("标题按钮悬停 / 按下"), 480, 232, ink);
+    // One row per state, so that the whole set fits beside the other sections.
     auto* strip = new QLabel(panel.get());
-    strip->setGeometry(480, 254, 404, 22);
+    strip->setGeometry(480, 254, 404, 44);
     TSWSystem::CycleDrawImage(QStringLiteral("soft_bg"), strip);
-    int sx = 480;
-    for (auto dress :
-         {TSystemResObj::SetBtnClose, TSystemResObj::SetBtnMax, TSystemResObj::SetBtnRestore,
-          TSystemResObj::SetBtnMin, TSystemResObj::SetBtnPopMin, TSystemResObj::SetBtnMenu}) {
-        for (const TButtonState s : {TButtonState::btMouseOn, TButtonState::btMouseDown}) {
-            TSMImgBtn* b = Button(panel.get(), dress, sx, 254);
+    int sy = 254;
+    for (const TButtonState s : {TButtonState::btMouseOn, TButtonState::btMouseDown}) {
+        int sx = 480;
+        for (auto dress :
+             {TSystemResObj::SetBtnClose, TSystemResObj::SetBtnMax, TSystemResObj::SetBtnRestore,
+              TSystemResObj::SetBtnMin, TSystemResObj::SetBtnPopMin, TSystemResObj::SetBtnMenu}) {
+            TSMImgBtn* b = Button(panel.get(), dress, sx, sy);
             b->SetState(s);
             sx += b->width();
         }
+        sy += 22;
     }
 
     Caption(panel.get(), QStringLiteral("分类面板（一组，只有一个按下）"), 16, 232, ink);
