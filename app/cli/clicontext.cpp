@@ -132,7 +132,10 @@ int TCliContext::Enter(bool registerFirst) {
         return CliExit::LoginFailed;
     }
 
-    TDataSync sync(nullptr, FSession->Servlet(), FSession->Web());
+    // [web] proxy is for the marketplace and the messenger, not for our own service.
+    TWebSettings serviceWeb = FSession->Web();
+    serviceWeb.proxy.clear();
+    TDataSync sync(nullptr, FSession->Servlet(), serviceWeb);
     TUser account;
     if (registerFirst) {
         if (sync.UserRegister(user, password, account, FSession->Version()))
