@@ -17,8 +17,9 @@ QColor ParseSkinColor(const QString& text) {
         value = t.mid(1).toLongLong(&ok, 16);
     else
         value = t.toLongLong(&ok, 10);
-    // Negative values are the platform's system-colour references: not a colour of ours.
-    if (!ok || value < 0 || value > 0xFFFFFFFFLL)
+    // The setting is a signed 32-bit colour: negative values (also "$FF00000F", the same bits)
+    // are the platform's system-colour references, not a colour of ours.
+    if (!ok || value < 0 || value > 0x7FFFFFFFLL)
         return QApplication::palette().color(QPalette::Button);
     const auto v = static_cast<quint32>(value);
     return QColor(static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF),

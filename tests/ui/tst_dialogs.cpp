@@ -152,6 +152,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << QString() << face;
         QTest::newRow("dollar only") << QStringLiteral("$") << face;
         QTest::newRow("system colour") << QStringLiteral("-16777201") << face;
+        QTest::newRow("system colour in hex") << QStringLiteral("$FF00000F") << face;
+        QTest::newRow("past 32 bits") << QStringLiteral("4294967295") << face;
     }
     void skinColorRule() {
         QFETCH(QString, text);
