@@ -243,15 +243,17 @@ void TGallery::ImageButtons() {
         Button(panel.get(), TSystemResObj::SetTabStart, 30, 187, QStringLiteral("找同行"), 2);
     Button(panel.get(), TSystemResObj::SetTabManage, 144, 187, QStringLiteral("同行管理"), 2);
     tab1->SetState(TButtonState::btMouseDown);
-    int x = 884 - 47;
+    // Right-aligned from the banner's right edge, a small gap between the window buttons
+    // and the others.
+    int x = 884;
     for (auto dress :
          {TSystemResObj::SetBtnClose, TSystemResObj::SetBtnMax, TSystemResObj::SetBtnMin,
           TSystemResObj::SetBtnMenu, TSystemResObj::SetBtnQQ, TSystemResObj::SetBtnFeed}) {
+        if (dress == TSystemResObj::SetBtnMenu)
+            x -= 10;
         TSMImgBtn* b = Button(panel.get(), dress, 0, 90);
-        b->move(x - (b->width() - 47 < 0 ? 0 : 0), 90);
-        x -= b->width() + (dress == TSystemResObj::SetBtnMin ? 10 : 0);
-        if (x < 0)
-            break;
+        x -= b->width();
+        b->move(x, 90);
     }
     Caption(panel.get(), QStringLiteral("标题按钮悬停 / 按下"), 480, 232, ink);
     // One row per state, so that the whole set fits beside the other sections.
