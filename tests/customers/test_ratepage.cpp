@@ -99,6 +99,21 @@ TEST(RatePage, ReadsEveryMemberAndDropsMaskedBuyers) {
     EXPECT_EQ(r.batch.datas.at(1).creditGrade, 0);
 }
 
+TEST(RatePage, APageOfOnlyMaskedBuyersIsReadWithAnEmptyBatch) {
+    const QString page = Page(
+        R"({"rateList":{"watershed":100,"currentPageNum":1,"maxPage":2,"rateListDetail":[)"
+        R"({"id":1,"displayUserNumId":5,"displayUserNick":"a***b"},)"
+        R"({"id":2,"displayUserNumId":6,"displayUserNick":"x*y"}]}})");
+    int32_t watershed = 0;
+    const TRatePageResult r = ParseRatePage(page, watershed);
+    EXPECT_TRUE(r.read);    // the next page is due
+    EXPECT_TRUE(r.hasList); // a batch follows, and the status service is still asked
+    EXPECT_FALSE(r.stop);
+    EXPECT_EQ(r.batch.count, 0);
+    EXPECT_TRUE(r.batch.datas.isEmpty());
+    EXPECT_TRUE(r.nicks.isEmpty());
+}
+
 TEST(RatePage, StopRulesAndWatershed) {
     struct Case {
         const char* what;
