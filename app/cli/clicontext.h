@@ -28,6 +28,8 @@ public:
     // Says so on stderr; true when it is time to give up.
     bool Failed();
     void Succeeded() { FFailures = 0; }
+    // The last page failed (a crawl that ends right after a failure did not succeed).
+    bool LastFailed() const { return FFailures > 0; }
 
 private:
     int FFailures = 0;

@@ -1,6 +1,7 @@
 // Commands over peers' customers: lookup-shop, find-customers, list-customers.
 #include "app/cli/cliclasses.h"
 #include "app/cli/commands.h"
+#include "app/cli/crawlloop.h"
 #include "app/cli/recordjson.h"
 #include "customers/customerclass.h"
 #include "customers/customermanage.h"
@@ -12,7 +13,6 @@
 #include "web/endpoints.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 
 namespace {
 
@@ -47,47 +47,24 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model) {
     TNetCustomerProxyObj crawler(CurrentWebSettings());
     crawler.SetShopType(1);
     crawler.SetUserId(shop.userId);
-    QEventLoop loop;
-    bool done = false;
-    bool lastFailed = false; // a page that cannot be read ends the crawl after a failure
     int pages = 0;
     TRetryCounter retries;
     QObject::connect(
-        &crawler, &TNetCustomerProxyObj::RateTrades, &loop,
+        &crawler, &TNetCustomerProxyObj::RateTrades, &model,
         [&](const TTradeRecordList& batch) {
             TTradeRecordList trades = batch;
             RatePage::StampShop(trades, shop);
             model.AddTradeRecord(trades);
             retries.Succeeded();
-            lastFailed = false;
             TCliContext::Say(QStringLiteral("page %1: %2 customers found")
                                  .arg(++pages)
                                  .arg(model.Customer()->RecordCount()));
         },
         Qt::BlockingQueuedConnection);
-    QObject::connect(
-        &crawler, &TNetCustomerProxyObj::RateNetFail, &loop,
-        [&] {
-            lastFailed = true;
-            if (retries.Failed()) {
-                crawler.Stop();
-                loop.quit();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    QObject::connect(
-        &crawler, &TNetCustomerProxyObj::RateDone, &loop,
-        [&] {
-            done = true;
-            loop.quit();
-        },
-        Qt::BlockingQueuedConnection);
-    QObject::connect(&crawler, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    crawler.start();
-    loop.exec();
-    crawler.Stop();
+    const bool complete = RunCrawl(crawler, &TNetCustomerProxyObj::RateNetFail,
+                                   &TNetCustomerProxyObj::RateDone, retries);
     crawler.WaitFinished(60000);
-    return done && !lastFailed;
+    return complete;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Commands over peer shops: find-peers, list-peers.
 #include "app/cli/cliclasses.h"
 #include "app/cli/commands.h"
+#include "app/cli/crawlloop.h"
 #include "app/cli/recordjson.h"
 #include "core/smsystem.h"
 #include "shops/category.h"
@@ -9,8 +10,6 @@
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 #include "web/endpoints.h"
-
-#include <QEventLoop>
 
 namespace {
 
@@ -80,46 +79,27 @@ bool Search(const TShopSearch& search, bool byKey, TShopList& found) {
     TShopNetProxyObj crawler(CurrentWebSettings(), Endpoints::Get());
     crawler.SetByKey(byKey);
     crawler.SetShopSearch(search);
-    QEventLoop loop;
-    bool done = false;
     TRetryCounter retries;
+    QObject receiver; // lives on this thread, so the blocking calls are handled here
     QObject::connect(
-        &crawler, &TShopNetProxyObj::ShopPage, &loop,
+        &crawler, &TShopNetProxyObj::ShopPage, &receiver,
         [&](int total, int current) {
             retries.Succeeded();
             TCliContext::Say(QStringLiteral("page %1 of %2").arg(current).arg(total));
         },
         Qt::BlockingQueuedConnection);
     QObject::connect(
-        &crawler, &TShopNetProxyObj::ShopFound, &loop,
+        &crawler, &TShopNetProxyObj::ShopFound, &receiver,
         [&](const TShopList& shops) {
             found.shops += shops.shops;
             found.count = static_cast<int32_t>(found.shops.size());
             TCliContext::Say(QStringLiteral("%1 shops found").arg(found.count));
         },
         Qt::BlockingQueuedConnection);
-    QObject::connect(
-        &crawler, &TShopNetProxyObj::ShopNetFail, &loop,
-        [&] {
-            if (retries.Failed()) {
-                crawler.Stop();
-                loop.quit();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    QObject::connect(
-        &crawler, &TShopNetProxyObj::ShopDone, &loop,
-        [&] {
-            done = true;
-            crawler.Stop();
-            loop.quit();
-        },
-        Qt::BlockingQueuedConnection);
-    QObject::connect(&crawler, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    crawler.start();
-    loop.exec();
+    const bool complete =
+        RunCrawl(crawler, &TShopNetProxyObj::ShopNetFail, &TShopNetProxyObj::ShopDone, retries);
     crawler.StopAndWait();
-    return done;
+    return complete;
 }
 
 } // namespace

@@ -204,6 +204,20 @@ TEST_F(CliTest, FindsPeersSavesThemAndListsThem) {
     EXPECT_EQ(saved, ids);
 }
 
+TEST_F(CliTest, ASearchThatKeepsFailingIsGivenUpWithExitFour) {
+    Sim::TFaultSpec always;
+    always.rate = 1.0;
+    sSim->setFaultHost(QStringLiteral("shopsearch"));
+    sSim->setFault(Sim::TFault::Http500, always);
+    const TRun run =
+        Run({QStringLiteral("find-peers"), QStringLiteral("--keyword"), QStringLiteral("手机")});
+    sSim->setFault(Sim::TFault::Http500, {});
+    sSim->setFaultHost({});
+    EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("giving up")));
+    EXPECT_TRUE(run.lines.isEmpty());
+}
+
 TEST_F(CliTest, RefusesBadUsageAndAWrongPassword) {
     struct Case {
         QStringList args;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/cli/clicontext.h"
+
+#include <QEventLoop>
+#include <QThread>
+
+// Runs a crawler thread on this thread's event loop until it signals that it is done, or
+// until the retry counter gives up on its network failures. The crawler's data signals are
+// connected by the caller (blocking) before this is called and tell the counter of every
+// page that arrived. True when the crawl reached its end and its last page did not fail.
+template <typename Crawler, typename FailSignal, typename DoneSignal>
+bool RunCrawl(Crawler& crawler, FailSignal failSignal, DoneSignal doneSignal,
+              TRetryCounter& retries) {
+    QEventLoop loop;
+    bool done = false;
+    QObject::connect(
+        &crawler, failSignal, &loop,
+        [&] {
+            if (retries.Failed()) {
+                crawler.Stop();
+                loop.quit();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    QObject::connect(
+        &crawler, doneSignal, &loop,
+        [&] {
+            done = true;
+            crawler.Stop();
+            loop.quit();
+        },
+        Qt::BlockingQueuedConnection);
+    QObject::connect(&crawler, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    crawler.start();
+    loop.exec();
+    crawler.Stop();
+    return done && !retries.LastFailed();
+}
