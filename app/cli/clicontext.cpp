@@ -58,6 +58,20 @@ bool TRetryCounter::Failed() {
     return true;
 }
 
+bool TCliArgs::Accept(const QStringList& words, int positional, const QStringList& known,
+                      const QString& usage, const QStringList& switches) {
+    QString error;
+    if (!Parse(words, switches, &error)) {
+        TCliContext::Say(error);
+        return false;
+    }
+    if (FPositional.size() != positional || !Unknown(known).isEmpty()) {
+        TCliContext::Say(QStringLiteral("usage: ") + usage);
+        return false;
+    }
+    return true;
+}
+
 TCliContext::TCliContext() = default;
 
 TCliContext::~TCliContext() {

@@ -51,6 +51,11 @@ public:
     const QStringList& Positional() const { return FPositional; }
     // Names given that are not in `known` (for a clear usage error).
     QStringList Unknown(const QStringList& known) const;
+    // Parses a command's words: exactly `positional` positional words and only the options
+    // in `known` (those in `switches` take no value). Otherwise says the parse error or
+    // `usage` on stderr and returns false.
+    bool Accept(const QStringList& words, int positional, const QStringList& known,
+                const QString& usage, const QStringList& switches = {});
 
 private:
     QHash<QString, QString> FValues;

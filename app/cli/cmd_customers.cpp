@@ -71,12 +71,8 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model) {
 
 int CmdLookupShop(TCliContext& ctx, const QStringList& words) {
     TCliArgs args;
-    QString error;
-    if (!args.Parse(words, {}, &error) || args.Positional().size() != 1 ||
-        !args.Unknown({}).isEmpty()) {
-        TCliContext::Say(error.isEmpty() ? QStringLiteral("usage: lookup-shop KEY") : error);
+    if (!args.Accept(words, 1, {}, QStringLiteral("lookup-shop KEY")))
         return CliExit::Usage;
-    }
     if (const int rc = ctx.Login())
         return rc;
     const auto shop = LookUp(args.Positional().first());
@@ -88,15 +84,9 @@ int CmdLookupShop(TCliContext& ctx, const QStringList& words) {
 
 int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
     TCliArgs args;
-    QString error;
-    if (!args.Parse(words, {}, &error) || args.Positional().size() != 1 ||
-        !args.Unknown({QStringLiteral("out"), QStringLiteral("save")}).isEmpty()) {
-        TCliContext::Say(
-            error.isEmpty()
-                ? QStringLiteral("usage: find-customers KEY [--out FILE] [--save CLASS]")
-                : error);
+    if (!args.Accept(words, 1, {QStringLiteral("out"), QStringLiteral("save")},
+                     QStringLiteral("find-customers KEY [--out FILE] [--save CLASS]")))
         return CliExit::Usage;
-    }
     if (args.Has(QStringLiteral("save")) &&
         args.Value(QStringLiteral("save")).trimmed().isEmpty()) {
         TCliContext::Say(QStringLiteral("--save needs a class name"));
@@ -161,15 +151,9 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
 
 int CmdListCustomers(TCliContext& ctx, const QStringList& words) {
     TCliArgs args;
-    QString error;
-    if (!args.Parse(words, {}, &error) || !args.Positional().isEmpty() ||
-        !args.Unknown({QStringLiteral("class")}).isEmpty()) {
-        TCliContext::Say(
-            error.isEmpty()
-                ? QStringLiteral("usage: list-customers [--class NAME|all|unclassified]")
-                : error);
+    if (!args.Accept(words, 0, {QStringLiteral("class")},
+                     QStringLiteral("list-customers [--class NAME|all|unclassified]")))
         return CliExit::Usage;
-    }
     if (const int rc = ctx.Login())
         return rc;
     const auto classId = ResolveClass(ctx, ClassKind::Customers,

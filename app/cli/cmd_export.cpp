@@ -6,21 +6,18 @@
 #include "store/export/gridexport.h"
 
 int CmdExport(TCliContext& ctx, const QStringList& words) {
+    const QString usage = QStringLiteral("export peers|customers --class NAME|all|unclassified "
+                                         "--format xls|xlsx|csv|txt|htm|rtf --out FILE");
     TCliArgs args;
-    QString error;
-    const QStringList known = {QStringLiteral("class"), QStringLiteral("format"),
-                               QStringLiteral("out")};
-    const bool parsed = args.Parse(words, {}, &error);
-    const QString kindWord = args.Positional().value(0);
+    if (!args.Accept(words, 1,
+                     {QStringLiteral("class"), QStringLiteral("format"), QStringLiteral("out")},
+                     usage))
+        return CliExit::Usage;
+    const QString kindWord = args.Positional().first();
     const auto format = ExportFormatFromName(args.Value(QStringLiteral("format")));
-    if (!parsed || args.Positional().size() != 1 || !args.Unknown(known).isEmpty() ||
-        (kindWord != QLatin1String("peers") && kindWord != QLatin1String("customers")) || !format ||
+    if ((kindWord != QLatin1String("peers") && kindWord != QLatin1String("customers")) || !format ||
         args.Value(QStringLiteral("out")).isEmpty() || !args.Has(QStringLiteral("class"))) {
-        TCliContext::Say(
-            error.isEmpty()
-                ? QStringLiteral("usage: export peers|customers --class NAME|all|unclassified "
-                                 "--format xls|xlsx|csv|txt|htm|rtf --out FILE")
-                : error);
+        TCliContext::Say(QStringLiteral("usage: ") + usage);
         return CliExit::Usage;
     }
     if (const int rc = ctx.Login())

@@ -106,16 +106,12 @@ bool Search(const TShopSearch& search, bool byKey, TShopList& found) {
 
 int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
     TCliArgs args;
-    QString error;
-    if (!args.Parse(words, kFindSwitches, &error) || !args.Positional().isEmpty() ||
-        !args.Unknown(kFindOptions).isEmpty()) {
-        if (error.isEmpty())
-            error = QStringLiteral("usage: find-peers [--keyword K] [--category ID] [--scope LIST] "
-                                   "[--advanced] [--area A] [--online] [--mall] [--grades 1,7,...] "
-                                   "[--out FILE] [--save CLASS]");
-        TCliContext::Say(error);
+    if (!args.Accept(words, 0, kFindOptions,
+                     QStringLiteral("find-peers [--keyword K] [--category ID] [--scope LIST] "
+                                    "[--advanced] [--area A] [--online] [--mall] "
+                                    "[--grades 1,7,...] [--out FILE] [--save CLASS]"),
+                     kFindSwitches))
         return CliExit::Usage;
-    }
     if (args.Has(QStringLiteral("save")) &&
         args.Value(QStringLiteral("save")).trimmed().isEmpty()) {
         TCliContext::Say(QStringLiteral("--save needs a class name"));
@@ -123,6 +119,7 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
     }
     if (const int rc = ctx.Login())
         return rc;
+    QString error;
     const auto search = SearchOf(ctx, args, &error);
     if (!search) {
         TCliContext::Say(error);
@@ -168,14 +165,9 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
 
 int CmdListPeers(TCliContext& ctx, const QStringList& words) {
     TCliArgs args;
-    QString error;
-    if (!args.Parse(words, {}, &error) || !args.Positional().isEmpty() ||
-        !args.Unknown({QStringLiteral("class")}).isEmpty()) {
-        TCliContext::Say(error.isEmpty()
-                             ? QStringLiteral("usage: list-peers [--class NAME|all|unclassified]")
-                             : error);
+    if (!args.Accept(words, 0, {QStringLiteral("class")},
+                     QStringLiteral("list-peers [--class NAME|all|unclassified]")))
         return CliExit::Usage;
-    }
     if (const int rc = ctx.Login())
         return rc;
     const auto classId = ResolveClass(ctx, ClassKind::Peers,
