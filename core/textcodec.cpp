@@ -20,6 +20,16 @@ QString FromGbk(const QByteArray& bytes) {
     return dec.decode(bytes);
 }
 
+bool IsGbkEncodable(const QString& text) {
+    // The encoder's error flag is not kept by every backend; a lossless round trip is the test.
+    QStringEncoder enc("GBK");
+    QStringDecoder dec("GBK");
+    if (!enc.isValid() || !dec.isValid())
+        return false;
+    const QByteArray bytes = enc.encode(text);
+    return !enc.hasError() && QString(dec.decode(bytes)) == text;
+}
+
 QString FormEncodeBytes(const QByteArray& bytes) {
     static const char kHex[] = "0123456789ABCDEF";
     QString out;

@@ -1,6 +1,7 @@
 #include "ui/uisystem.h"
 
 #include "ui/cjkfont.h"
+#include "ui/uiseams.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -104,7 +105,11 @@ int MessageBox(const QString& text, int flags, const QString& caption) {
     return RealMessageBox(text, flags, title);
 }
 
+TInputQueryHandler& InputQueryHandlerRef(); // uiseams.cpp
+
 bool InputQuery(const QString& ACaption, const QString& APrompt, QString& Value) {
+    if (InputQueryHandlerRef())
+        return InputQueryHandlerRef()(ACaption, APrompt, Value);
     QDialog form(QApplication::activeWindow());
     form.setObjectName(QStringLiteral("InputQuery"));
     form.setWindowTitle(ACaption);

@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -71,6 +73,23 @@ void OnNextModal(const std::function<void(QWidget*)>& grab) {
 }
 
 } // namespace
+
+namespace {
+std::map<std::string, TGallery::TScene>& SceneList() {
+    static std::map<std::string, TGallery::TScene> scenes;
+    return scenes;
+}
+} // namespace
+
+bool TGallery::AddScene(const char* name, TScene scene) {
+    SceneList()[name] = std::move(scene);
+    return true;
+}
+
+void TGallery::Scenes() {
+    for (const auto& [name, scene] : SceneList())
+        scene(*this);
+}
 
 void TGallery::Save(const QImage& image, const QString& name) {
     if (image.isNull() || !image.save(FOut.filePath(name), "PNG")) {

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -21,14 +22,31 @@ public:
     void MainWindowBars();
     void Grid();
 
+    // The screens' scenes, each in a file of its own (scenes_<area>.cpp), registered with
+    // TROVEX_GALLERY_SCENE and run after the foundation's in the order of their names.
+    using TScene = std::function<void(TGallery&)>;
+    static bool AddScene(const char* name, TScene scene);
+    void Scenes();
+
     const QStringList& Written() const { return FWritten; }
     const QStringList& Failures() const { return FFailures; }
 
-private:
     void Save(const QImage& image, const QString& name);
     QImage Shot(QWidget* widget);
+    void Fail(const QString& failure) { FFailures.append(failure); }
+    const QDir& Out() const { return FOut; }
 
+private:
     QDir FOut;
     QStringList FWritten;
     QStringList FFailures;
 };
+
+#define TROVEX_GALLERY_CONCAT2(a, b) a##b
+#define TROVEX_GALLERY_CONCAT(a, b) TROVEX_GALLERY_CONCAT2(a, b)
+// TROVEX_GALLERY_SCENE("shops-search") { g.Save(g.Shot(&frame), "shops-search.png"); }
+#define TROVEX_GALLERY_SCENE(name)                                                                 \
+    static void TROVEX_GALLERY_CONCAT(GalleryScene_, __LINE__)(TGallery & g);                      \
+    static const bool TROVEX_GALLERY_CONCAT(GallerySceneAdded_, __LINE__) =                        \
+        TGallery::AddScene(name, &TROVEX_GALLERY_CONCAT(GalleryScene_, __LINE__));                 \
+    static void TROVEX_GALLERY_CONCAT(GalleryScene_, __LINE__)(TGallery & g)

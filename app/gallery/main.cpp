@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     gallery.MessageBoxes();
     gallery.MainWindowBars();
     gallery.Grid();
+    gallery.Scenes();
 
     for (const QString& name : gallery.Written())
         out << QDir(folder).filePath(name) << "\n";

@@ -34,3 +34,20 @@ TEST(FormEncoding, PercentEncodesInTheFormManner) {
     EXPECT_EQ(TextCodec::FormEncodeUtf8(Q("中 a/")), Q("%E4%B8%AD+a%2F"));
     EXPECT_EQ(TextCodec::FormEncodeBytes(QByteArray("\x00\xff", 2)), Q("%00%FF"));
 }
+
+TEST(Gbk, EncodableOnlyWhenNothingIsLost) {
+    struct Case {
+        const char* text;
+        bool encodable;
+    } cases[] = {
+        {"secret", true},
+        {"密码123", true},
+        {"a?b", true},
+        {"", true},
+        {"비밀번호", false},
+        {"secret\xF0\x9F\x99\x82", false},
+        {"\xC3\xA9t\xC3\xA9", true}, // é is in GBK
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextCodec::IsGbkEncodable(QString::fromUtf8(c.text)), c.encodable) << c.text;
+}
