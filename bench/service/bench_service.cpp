@@ -1,0 +1,207 @@
+// The account service under load, with the real password-hash cost: many logins at once,
+// and one login while many clients hold connections open without finishing a request.
+#include "core/smencrypt.h"
+#include "core/smsystem.h"
+#include "tools/account-service/accountservice.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <httplib.h>
+#include <latch>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const QString User = QStringLiteral("load@example.com");
+const QString Digest = StrToMD5(QStringLiteral("load-password"));
+const QString Version = QStringLiteral("v2.2");
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+std::string RequestPath(const QString& act) {
+    const QString t = QString::number(TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime()));
+    const QString pt = QStringLiteral("p100");
+    const QJsonObject p{{QStringLiteral("u"), User},
+                        {QStringLiteral("p"), Digest},
+                        {QStringLiteral("pt"), pt},
+                        {QStringLiteral("v"), Version},
+                        {QStringLiteral("t"), t},
+                        {QStringLiteral("sign"), StrToMD5(QStringList{User, Digest, pt, Version, t}
+                                                              .join(QLatin1Char('&')))}};
+    const QByteArray json = QJsonDocument(p).toJson(QJsonDocument::Compact);
+    return "/client.do?act=" + act.toStdString() + "&p=" + QUrl::toPercentEncoding(QString::fromUtf8(json)).toStdString();
+}
+
+// One request over a fresh connection; the result code, or -999 without an answer.
+int Call(int port, const QString& act, int timeoutSeconds = 60) {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(timeoutSeconds, 0);
+    c.set_connection_timeout(timeoutSeconds, 0);
+    const auto res = c.Get(RequestPath(act));
+    if (!res || res->status != 200)
+        return -999;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value(QStringLiteral("r")).toInt(-999);
+}
+
+class TLoadService {
+public:
+    TLoadService() {
+        TAccountServiceOptions opt;
+        opt.dbPath = FDir.filePath(QStringLiteral("service.db"));
+        opt.log = [](const QString&) {};
+        FService = std::make_unique<TAccountService>(opt);
+        FOk = FService->Start() && Call(FService->Port(), QStringLiteral("register")) == 1;
+    }
+    bool Ok() const { return FOk; }
+    int Port() const { return FService->Port(); }
+
+    // The median of a few logins one after another.
+    double OneLogin() const {
+        std::vector<double> t;
+        for (int i = 0; i < 7; ++i) {
+            const auto start = Clock::now();
+            if (Call(Port(), QStringLiteral("login")) != 1)
+                return -1;
+            t.push_back(Seconds(Clock::now() - start));
+        }
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    }
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<TAccountService> FService;
+    bool FOk = false;
+};
+
+void BM_ConcurrentLogins(benchmark::State& state) {
+    const int clients = static_cast<int>(state.range(0));
+    TLoadService svc;
+    if (!svc.Ok()) {
+        state.SkipWithError("the service did not start");
+        return;
+    }
+    const double one = svc.OneLogin();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    double p99 = 0, failed = 0;
+    for (auto _ : state) {
+        std::vector<double> took(static_cast<size_t>(clients), 0);
+        std::atomic<int> bad{0};
+        std::latch go(clients + 1);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back([&, i] {
+                go.arrive_and_wait();
+                const auto start = Clock::now();
+                if (Call(svc.Port(), QStringLiteral("login")) != 1)
+                    ++bad;
+                took[static_cast<size_t>(i)] = Seconds(Clock::now() - start);
+            });
+        const auto start = Clock::now();
+        go.arrive_and_wait();
+        for (std::thread& t : threads)
+            t.join();
+        state.SetIterationTime(Seconds(Clock::now() - start));
+        std::sort(took.begin(), took.end());
+        p99 = took[static_cast<size_t>((clients * 99 + 99) / 100 - 1)];
+        failed = bad;
+    }
+    const double fair = one * clients / cores;
+    state.counters["one_ms"] = one * 1000;
+    state.counters["p99_ms"] = p99 * 1000;
+    state.counters["fair_ms"] = fair * 1000;
+    state.counters["ratio"] = p99 / fair; // goal: at most 1.5
+    state.counters["failed"] = failed;
+    state.counters["cores"] = cores;
+}
+BENCHMARK(BM_ConcurrentLogins)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A client that opens a connection and sends a request one byte every few seconds.
+class TDripClient {
+public:
+    explicit TDripClient(int port) {
+        FSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(FSocket, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(FSocket);
+            FSocket = -1;
+        }
+    }
+    ~TDripClient() {
+        if (FSocket >= 0)
+            ::close(FSocket);
+    }
+    bool Ok() const { return FSocket >= 0; }
+    void Drip() {
+        static const char request[] = "GET /client.do?act=login&p=%7B%7D HTTP/1.1\r\nHost: x\r\n\r\n";
+        if (FSocket >= 0 && FSent < sizeof request - 1)
+            (void)::send(FSocket, request + FSent++, 1, MSG_NOSIGNAL);
+    }
+
+private:
+    int FSocket = -1;
+    size_t FSent = 0;
+};
+
+void BM_LoginBesideSlowClients(benchmark::State& state) {
+    const int slow = static_cast<int>(state.range(0));
+    TLoadService svc;
+    if (!svc.Ok()) {
+        state.SkipWithError("the service did not start");
+        return;
+    }
+    const double alone = svc.OneLogin();
+    double beside = 0;
+    int result = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<TDripClient>> drips;
+        for (int i = 0; i < slow; ++i) {
+            drips.push_back(std::make_unique<TDripClient>(svc.Port()));
+            drips.back()->Drip();
+        }
+        std::atomic<bool> stop{false};
+        std::thread dripper([&] {
+            while (!stop) {
+                for (int i = 0; i < 30 && !stop; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                for (auto& d : drips)
+                    d->Drip();
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // all are connected
+        const auto start = Clock::now();
+        result = Call(svc.Port(), QStringLiteral("login"), 30);
+        beside = Seconds(Clock::now() - start);
+        state.SetIterationTime(beside);
+        stop = true;
+        dripper.join();
+    }
+    state.counters["alone_ms"] = alone * 1000;
+    state.counters["beside_ms"] = beside * 1000;
+    state.counters["extra_ms"] = (beside - alone) * 1000; // goal: at most 1000
+    state.counters["answered"] = result == 1 ? 1 : 0;
+}
+BENCHMARK(BM_LoginBesideSlowClients)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
