@@ -34,29 +34,35 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-std::string RequestPath(const QString& act) {
+std::string RequestPath(const QString& act, const QString& user, const QString& digest) {
     const QString t = QString::number(TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime()));
     const QString pt = QStringLiteral("p100");
-    const QJsonObject p{{QStringLiteral("u"), User},
-                        {QStringLiteral("p"), Digest},
-                        {QStringLiteral("pt"), pt},
-                        {QStringLiteral("v"), Version},
-                        {QStringLiteral("t"), t},
-                        {QStringLiteral("sign"), StrToMD5(QStringList{User, Digest, pt, Version, t}
-                                                              .join(QLatin1Char('&')))}};
+    const QJsonObject p{
+        {QStringLiteral("u"), user},
+        {QStringLiteral("p"), digest},
+        {QStringLiteral("pt"), pt},
+        {QStringLiteral("v"), Version},
+        {QStringLiteral("t"), t},
+        {QStringLiteral("sign"),
+         StrToMD5(QStringList{user, digest, pt, Version, t}.join(QLatin1Char('&')))}};
     const QByteArray json = QJsonDocument(p).toJson(QJsonDocument::Compact);
-    return "/client.do?act=" + act.toStdString() + "&p=" + QUrl::toPercentEncoding(QString::fromUtf8(json)).toStdString();
+    return "/client.do?act=" + act.toStdString() +
+           "&p=" + QUrl::toPercentEncoding(QString::fromUtf8(json)).toStdString();
 }
 
 // One request over a fresh connection; the result code, or -999 without an answer.
-int Call(int port, const QString& act, int timeoutSeconds = 60) {
+int Call(int port, const QString& act, int timeoutSeconds = 60, const QString& user = User,
+         const QString& digest = Digest) {
     httplib::Client c("127.0.0.1", port);
     c.set_read_timeout(timeoutSeconds, 0);
     c.set_connection_timeout(timeoutSeconds, 0);
-    const auto res = c.Get(RequestPath(act));
+    const auto res = c.Get(RequestPath(act, user, digest));
     if (!res || res->status != 200)
         return -999;
-    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object().value(QStringLiteral("r")).toInt(-999);
+    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body))
+        .object()
+        .value(QStringLiteral("r"))
+        .toInt(-999);
 }
 
 class TLoadService {
@@ -130,7 +136,11 @@ void BM_ConcurrentLogins(benchmark::State& state) {
     state.counters["failed"] = failed;
     state.counters["cores"] = cores;
 }
-BENCHMARK(BM_ConcurrentLogins)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConcurrentLogins)
+    ->Arg(200)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A client that opens a connection and sends a request one byte every few seconds.
 class TDripClient {
@@ -152,7 +162,8 @@ public:
     }
     bool Ok() const { return FSocket >= 0; }
     void Drip() {
-        static const char request[] = "GET /client.do?act=login&p=%7B%7D HTTP/1.1\r\nHost: x\r\n\r\n";
+        static const char request[] =
+            "GET /client.do?act=login&p=%7B%7D HTTP/1.1\r\nHost: x\r\n\r\n";
         if (FSocket >= 0 && FSent < sizeof request - 1)
             (void)::send(FSocket, request + FSent++, 1, MSG_NOSIGNAL);
     }
@@ -200,7 +211,46 @@ void BM_LoginBesideSlowClients(benchmark::State& state) {
     state.counters["extra_ms"] = (beside - alone) * 1000; // goal: at most 1000
     state.counters["answered"] = result == 1 ? 1 : 0;
 }
-BENCHMARK(BM_LoginBesideSlowClients)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoginBesideSlowClients)
+    ->Arg(100)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A login with a wrong name must cost what one with a wrong password does, or the time of
+// the answer tells which names have accounts.
+void BM_WrongNameAgainstWrongPassword(benchmark::State& state) {
+    TLoadService svc;
+    if (!svc.Ok()) {
+        state.SkipWithError("the service did not start");
+        return;
+    }
+    const QString wrong = StrToMD5(QStringLiteral("not-the-password"));
+    auto median = [&](const QString& user) {
+        std::vector<double> t;
+        for (int i = 0; i < 9; ++i) {
+            const auto start = Clock::now();
+            if (Call(svc.Port(), QStringLiteral("login"), 60, user, wrong) != -3)
+                return -1.0;
+            t.push_back(Seconds(Clock::now() - start));
+        }
+        std::sort(t.begin(), t.end());
+        return t[t.size() / 2];
+    };
+    double name = 0, password = 0;
+    for (auto _ : state) {
+        name = median(QStringLiteral("nobody@example.com"));
+        password = median(User);
+        state.SetIterationTime(name + password);
+    }
+    state.counters["wrong_name_ms"] = name * 1000;
+    state.counters["wrong_password_ms"] = password * 1000;
+    state.counters["ratio"] = password > 0 ? name / password : 0; // goal: close to 1
+}
+BENCHMARK(BM_WrongNameAgainstWrongPassword)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,9 +1,8 @@
 #include "tools/account-service/accountservice.h"
 
-#include <chrono>
-
 #include "core/smencrypt.h"
 #include "core/smsystem.h"
+#include "tools/account-service/boundedserver.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,9 +12,13 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <httplib.h>
 #include <mutex>
+#include <semaphore>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <thread>
@@ -216,14 +219,53 @@ std::vector<int> ParseServiceVersion(const QString& version) {
     return parts;
 }
 
+unsigned Cores() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 struct TAccountService::Impl {
-    TAccountServiceOptions opt;
-    mutable std::mutex lock; // one request at a time over the one connection
-    sqlite3* db = nullptr;
+    explicit Impl(TAccountServiceOptions o)
+        : opt(std::move(o)), hashing(static_cast<std::ptrdiff_t>(Cores())), server(opt.limits) {}
+
+    TAccountServiceOptions opt; // minVersion changes under optLock; the rest is fixed
+    mutable std::mutex optLock;
+    mutable std::mutex errLock;
     QString lastError;
-    httplib::Server server;
+    mutable std::mutex logLock;
+
+    // Requests run in parallel, each over a connection of its own taken from here; only the
+    // taking and giving back is under a lock, never a query or a hash.
+    std::mutex openLock;
+    std::atomic<bool> opened{false};
+    mutable std::mutex poolLock;
+    mutable std::vector<sqlite3*> idleDbs;
+
+    // A password hash takes a core for its whole run: more at once only adds waiting and
+    // memory, and would let a burst of logins slow down every other request.
+    std::counting_semaphore<> hashing;
+    // Verified for unknown accounts, so that a wrong name costs what a wrong password does.
+    QByteArray dummyHash;
+
+    TBoundedServer server;
     std::thread thread;
     int port = 0;
+
+    // A connection of the pool for the length of one request.
+    class TLease {
+    public:
+        explicit TLease(const Impl& d) : FImpl(d), FDb(d.TakeDb()) {}
+        ~TLease() {
+            if (FDb)
+                FImpl.GiveDb(FDb);
+        }
+        TLease(const TLease&) = delete;
+        TLease& operator=(const TLease&) = delete;
+        sqlite3* get() const { return FDb; }
+
+    private:
+        const Impl& FImpl;
+        sqlite3* FDb;
+    };
 
     // The fields of one request.
     struct TReq {
@@ -232,8 +274,45 @@ struct TAccountService::Impl {
     };
 
     ~Impl() {
-        if (db)
+        for (sqlite3* db : idleDbs)
             sqlite3_close(db);
+    }
+
+    void SetError(const QString& text) {
+        std::lock_guard<std::mutex> g(errLock);
+        lastError = text;
+    }
+
+    sqlite3* OpenDb() const {
+        sqlite3* db = nullptr;
+        const QByteArray path = QFile::encodeName(opt.dbPath);
+        if (sqlite3_open_v2(path.constData(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(db, 5000);
+        return db;
+    }
+
+    sqlite3* TakeDb() const {
+        if (!opened)
+            return nullptr;
+        {
+            std::lock_guard<std::mutex> g(poolLock);
+            if (!idleDbs.empty()) {
+                sqlite3* db = idleDbs.back();
+                idleDbs.pop_back();
+                return db;
+            }
+        }
+        return OpenDb();
+    }
+
+    void GiveDb(sqlite3* db) const {
+        std::lock_guard<std::mutex> g(poolLock);
+        idleDbs.push_back(db);
     }
 
     int64_t Now() const {
@@ -241,45 +320,56 @@ struct TAccountService::Impl {
     }
 
     void Log(const QString& line) const {
+        std::lock_guard<std::mutex> g(logLock);
         if (opt.log)
             opt.log(line);
         else
             std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     }
 
-    bool Exec(const char* sql) {
+    bool Exec(sqlite3* db, const char* sql) {
         char* err = nullptr;
         const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK;
         if (!ok)
-            lastError = QString::fromUtf8(err ? err : "sqlite error");
+            SetError(QString::fromUtf8(err ? err : "sqlite error"));
         sqlite3_free(err);
         return ok;
     }
 
     bool Open() {
-        if (db)
+        std::lock_guard<std::mutex> g(openLock);
+        if (opened)
             return true;
         if (sodium_init() < 0) {
-            lastError = QStringLiteral("libsodium could not start");
+            SetError(QStringLiteral("libsodium could not start"));
             return false;
         }
         if (opt.dbPath.isEmpty()) {
-            lastError = QStringLiteral("no database path");
+            SetError(QStringLiteral("no database path"));
             return false;
         }
-        const QByteArray path = QFile::encodeName(opt.dbPath);
-        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK) {
-            lastError = QString::fromUtf8(db ? sqlite3_errmsg(db) : "cannot open the database");
+        sqlite3* db = OpenDb();
+        if (!db) {
+            SetError(QStringLiteral("cannot open the database %1").arg(opt.dbPath));
+            return false;
+        }
+        if (!Exec(db, "pragma journal_mode=wal") || !Exec(db, kSchema)) {
             sqlite3_close(db);
-            db = nullptr;
             return false;
         }
-        sqlite3_busy_timeout(db, 5000);
-        return Exec("pragma journal_mode=wal") && Exec(kSchema);
+        const std::optional<QString> dummy = HashPassword(RandomHex(16));
+        if (!dummy) {
+            sqlite3_close(db);
+            SetError(QStringLiteral("the password hash could not run"));
+            return false;
+        }
+        dummyHash = dummy->toLatin1();
+        idleDbs.push_back(db);
+        opened = true;
+        return true;
     }
 
-    std::optional<TUserRow> FindUser(const QString& name) {
+    std::optional<TUserRow> FindUser(sqlite3* db, const QString& name) {
         TStmt s(db, "select name, pwhash, key_hash, version, disabled from users where name=?");
         s.bind(1, name);
         if (s.step() != SQLITE_ROW)
@@ -287,7 +377,7 @@ struct TAccountService::Impl {
         return TUserRow{s.text(0), s.text(1), s.text(2), s.text(3), s.integer(4) != 0};
     }
 
-    std::optional<TUserRow> FindByKey(const QString& key) {
+    std::optional<TUserRow> FindByKey(sqlite3* db, const QString& key) {
         if (key.isEmpty())
             return std::nullopt;
         TStmt s(db, "select name, pwhash, key_hash, version, disabled from users "
@@ -303,10 +393,15 @@ struct TAccountService::Impl {
     }
 
     bool VersionAccepted(const QString& version) const {
-        if (opt.minVersion.isEmpty())
+        QString minVersion;
+        {
+            std::lock_guard<std::mutex> g(optLock);
+            minVersion = opt.minVersion;
+        }
+        if (minVersion.isEmpty())
             return true;
         const std::vector<int> have = ParseServiceVersion(version);
-        const std::vector<int> need = ParseServiceVersion(opt.minVersion);
+        const std::vector<int> need = ParseServiceVersion(minVersion);
         if (have.empty())
             return false;
         const size_t n = std::max(have.size(), need.size());
@@ -319,24 +414,39 @@ struct TAccountService::Impl {
         return true;
     }
 
+    class THashSlot {
+    public:
+        explicit THashSlot(std::counting_semaphore<>& s) : FSem(s) { FSem.acquire(); }
+        ~THashSlot() { FSem.release(); }
+        THashSlot(const THashSlot&) = delete;
+        THashSlot& operator=(const THashSlot&) = delete;
+
+    private:
+        std::counting_semaphore<>& FSem;
+    };
+
     std::optional<QString> HashPassword(const QString& digest) {
         const QByteArray pw = digest.toUtf8();
         char out[crypto_pwhash_STRBYTES];
+        THashSlot slot(hashing);
         if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
                               opt.pwhash.opsLimit, opt.pwhash.memLimit) != 0)
             return std::nullopt;
         return QString::fromLatin1(out);
     }
 
-    static bool PasswordMatches(const TUserRow& u, const QString& digest) {
+    // Without an account the dummy hash is verified all the same, and the answer is false.
+    bool PasswordMatches(const std::optional<TUserRow>& u, const QString& digest) {
         const QByteArray pw = digest.toUtf8();
-        const QByteArray stored = u.pwhash.toLatin1();
-        return crypto_pwhash_str_verify(stored.constData(), pw.constData(),
-                                        static_cast<unsigned long long>(pw.size())) == 0;
+        const QByteArray stored = u ? u->pwhash.toLatin1() : dummyHash;
+        THashSlot slot(hashing);
+        const bool same = crypto_pwhash_str_verify(stored.constData(), pw.constData(),
+                                                   static_cast<unsigned long long>(pw.size())) == 0;
+        return same && u.has_value();
     }
 
     // A new session key for the user; only its hash is stored.
-    std::optional<QString> NewKey(const QString& name, const QString* version) {
+    std::optional<QString> NewKey(sqlite3* db, const QString& name, const QString* version) {
         const QString key = RandomHex(16);
         TStmt s(db, version ? "update users set key_hash=?, version=? where name=?"
                             : "update users set key_hash=? where name=?");
@@ -376,7 +486,7 @@ struct TAccountService::Impl {
         return SameSecret(expected, req.Get("sign").toLower()) ? kOk : kBadSign;
     }
 
-    QString Register(const TReq& q, int& r) {
+    QString Register(sqlite3* db, const TReq& q, int& r) {
         r = CheckRequest(q, {"u", "p", "pt", "v", "t", "sign"},
                          {q.Get("u"), q.Get("p"), q.Get("pt"), q.Get("v"), q.Get("t")});
         if (r == kOk && (q.Get("u").trimmed().isEmpty() || !IsDigest(q.Get("p"))))
@@ -385,23 +495,26 @@ struct TAccountService::Impl {
             return Answer(r);
         if (!VersionAccepted(q.Get("v")))
             return Answer(r = kBadVersion);
-        if (FindUser(q.Get("u")))
+        if (FindUser(db, q.Get("u")))
             return Answer(r = kCode2);
         const std::optional<QString> hash = HashPassword(q.Get("p").toLower());
         if (!hash)
             return Answer(r = kServerError);
         TStmt s(db, "insert into users(name, pwhash, version, created) values(?,?,?,?)");
         s.bind(1, q.Get("u")).bind(2, *hash).bind(3, q.Get("v")).bind(4, Now());
-        if (!s.exec())
+        const int rc = s.step();
+        if (rc == SQLITE_CONSTRAINT)
+            return Answer(r = kCode2); // registered meanwhile by a parallel request
+        if (rc != SQLITE_DONE)
             return Answer(r = kServerError);
         const QString v = q.Get("v");
-        const std::optional<QString> key = NewKey(q.Get("u"), &v);
+        const std::optional<QString> key = NewKey(db, q.Get("u"), &v);
         if (!key)
             return Answer(r = kServerError);
         return Answer(r = kOk, *key, true);
     }
 
-    QString Login(const TReq& q, int& r) {
+    QString Login(sqlite3* db, const TReq& q, int& r) {
         r = CheckRequest(q, {"u", "p", "pt", "v", "t", "sign"},
                          {q.Get("u"), q.Get("p"), q.Get("pt"), q.Get("v"), q.Get("t")});
         if (r == kOk && !IsDigest(q.Get("p")))
@@ -410,32 +523,32 @@ struct TAccountService::Impl {
             return Answer(r);
         if (!VersionAccepted(q.Get("v")))
             return Answer(r = kBadVersion);
-        const std::optional<TUserRow> u = FindUser(q.Get("u"));
-        if (!u || !PasswordMatches(*u, q.Get("p").toLower()))
+        const std::optional<TUserRow> u = FindUser(db, q.Get("u"));
+        if (!PasswordMatches(u, q.Get("p").toLower()))
             return Answer(r = kCode3);
         if (u->disabled)
             return Answer(r = kCode2);
         // A new login replaces the key: a session elsewhere ends at its next check.
         const QString v = q.Get("v");
-        const std::optional<QString> key = NewKey(u->name, &v);
+        const std::optional<QString> key = NewKey(db, u->name, &v);
         if (!key)
             return Answer(r = kServerError);
         return Answer(r = kOk, *key, true);
     }
 
-    QString ModifyPassword(const TReq& q, int& r) {
+    QString ModifyPassword(sqlite3* db, const TReq& q, int& r) {
         r = CheckRequest(q, {"u", "k", "p", "np", "t", "sign"},
                          {q.Get("u"), q.Get("k"), q.Get("p"), q.Get("np"), q.Get("t")});
         if (r == kOk && (!IsDigest(q.Get("p")) || !IsDigest(q.Get("np"))))
             r = kBadParams;
         if (r != kOk)
             return Answer(r);
-        const std::optional<TUserRow> u = FindUser(q.Get("u"));
+        const std::optional<TUserRow> u = FindUser(db, q.Get("u"));
         if (!u || u->disabled || !KeyMatches(*u, q.Get("k")))
             return Answer(r = kCode3);
         if (!VersionAccepted(u->version))
             return Answer(r = kBadVersion);
-        if (!PasswordMatches(*u, q.Get("p").toLower()))
+        if (!PasswordMatches(u, q.Get("p").toLower()))
             return Answer(r = kCode2);
         const std::optional<QString> hash = HashPassword(q.Get("np").toLower());
         if (!hash)
@@ -444,17 +557,17 @@ struct TAccountService::Impl {
         s.bind(1, *hash).bind(2, u->name);
         if (!s.exec())
             return Answer(r = kServerError);
-        const std::optional<QString> key = NewKey(u->name, nullptr);
+        const std::optional<QString> key = NewKey(db, u->name, nullptr);
         if (!key)
             return Answer(r = kServerError);
         return Answer(r = kOk, *key, true);
     }
 
-    QString FindPassword(const TReq& q, int& r) {
+    QString FindPassword(sqlite3* db, const TReq& q, int& r) {
         r = CheckRequest(q, {"u", "t", "sign"}, {q.Get("u"), q.Get("t")});
         if (r != kOk)
             return Answer(r);
-        const std::optional<TUserRow> u = FindUser(q.Get("u"));
+        const std::optional<TUserRow> u = FindUser(db, q.Get("u"));
         if (!u)
             return Answer(r = kCode2);
         const QString token = RandomHex(24);
@@ -493,11 +606,11 @@ struct TAccountService::Impl {
         return f.commit();
     }
 
-    QString Feedback(const TReq& q, int& r) {
+    QString Feedback(sqlite3* db, const TReq& q, int& r) {
         r = CheckRequest(q, {"k", "pt", "qa", "t", "sign"}, {q.Get("k"), q.Get("pt"), q.Get("t")});
         if (r != kOk)
             return Answer(r);
-        const std::optional<TUserRow> u = FindByKey(q.Get("k"));
+        const std::optional<TUserRow> u = FindByKey(db, q.Get("k"));
         if (!u || u->disabled)
             return Answer(r = kCode3);
         const QString raw = q.Get("qa");
@@ -508,12 +621,12 @@ struct TAccountService::Impl {
         return Answer(r = kOk, QStringLiteral("fb%1").arg(sqlite3_last_insert_rowid(db)), true);
     }
 
-    QString Verify(const TReq& q, int& r) {
+    QString Verify(sqlite3* db, const TReq& q, int& r) {
         r = CheckRequest(q, {"u", "k", "pt", "v", "t", "sign"},
                          {q.Get("u"), q.Get("k"), q.Get("pt"), q.Get("v"), q.Get("t")});
         if (r != kOk)
             return Answer(r);
-        const std::optional<TUserRow> u = FindUser(q.Get("u"));
+        const std::optional<TUserRow> u = FindUser(db, q.Get("u"));
         if (!u || !KeyMatches(*u, q.Get("k")))
             return Answer(r = kCode3);
         if (u->disabled)
@@ -526,12 +639,12 @@ struct TAccountService::Impl {
         return Answer(r = kOk);
     }
 
-    QString Message(const TReq& q, int& r) {
+    QString Message(sqlite3* db, const TReq& q, int& r) {
         r = CheckRequest(q, {"u", "k", "pt", "t", "sign"},
                          {q.Get("u"), q.Get("k"), q.Get("pt"), q.Get("t")});
         if (r != kOk)
             return Answer(r);
-        const std::optional<TUserRow> u = FindUser(q.Get("u"));
+        const std::optional<TUserRow> u = FindUser(db, q.Get("u"));
         if (!u || !KeyMatches(*u, q.Get("k")))
             return Answer(r = kCode3);
         if (u->disabled)
@@ -557,7 +670,8 @@ struct TAccountService::Impl {
     }
 
     QString Handle(const QString& act, const QString& p, const QString& remote) {
-        std::lock_guard<std::mutex> guard(lock);
+        const TLease lease(*this);
+        sqlite3* db = lease.get();
         int r = kBadParams;
         QString body;
         QJsonParseError err{};
@@ -569,19 +683,19 @@ struct TAccountService::Impl {
         } else if (err.error != QJsonParseError::NoError || !doc.isObject()) {
             body = Answer(r);
         } else if (act == u"register") {
-            body = Register(q, r);
+            body = Register(db, q, r);
         } else if (act == u"login") {
-            body = Login(q, r);
+            body = Login(db, q, r);
         } else if (act == u"mpwd") {
-            body = ModifyPassword(q, r);
+            body = ModifyPassword(db, q, r);
         } else if (act == u"fpwd") {
-            body = FindPassword(q, r);
+            body = FindPassword(db, q, r);
         } else if (act == u"feedback") {
-            body = Feedback(q, r);
+            body = Feedback(db, q, r);
         } else if (act == u"verify") {
-            body = Verify(q, r);
+            body = Verify(db, q, r);
         } else if (act == u"msg") {
-            body = Message(q, r);
+            body = Message(db, q, r);
         } else {
             body = Answer(r);
         }
@@ -594,8 +708,8 @@ struct TAccountService::Impl {
     }
 };
 
-TAccountService::TAccountService(TAccountServiceOptions options) : d(std::make_unique<Impl>()) {
-    d->opt = std::move(options);
+TAccountService::TAccountService(TAccountServiceOptions options)
+    : d(std::make_unique<Impl>(std::move(options))) {
     d->port = d->opt.port;
 }
 
@@ -604,7 +718,6 @@ TAccountService::~TAccountService() {
 }
 
 bool TAccountService::Open() {
-    std::lock_guard<std::mutex> guard(d->lock);
     return d->Open();
 }
 
@@ -617,18 +730,15 @@ bool TAccountService::Start() {
         const QString body = Handle(act, p, QString::fromStdString(req.remote_addr));
         res.set_content(body.toStdString(), "application/json; charset=utf-8");
     });
-    d->server.set_tcp_nodelay(true); // no delayed-ACK wait between kept-alive requests
-    // Idle connections of clients must not hold up Stop() for long.
-    d->server.set_keep_alive_timeout(1);
     const std::string host = d->opt.host.toStdString();
     if (d->opt.port == 0) {
-        d->port = d->server.bind_to_any_port(host);
+        d->port = d->server.BindToAnyPort(host);
         if (d->port <= 0) {
-            d->lastError = QStringLiteral("cannot listen on %1").arg(d->opt.host);
+            d->SetError(QStringLiteral("cannot listen on %1").arg(d->opt.host));
             return false;
         }
-    } else if (!d->server.bind_to_port(host, d->opt.port)) {
-        d->lastError = QStringLiteral("cannot listen on %1:%2").arg(d->opt.host).arg(d->opt.port);
+    } else if (!d->server.BindToPort(host, d->opt.port)) {
+        d->SetError(QStringLiteral("cannot listen on %1:%2").arg(d->opt.host).arg(d->opt.port));
         return false;
     }
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
@@ -654,7 +764,7 @@ QString TAccountService::BaseUrl() const {
 }
 
 QString TAccountService::LastError() const {
-    std::lock_guard<std::mutex> guard(d->lock);
+    std::lock_guard<std::mutex> guard(d->errLock);
     return d->lastError;
 }
 
@@ -664,51 +774,57 @@ QString TAccountService::Handle(const QString& act, const QString& p, const QStr
 
 std::optional<int64_t> TAccountService::PostMessage(const QString& user, const QString& author,
                                                     const QString& text, const QString& addTime) {
-    std::lock_guard<std::mutex> guard(d->lock);
     if (!d->Open())
         return std::nullopt;
+    const Impl::TLease db(*d);
+    if (!db.get()) {
+        d->SetError(QStringLiteral("cannot open the database %1").arg(d->opt.dbPath));
+        return std::nullopt;
+    }
     const QString when =
         addTime.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))
                           : addTime;
-    TStmt s(d->db, "insert into messages(user, author, content, add_time) values(?,?,?,?)");
+    TStmt s(db.get(), "insert into messages(user, author, content, add_time) values(?,?,?,?)");
     s.bind(1, user).bind(2, author).bind(3, text).bind(4, when);
     if (!s.exec()) {
-        d->lastError = QString::fromUtf8(sqlite3_errmsg(d->db));
+        d->SetError(QString::fromUtf8(sqlite3_errmsg(db.get())));
         return std::nullopt;
     }
-    return sqlite3_last_insert_rowid(d->db);
+    return sqlite3_last_insert_rowid(db.get());
 }
 
 bool TAccountService::SetDisabled(const QString& user, bool disabled) {
-    std::lock_guard<std::mutex> guard(d->lock);
     if (!d->Open())
         return false;
-    TStmt s(d->db, "update users set disabled=? where name=?");
+    const Impl::TLease db(*d);
+    if (!db.get())
+        return false;
+    TStmt s(db.get(), "update users set disabled=? where name=?");
     s.bind(1, int64_t(disabled ? 1 : 0)).bind(2, user);
-    return s.exec() && sqlite3_changes(d->db) == 1;
+    return s.exec() && sqlite3_changes(db.get()) == 1;
 }
 
 void TAccountService::SetMinVersion(const QString& version) {
-    std::lock_guard<std::mutex> guard(d->lock);
+    std::lock_guard<std::mutex> guard(d->optLock);
     d->opt.minVersion = version.toLower();
 }
 
 std::vector<TFeedbackRow> TAccountService::Feedbacks() const {
-    std::lock_guard<std::mutex> guard(d->lock);
     std::vector<TFeedbackRow> rows;
-    if (!d->db)
+    const Impl::TLease db(*d);
+    if (!db.get())
         return rows;
-    TStmt s(d->db, "select id, user, raw, content from feedback order by id");
+    TStmt s(db.get(), "select id, user, raw, content from feedback order by id");
     while (s.step() == SQLITE_ROW)
         rows.push_back({QStringLiteral("fb%1").arg(s.integer(0)), s.text(1), s.text(2), s.text(3)});
     return rows;
 }
 
 int TAccountService::WaitingMessages(const QString& user) const {
-    std::lock_guard<std::mutex> guard(d->lock);
-    if (!d->db)
+    const Impl::TLease db(*d);
+    if (!db.get())
         return -1;
-    TStmt s(d->db, "select count(*) from messages where user=? and delivered=0");
+    TStmt s(db.get(), "select count(*) from messages where user=? and delivered=0");
     s.bind(1, user);
     return s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : -1;
 }

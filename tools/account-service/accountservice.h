@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/account-service/connectionlimits.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -29,6 +31,8 @@ struct TAccountServiceOptions {
     std::function<int64_t()> clock;
     // One line per request, never holding a digest, a key or a signature; empty = stderr.
     std::function<void(const QString&)> log;
+    // Time-outs and sizes of the HTTP connections, and the number of workers.
+    TConnectionLimits limits;
 };
 
 struct TFeedbackRow {
