@@ -4,10 +4,15 @@
 #include "store/swunidriver.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace TSWAccountDB {
 
 bool CheckAccountName(const QString& name, QString* error) {
+    return CheckAccountName(name, SWGlobal ? SWGlobal->AppPath() : QString(), error);
+}
+
+bool CheckAccountName(const QString& name, const QString& programFolder, QString* error) {
     auto refuse = [&](const QString& why) {
         if (error)
             *error = why;
@@ -23,6 +28,19 @@ bool CheckAccountName(const QString& name, QString* error) {
     }
     if (name.startsWith(QLatin1Char('.')))
         return refuse(QStringLiteral("账户名不能以“.”开头！"));
+    const QByteArray bytes = QFile::encodeName(name);
+    if (QFile::decodeName(bytes) != name)
+        return refuse(QStringLiteral("账户名含有无效的字符！"));
+    if (bytes.size() > MaxAccountNameBytes)
+        return refuse(QStringLiteral("账户名太长：最多%1个字节（一个汉字占3个字节）！")
+                          .arg(MaxAccountNameBytes));
+    if (!programFolder.isEmpty()) {
+        const QString path =
+            QFileInfo(programFolder + QStringLiteral("account/") + name).absoluteFilePath();
+        if (QFile::encodeName(path).size() > MaxAccountFolderBytes)
+            return refuse(QStringLiteral("账户名太长：账户数据的文件夹路径超过了%1个字节！")
+                              .arg(MaxAccountFolderBytes));
+    }
     return true;
 }
 
@@ -39,7 +57,7 @@ TSWUniDriver* Driver(TSWGlobal& session) {
 }
 
 bool InitDB(TSWGlobal& session, const QString& account) {
-    if (!CheckAccountName(account))
+    if (!CheckAccountName(account, session.AppPath(), nullptr))
         return false;
     TSWUniDriver* db = Driver(session);
     db->SetProgramFolder(session.AppPath());
@@ -48,7 +66,7 @@ bool InitDB(TSWGlobal& session, const QString& account) {
 }
 
 bool ConnectDB(TSWGlobal& session, const QString& account) {
-    if (!CheckAccountName(account))
+    if (!CheckAccountName(account, session.AppPath(), nullptr))
         return false;
     TSWUniDriver* db = Driver(session);
     db->SetProgramFolder(session.AppPath());
@@ -61,7 +79,7 @@ bool ConnectDB(TSWGlobal& session, const QString& account) {
 
 bool OpenAccountData(TSWGlobal& session, const QString& account, QString* message) {
     QString error;
-    if (!CheckAccountName(account, &error)) {
+    if (!CheckAccountName(account, session.AppPath(), &error)) {
         if (message)
             *message = error;
         return false;

@@ -13,9 +13,21 @@ inline const QString InitFailedText = QStringLiteral("初始化用户数据失�
 inline const QString ConnectFailedText = QStringLiteral("访问本地用户账户数据失败！");
 
 // Whether an account name may become a folder name below "account/": refuses empty names,
-// "/", "\", NUL and control characters, "." and "..", and a leading "."; e-mail addresses
-// pass. On refusal error holds the message to show.
+// "/", "\", NUL and control characters, "." and "..", a leading ".", text that does not
+// survive the file system's encoding (a lone surrogate), more than 255 bytes (a folder
+// name's limit), and a name whose folder path would be too long for SQLite below the
+// program folder of SWGlobal (when there is a session). E-mail addresses pass. On refusal
+// error holds the message to show. Run it before a name is sent to the service: a name the
+// service takes and the disk refuses leaves an account that can never be used here.
 bool CheckAccountName(const QString& name, QString* error = nullptr);
+// The same for the given program folder (none: the path's length is not checked).
+bool CheckAccountName(const QString& name, const QString& programFolder, QString* error);
+
+// The limits: bytes of a folder name, and of the account folder's whole path. SQLite opens
+// no path longer than 512 bytes; the files in the folder (data.db, the side file it is built
+// in, their "-journal" and "-wal") take up to 32 more.
+constexpr int MaxAccountNameBytes = 255;
+constexpr int MaxAccountFolderBytes = 480;
 
 // AppPath + "account/" + name + "/data.db" (no check).
 QString AccountDbPath(const TSWGlobal& session, const QString& account);

@@ -55,6 +55,13 @@ TEST(AccountName, UnsafeNamesAreRefused) {
         {QStringLiteral("a\nb"), false},
         {QStringLiteral("tab\t"), false},
         {QStringLiteral("del\x7f"), false},
+        // A folder name holds 255 bytes of UTF-8.
+        {QString(255, QLatin1Char('a')), true},
+        {QString(256, QLatin1Char('a')), false},
+        {QString(85, QChar(0x5356)), true},
+        {QString(86, QChar(0x5356)), false},
+        {QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b"), false},
+        {QStringLiteral("a") + QChar(0xdc00), false},
     };
     for (const Case& c : cases) {
         QString error;
@@ -124,4 +131,34 @@ TEST_F(AccountDb, UnsafeNameTouchesNoFile) {
     }
     EXPECT_FALSE(QDir(Root + QStringLiteral("account")).exists());
     EXPECT_EQ(Entries(FTmp.path()), QStringList{QStringLiteral("program")});
+}
+
+// The path limit is the one SQLite really has: the longest name accepted below a deep
+// program folder opens, one byte more is refused before anything is written.
+TEST(AccountNamePath, LongestAcceptedNameOpensAndOneMoreIsRefused) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QString root = tmp.path();
+    while (root.size() < 300)
+        root += QStringLiteral("/") + QString(60, QLatin1Char('p'));
+    root += QLatin1Char('/');
+    QDir().mkpath(root + QStringLiteral("template"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TROVEX_SOURCE_DIR "/share/template/createdb.sql"),
+                            root + QStringLiteral("template/createdb.sql")));
+    TSWGlobal session(root, nullptr);
+    const qsizetype fixed = QFile::encodeName(root + QStringLiteral("account/")).size();
+    const QString longest(MaxAccountFolderBytes - fixed, QLatin1Char('n'));
+    ASSERT_LT(longest.size(), MaxAccountNameBytes);
+
+    QString message;
+    EXPECT_TRUE(CheckAccountName(longest, root, &message)) << message.toStdString();
+    EXPECT_TRUE(OpenAccountData(session, longest, &message)) << message.toStdString();
+    Driver(session)->Disconnect();
+
+    const QString oneMore = longest + QLatin1Char('n');
+    EXPECT_FALSE(CheckAccountName(oneMore, root, &message));
+    EXPECT_TRUE(message.contains(QStringLiteral("账户名太长")));
+    EXPECT_FALSE(OpenAccountData(session, oneMore, &message));
+    EXPECT_TRUE(message.contains(QStringLiteral("账户名太长")));
+    EXPECT_FALSE(QDir(root + QStringLiteral("account/") + oneMore).exists());
 }

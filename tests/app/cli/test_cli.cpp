@@ -244,4 +244,20 @@ TEST_F(CliTest, RefusesBadUsageAndAWrongPassword) {
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("无此账号或密码错误，请检查您的输入！")));
 }
 
+// A name the service would take but the disk cannot hold is refused before any request,
+// so no account is left on the service that can never be used here.
+TEST_F(CliTest, RegisterRefusesANameTheDiskCannotHold) {
+    const QString tooLong[] = {QString(300, QLatin1Char('a')), QString(86, QChar(0x5356))};
+    for (const QString& name : tooLong) {
+        const TRun run = Run({QStringLiteral("--user"), name, QStringLiteral("register")});
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("账户名太长"))) << run.err.toStdString();
+        TDataSync sync(nullptr, sAccounts->BaseUrl());
+        TUser user;
+        EXPECT_FALSE(sync.UserLogin(name, kPassword, user, QStringLiteral("v2.02")));
+        EXPECT_EQ(sync.GetLastError(), QStringLiteral("无此账号或密码错误，请检查您的输入！"));
+    }
+    EXPECT_FALSE(QDir(FHome.filePath(QStringLiteral("account"))).exists());
+}
+
 } // namespace
