@@ -1,8 +1,12 @@
 #include "store/export/xlsxfilewriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
+#include <QFileInfo>
 #include <QIODevice>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
@@ -35,14 +39,60 @@ bool fail(QString* error, const QString& text) {
     return false;
 }
 
+// The library's scratch folder. Beside the target it is on the target's disk and in sight of
+// the user; a kill leaves it behind with a stale lock, and the next export there removes it.
+const QString ScratchPrefix = QStringLiteral(".trovex-xlsx-");
+const QString ScratchLock = QStringLiteral("owner.lock");
+
+void RemoveLeftovers(const QString& folder) {
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        {ScratchPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        const QString lockPath = QDir(entry.filePath()).filePath(ScratchLock);
+        // A folder without a lock yet may be one that another export is just setting up.
+        if (!QFileInfo::exists(lockPath) &&
+            entry.lastModified().secsTo(QDateTime::currentDateTime()) < 60)
+            continue;
+        QLockFile lock(lockPath);
+        lock.setStaleLockTime(0); // stale only when its process is gone, never by age
+        if (!lock.tryLock(0))
+            continue; // an export that is still running
+        lock.unlock();
+        QDir(entry.filePath()).removeRecursively();
+    }
+}
+
+// A scratch folder beside the target when out is a file there, else in the temporary folder.
+std::unique_ptr<QTemporaryDir> MakeScratch(const QIODevice& out) {
+    QStringList places;
+    if (const auto* file = qobject_cast<const QFileDevice*>(&out);
+        file && !file->fileName().isEmpty())
+        places << QFileInfo(file->fileName()).absolutePath();
+    places << QDir::tempPath();
+    for (const QString& place : places) {
+        RemoveLeftovers(place);
+        auto dir = std::make_unique<QTemporaryDir>(
+            QDir(place).filePath(ScratchPrefix + QStringLiteral("XXXXXX")));
+        if (dir->isValid())
+            return dir;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool Write(const TExportTable& table, QIODevice& out, QString* error, int rowsPerSheet) {
     // The library writes to a file name; the workbook is built in a private folder and then
     // copied to the device, so a failure never leaves a partial file at the user's path.
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/trovex-xlsx-XXXXXX"));
-    if (!dir.isValid())
-        return fail(error, dir.errorString());
+    const std::unique_ptr<QTemporaryDir> scratch = MakeScratch(out);
+    if (!scratch)
+        return fail(error, QStringLiteral("无法创建临时文件夹"));
+    const QTemporaryDir& dir = *scratch;
+    QLockFile owner(dir.filePath(ScratchLock));
+    if (!owner.tryLock(0))
+        return fail(error, QStringLiteral("无法创建临时文件夹"));
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("export.xlsx")));
     QByteArray tmp = QFile::encodeName(dir.path());
 

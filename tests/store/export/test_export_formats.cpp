@@ -4,12 +4,16 @@
 #include "store/export/exportformat.h"
 #include "store/export/textwriters.h"
 #include "store/export/xlswriter.h"
+#include "store/export/xlsxfilewriter.h"
 #include "tests/store/export/readback.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -377,6 +381,77 @@ TEST(ExportFiles, AFailedWriteLeavesTheEarlierFileAndNoLeftovers) {
     EXPECT_TRUE(error.contains(QStringLiteral("x.csv"))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_FALSE(WriteExportFile(FixtureTable(), TExportFormat::Csv, dir.path(), {}, &error));
+}
+
+// A file that notes what its folder holds when the workbook is copied into it.
+class TPeekingFile : public QFile {
+public:
+    using QFile::QFile;
+    QStringList seen;
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override {
+        if (seen.isEmpty())
+            seen = QDir(QFileInfo(fileName()).absolutePath())
+                       .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QFile::writeData(data, len);
+    }
+};
+
+// The workbook's scratch folder sits beside the target, not in the temporary folder; what a
+// killed export left there is removed by the next one, what a running one uses is kept.
+TEST(ExportXlsx, ScratchFolderBesideTheTargetAndLeftoversRemoved) {
+    QTemporaryDir target, tmp;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+
+    // A leftover of a process that is gone: its lock names a pid that no longer runs.
+    const QString dead = target.filePath(QStringLiteral(".trovex-xlsx-dead01"));
+    ASSERT_TRUE(QDir().mkpath(dead));
+    QByteArray lockText;
+    {
+        QLockFile model(target.filePath(QStringLiteral("model.lock")));
+        ASSERT_TRUE(model.tryLock(0));
+        QFile f(target.filePath(QStringLiteral("model.lock")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        lockText = f.readAll();
+    }
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForFinished());
+    const QByteArray pid = QByteArray::number(gone.processId() ? gone.processId() : 2147483000);
+    lockText = pid + lockText.mid(lockText.indexOf('\n'));
+    QFile lock(dead + QStringLiteral("/owner.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(lockText);
+    lock.close();
+    QFile junk(dead + QStringLiteral("/export.xlsx"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(1000, 'x'));
+    junk.close();
+
+    // One that a running export holds.
+    const QString live = target.filePath(QStringLiteral(".trovex-xlsx-live01"));
+    ASSERT_TRUE(QDir().mkpath(live));
+    QLockFile held(live + QStringLiteral("/owner.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+
+    TPeekingFile out(target.filePath(QStringLiteral("名单.xlsx")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QString error;
+    EXPECT_TRUE(XlsxFileWriter::Write(FixtureTable(), out, &error)) << error.toStdString();
+    out.close();
+    qputenv("TMPDIR", savedTmp);
+
+    QStringList scratch;
+    for (const QString& name : out.seen)
+        if (name.startsWith(QStringLiteral(".trovex-xlsx-")) &&
+            !name.endsWith(QStringLiteral("live01")))
+            scratch << name;
+    EXPECT_EQ(scratch.size(), 1) << out.seen.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral(".trovex-xlsx-live01"), QStringLiteral("名单.xlsx")}));
 }
 
 } // namespace
