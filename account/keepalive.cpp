@@ -182,18 +182,22 @@ void TKeepAliveThread::FetchMessages(THttpClient& http, const TUser& user, const
         const TAnswer answer = ReadAnswer(http.Get(url));
         if (answer.code != 1)
             return;
-        const int mt = answer.Int(u"mt");
-        if (mt != 1)
-            continue;
-        const std::optional<TJsonValue> v = LenientJson::Parse(answer.Text(u"v"));
-        if (!v || !v->isObject())
-            continue;
-        TFAQMessage msg;
-        msg.msgId = GetJsonText(*v, u"id");
-        msg.msgType = 1;
-        msg.author = GetJsonText(*v, u"replyer");
-        msg.content = GetJsonText(*v, u"qc");
-        msg.msgTime = FormatAddTime(GetJsonText(*v, u"addTime"));
-        Q_EMIT ServiceMessage(mt, msg);
+        if (const std::optional<TFAQMessage> msg = ReadMessage(answer))
+            Q_EMIT ServiceMessage(1, *msg);
     }
+}
+
+std::optional<TFAQMessage> TKeepAliveThread::ReadMessage(const TAnswer& answer) {
+    if (answer.Int(u"mt") != 1)
+        return std::nullopt;
+    const std::optional<TJsonValue> v = LenientJson::Parse(answer.Text(u"v"));
+    if (!v || !v->isObject())
+        return std::nullopt;
+    TFAQMessage msg;
+    msg.msgId = GetJsonText(*v, u"id");
+    msg.msgType = 1;
+    msg.author = GetJsonText(*v, u"replyer");
+    msg.content = GetJsonText(*v, u"qc");
+    msg.msgTime = FormatAddTime(GetJsonText(*v, u"addTime"));
+    return msg;
 }

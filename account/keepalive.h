@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/serviceprotocol.h"
 #include "core/records.h"
 #include "core/swglobal.h"
 
@@ -9,6 +10,7 @@
 #include <QWaitCondition>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // One verification result handed to the main window; r is the service's result code.
 struct TKeepAliveState {
@@ -54,6 +56,9 @@ public:
 
     // Rewrites an addTime of 14 digits as 2012年05月03日14时20分33秒; others stay unchanged.
     static QString FormatAddTime(const QString& addTime);
+    // The message of one msg answer with code 1: none when its mt is not 1 or its v is no
+    // JSON object (the fetch skips it and goes on).
+    static std::optional<TFAQMessage> ReadMessage(const ServiceProtocol::TAnswer& answer);
 
 Q_SIGNALS:
     void KeepAliveState(const TKeepAliveState& state);

@@ -1,4 +1,5 @@
-// libFuzzer target for the lenient JSON reader; built and run by scripts/fuzz-json only.
+// libFuzzer target for the lenient JSON reader: scripts/fuzz-json, or fuzz_json with
+// TROVEX_FUZZ; its seeds are replayed by fuzz_json_replay.
 #include "core/lenientjson.h"
 
 #include <cstdint>
