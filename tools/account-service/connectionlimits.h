@@ -10,5 +10,6 @@ struct TConnectionLimits {
     std::chrono::milliseconds idle{5000};    // between the requests of a kept-alive link
     std::chrono::milliseconds write{5000};   // to send one answer
     size_t maxHead = 16384;                  // request line and headers
+    size_t maxWaiting = 1000;                // connections waiting for a request
     int maxRequestsPerConnection = 100;
 };

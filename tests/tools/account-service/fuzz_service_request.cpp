@@ -118,9 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(f.log.size() == 1);
     for (const QChar c : f.log.first())
         check(c.unicode() >= 0x20 && c.unicode() != 0x7f);
+    QString open; // what may be shown: a secret inside these is no leak
+    for (const char* shown : {"u", "v", "pt", "t", "qa"})
+        open += o.value(QLatin1String(shown)).toString() + QLatin1Char('\n');
     for (const char* secret : {"p", "np", "k", "sign"}) {
         const QString value = o.value(QLatin1String(secret)).toString();
-        if (value.size() >= 16)
+        if (value.size() >= 16 && !open.contains(value) && !act.contains(value))
             check(!f.log.first().contains(value) && !body.contains(value));
     }
     return 0;

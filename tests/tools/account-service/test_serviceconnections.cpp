@@ -150,32 +150,36 @@ TEST(ServiceConnections, UnfinishedRequestsAreClosedAtTheirDeadline) {
     }
 }
 
-// Many more slow clients than workers: a normal login is answered all the same.
+// Many more slow clients than workers, and than connections the service keeps waiting: a
+// normal login is answered all the same.
 TEST(ServiceConnections, SlowClientsDoNotHoldUpALogin) {
-    TAccountServiceOptions opt;
-    opt.limits.workers = 2;
-    opt.limits.request = 60s; // they stay for the whole test
-    TService svc(opt);
-    ASSERT_TRUE(svc.Started());
-    ASSERT_EQ(svc.Enter(QStringLiteral("register"), QStringLiteral("ann")), 1);
+    for (const size_t waiting : {size_t(1000), size_t(8)}) {
+        TAccountServiceOptions opt;
+        opt.limits.workers = 2;
+        opt.limits.request = 60s; // they stay for the whole test
+        opt.limits.maxWaiting = waiting;
+        TService svc(opt);
+        ASSERT_TRUE(svc.Started());
+        ASSERT_EQ(svc.Enter(QStringLiteral("register"), QStringLiteral("ann")), 1);
 
-    std::vector<std::unique_ptr<TRawClient>> slow;
-    for (int i = 0; i < 40; ++i) {
-        slow.push_back(std::make_unique<TRawClient>(svc.Port()));
-        slow.back()->Send("GET /client.do?act=login&p=%7B");
-    }
-    std::atomic<bool> stop{false};
-    std::thread drip([&] {
-        while (!stop) {
-            for (auto& c : slow)
-                c->Send("%20");
-            std::this_thread::sleep_for(50ms);
+        std::vector<std::unique_ptr<TRawClient>> slow;
+        for (int i = 0; i < 40; ++i) {
+            slow.push_back(std::make_unique<TRawClient>(svc.Port()));
+            slow.back()->Send("GET /client.do?act=login&p=%7B");
         }
-    });
-    EXPECT_EQ(svc.Enter(QStringLiteral("login"), QStringLiteral("ann")), 1);
-    EXPECT_EQ(svc.Enter(QStringLiteral("login"), QStringLiteral("bob")), -3);
-    stop = true;
-    drip.join();
+        std::atomic<bool> stop{false};
+        std::thread drip([&] {
+            while (!stop) {
+                for (auto& c : slow)
+                    c->Send("%20");
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+        EXPECT_EQ(svc.Enter(QStringLiteral("login"), QStringLiteral("ann")), 1) << waiting;
+        EXPECT_EQ(svc.Enter(QStringLiteral("login"), QStringLiteral("bob")), -3) << waiting;
+        stop = true;
+        drip.join();
+    }
 }
 
 // A request that hashes a password does not make the others wait for it.
