@@ -17,6 +17,7 @@
 #include <httplib.h>
 #include <latch>
 #include <netinet/in.h>
+#include <sodium.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -96,6 +97,26 @@ private:
     bool FOk = false;
 };
 
+// What the machine gives: n interactive hashes on as many threads as cores, in one process,
+// without the service around them.
+double RawHashes(int n) {
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, "x", 1, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        return -1;
+    std::atomic<int> next{0};
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+        threads.emplace_back([&] {
+            while (next++ < n)
+                (void)crypto_pwhash_str_verify(hash, "y", 1);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    return Seconds(Clock::now() - start);
+}
+
 void BM_ConcurrentLogins(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     TLoadService svc;
@@ -129,6 +150,9 @@ void BM_ConcurrentLogins(benchmark::State& state) {
         failed = bad;
     }
     const double fair = one * clients / cores;
+    const double raw = RawHashes(clients);
+    state.counters["raw_hashes_ms"] = raw * 1000;
+    state.counters["p99_to_raw"] = p99 / raw; // the service's own share
     state.counters["one_ms"] = one * 1000;
     state.counters["p99_ms"] = p99 * 1000;
     state.counters["fair_ms"] = fair * 1000;
