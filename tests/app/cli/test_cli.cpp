@@ -15,7 +15,7 @@
 namespace {
 
 const QString kUser = QStringLiteral("cli.user@example.com");
-const QString kPassword = QStringLiteral("s3cret pass");
+const QString kPassword = QStringLiteral("s3cret-pass");
 
 struct TRun {
     int exitCode = -1;
