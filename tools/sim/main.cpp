@@ -119,9 +119,10 @@ int main(int argc, char* argv[]) {
 
     Sim::TSimServer server(o);
     if (!server.start(port, p.value(QStringLiteral("address")).toStdString())) {
-        std::fprintf(stderr, "trovex-sim: cannot listen on %s:%d\n",
-                     p.value(QStringLiteral("address")).toLocal8Bit().constData(), port);
-        return 2;
+        std::fprintf(stderr, "trovex-sim: cannot listen on %s:%d: %s\n",
+                     p.value(QStringLiteral("address")).toUtf8().constData(), port,
+                     server.lastError().c_str());
+        return 1;
     }
     std::printf("%d\n", server.port());
     std::fflush(stdout);
