@@ -39,9 +39,13 @@ std::optional<int32_t> ResolveClass(TCliContext& ctx, ClassKind kind, const QStr
 }
 
 int CmdClasses(TCliContext& ctx, const QStringList& words) {
-    const auto kind = words.size() == 1 ? KindOf(words.first()) : std::nullopt;
+    const QString usage = QStringLiteral("classes peers|customers");
+    TCliArgs args;
+    if (!args.Accept(words, 1, {}, usage))
+        return CliExit::Usage;
+    const auto kind = KindOf(args.Positional().first());
     if (!kind) {
-        TCliContext::Say(QStringLiteral("usage: classes peers|customers"));
+        TCliContext::Say(QStringLiteral("usage: ") + usage);
         return CliExit::Usage;
     }
     if (const int rc = ctx.Login())
@@ -57,9 +61,8 @@ int CmdClasses(TCliContext& ctx, const QStringList& words) {
 }
 
 int CmdRegister(TCliContext& ctx, const QStringList& words) {
-    if (!words.isEmpty()) {
-        TCliContext::Say(QStringLiteral("usage: register"));
+    TCliArgs args;
+    if (!args.Accept(words, 0, {}, QStringLiteral("register")))
         return CliExit::Usage;
-    }
     return ctx.Register();
 }

@@ -189,8 +189,20 @@ int CmdListCustomers(TCliContext& ctx, const QStringList& words) {
         TCliContext::Say(store.GetLastError());
         return CliExit::Usage;
     }
+    // The view derives its customers from their trades, which carry no class: take each
+    // customer's from where it is stored.
+    QHash<int64_t, int32_t> classOf;
+    const int rows = ctx.DB().BuildDS(QStringLiteral("select userId,classId from customer_base"));
+    for (int i = 0; i < rows; ++i) {
+        classOf.insert(ctx.DB().GetFieldValue(QStringLiteral("userId")).toLongLong(),
+                       ctx.DB().GetFieldValue(QStringLiteral("classId")).toInt());
+        ctx.DB().MoveNext();
+    }
+    ctx.DB().CloseDS();
     store.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
-        ctx.EmitLine(CustomerWithTrades(c, trades));
+        TCustomer stored = c;
+        stored.classId = classOf.value(c.userId, c.classId);
+        ctx.EmitLine(CustomerWithTrades(stored, trades));
         return true;
     });
     return CliExit::Ok;
