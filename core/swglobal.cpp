@@ -54,6 +54,9 @@ void TSWGlobal::LoadSettings() {
     FWeb.lowSpeedTimeSec = static_cast<int>(number("lowspeedtime", Defaults::LowSpeedTimeSec));
     FWeb.totalTimeoutSec = static_cast<int>(number("totaltimeout", Defaults::TotalTimeoutSec));
     FWeb.maxBodyBytes = number("maxbody", Defaults::MaxBodyBytes);
+    bool pauseOk = false;
+    const int pause = text("harvest", "pausems", QString()).toInt(&pauseOk);
+    FHarvestPauseMs = pauseOk && pause >= 0 ? pause : Defaults::HarvestPauseMs;
 }
 
 // Rewrites only the [user] lines; the rest of the file (other sections, comments, order)

@@ -15,3 +15,4 @@ int CmdExport(TCliContext& ctx, const QStringList& words);
 int CmdCategories(TCliContext& ctx, const QStringList& words);
 int CmdSetting(TCliContext& ctx, const QStringList& words);
 int CmdChangePassword(TCliContext& ctx, const QStringList& words);
+int CmdHarvest(TCliContext& ctx, const QStringList& words);

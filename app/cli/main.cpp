@@ -58,6 +58,16 @@ Commands:
   setting SECTION KEY [VALUE]
       Prints a setting of system.ini, or writes VALUE into it keeping every other line and
       comment (no login).
+  harvest --peers CLASS|--all --into CLASS [--full]
+  harvest --resume
+      The new buyers of every saved peer of a class (or of all saved peers): one peer at
+      a time, its rating pages read until a page holds a rating seen at an earlier
+      harvest, its buyers saved into the customer class CLASS (created when missing) in
+      one batch per peer, then a pause of [harvest] pausems milliseconds (default 2000).
+      One line per peer ("seller", "pages", "newBuyers", "newTrades", "stop": known, last
+      page, watershed or failed) and a summary line. --full reads every page again
+      (nothing is saved twice). --resume continues a harvest that was cut short with the
+      peers it had not done.
 
 --out FILE is checked before anything is sent and replaced only when the command ends, so
 a failed run leaves the previous file as it was. Ctrl-C (SIGINT) or SIGTERM during a
@@ -84,7 +94,8 @@ Command find(const QString& name) {
                  {"export", CmdExport},
                  {"categories", CmdCategories},
                  {"setting", CmdSetting},
-                 {"change-password", CmdChangePassword}};
+                 {"change-password", CmdChangePassword},
+                 {"harvest", CmdHarvest}};
     for (const auto& entry : table)
         if (name == QLatin1String(entry.name))
             return entry.run;
