@@ -192,7 +192,7 @@ int TCliContext::Enter(bool registerFirst, bool changePassword) {
     const QString lastUser = FSession->LoginUser().id;
     const QString user = FUser.isEmpty() ? lastUser : FUser;
     if (user.isEmpty()) {
-        Say(QStringLiteral("No account given: use --user NAME."));
+        Say(QStringLiteral("no account given: use --user NAME"));
         return CliExit::Usage;
     }
     QString nameError;
@@ -202,7 +202,7 @@ int TCliContext::Enter(bool registerFirst, bool changePassword) {
     }
     const QString password = ReadSecret("TROVEX_PASSWORD", "Password: ");
     if (password.isEmpty()) {
-        Say(QStringLiteral("No password: set TROVEX_PASSWORD or type it at the prompt."));
+        Say(QStringLiteral("no password: set TROVEX_PASSWORD or type it at the prompt"));
         return CliExit::LoginFailed;
     }
     // Refused here, before anything is sent.
@@ -219,8 +219,8 @@ int TCliContext::Enter(bool registerFirst, bool changePassword) {
             return CliExit::Usage;
         }
         if (newPassword.isEmpty()) {
-            Say(QStringLiteral("No new password: set TROVEX_NEW_PASSWORD or type it at the "
-                               "prompt."));
+            Say(QStringLiteral("no new password: set TROVEX_NEW_PASSWORD or type it at the "
+                               "prompt"));
             return CliExit::Usage;
         }
         if (const QString problem = PasswordProblem(newPassword, true); !problem.isEmpty()) {

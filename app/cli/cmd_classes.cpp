@@ -34,7 +34,7 @@ std::optional<int32_t> ResolveClass(TCliContext& ctx, ClassKind kind, const QStr
             if (rec.className.compare(name, Qt::CaseInsensitive) == 0)
                 return rec.classId;
     }
-    TCliContext::Say(QStringLiteral("No class named %1.").arg(name));
+    TCliContext::Say(QStringLiteral("no class named %1").arg(name));
     return std::nullopt;
 }
 
@@ -52,7 +52,7 @@ int CmdClasses(TCliContext& ctx, const QStringList& words) {
         return rc;
     TClassList list;
     if (ClassList(ctx, *kind, list) < 0) {
-        TCliContext::Say(QStringLiteral("The classes cannot be read."));
+        TCliContext::Say(QStringLiteral("the classes cannot be read"));
         return CliExit::Usage;
     }
     for (const TClassRec& rec : list.data)

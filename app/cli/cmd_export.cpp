@@ -52,7 +52,7 @@ int CmdExport(TCliContext& ctx, const QStringList& words) {
         data = customers.Customers();
     }
     if (!data) {
-        TCliContext::Say(QStringLiteral("The saved rows cannot be read."));
+        TCliContext::Say(QStringLiteral("the saved rows cannot be read"));
         return CliExit::Usage;
     }
     const QString path = WithExportExtension(args.Value(QStringLiteral("out")), *format);

@@ -213,15 +213,19 @@ TEST_F(CliTest, FindsCustomersFromACleanFolderAndSavesThemIntoAClass) {
     ASSERT_EQ(classes.lines.size(), 1);
     EXPECT_EQ(GetJsonText(classes.lines[0], u"className"), QStringLiteral("回头客"));
 
-    const QString out = FHome.filePath(QStringLiteral("customers.csv"));
+    // An extension of another format gets the format's own added: the path says so.
+    const QString asked = FHome.filePath(QStringLiteral("customers.txt"));
+    const QString out = asked + QStringLiteral(".csv");
     const TRun exported =
         Run({QStringLiteral("export"), QStringLiteral("customers"), QStringLiteral("--class"),
              QStringLiteral("all"), QStringLiteral("--format"), QStringLiteral("csv"),
-             QStringLiteral("--out"), out});
+             QStringLiteral("--out"), asked});
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     ASSERT_EQ(exported.lines.size(), 1);
     EXPECT_EQ(GetJsonText(exported.lines[0], u"path"), out);
     EXPECT_EQ(GetJsonInt(exported.lines[0], u"rows"), run.lines.size());
+    EXPECT_TRUE(exported.err.contains(QStringLiteral("written to ") + out));
+    EXPECT_FALSE(QFile::exists(asked));
     QFile csv(out);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csv.readAll().startsWith("\xEF\xBB\xBF"));
