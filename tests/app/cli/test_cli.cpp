@@ -615,6 +615,40 @@ TEST_F(CliTest, AStoppedCrawlKeepsWhatItFound) {
     }
 }
 
+// --out that cannot be put in place at the end (a folder now stands there) is reported, and
+// the crawl is saved all the same.
+TEST_F(CliTest, ASaveIsKeptWhenOutCannotBeWritten) {
+    Sim::TServerOptions o;
+    o.data.seed = 5;
+    o.data.shops = 120;
+    o.slowMs = 300;
+    o.faults[static_cast<int>(Sim::TFault::Slow)].rate = 1.0;
+    Sim::TSimServer slow(o);
+    ASSERT_TRUE(slow.start(0));
+    WriteIni(QStringLiteral("[web]\nservlet=%1\nproxy=%2\n")
+                 .arg(sAccounts->BaseUrl(), slow.proxy())
+                 .toUtf8());
+    const QString out = FHome.filePath(QStringLiteral("peers.jsonl"));
+    QProcess p;
+    Start(p,
+          {QStringLiteral("find-peers"), QStringLiteral("--out"), out, QStringLiteral("--save"),
+           QStringLiteral("留下")},
+          kPassword, AsUser());
+    QByteArray err;
+    for (int i = 0; i < 300 && !err.contains("shops found"); ++i) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("shops found")) << err.constData();
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/inside")));
+    const TRun run = Finish(p);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot write %1 (--out)").arg(out)))
+        << run.err.toStdString();
+    EXPECT_EQ(SqlInt("select count(*) from shop_base where classId>0"),
+              slow.market().Shops().size());
+}
+
 // The weekly routine: a harvest killed after its first peer continues with the others, and
 // the next harvest reads one page per peer and finds nothing new.
 TEST_F(CliTest, HarvestResumesAfterAKillAndThenFindsNothingNew) {
