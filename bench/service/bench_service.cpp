@@ -14,6 +14,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <httplib.h>
 #include <latch>
 #include <netinet/in.h>
@@ -110,7 +111,8 @@ double RawHashes(int n) {
     for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
         threads.emplace_back([&] {
             while (next++ < n)
-                (void)crypto_pwhash_str_verify(hash, "y", 1);
+                if (crypto_pwhash_str_verify(hash, "y", 1) == 0)
+                    std::abort(); // "y" is not the password
         });
     for (std::thread& t : threads)
         t.join();

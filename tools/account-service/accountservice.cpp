@@ -3,6 +3,7 @@
 #include "core/smencrypt.h"
 #include "core/smsystem.h"
 #include "tools/account-service/boundedserver.h"
+#include "tools/exclusiveport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -730,15 +731,21 @@ bool TAccountService::Start() {
         const QString body = Handle(act, p, QString::fromStdString(req.remote_addr));
         res.set_content(body.toStdString(), "application/json; charset=utf-8");
     });
+    UseExclusivePort(d->server);
     const std::string host = d->opt.host.toStdString();
+    errno = 0;
     if (d->opt.port == 0) {
         d->port = d->server.BindToAnyPort(host);
         if (d->port <= 0) {
-            d->SetError(QStringLiteral("cannot listen on %1").arg(d->opt.host));
+            d->SetError(QStringLiteral("cannot listen on %1: %2")
+                            .arg(d->opt.host, QString::fromStdString(BindFailure())));
             return false;
         }
     } else if (!d->server.BindToPort(host, d->opt.port)) {
-        d->SetError(QStringLiteral("cannot listen on %1:%2").arg(d->opt.host).arg(d->opt.port));
+        d->SetError(QStringLiteral("cannot listen on %1:%2: %3")
+                        .arg(d->opt.host)
+                        .arg(d->opt.port)
+                        .arg(QString::fromStdString(BindFailure())));
         return false;
     }
     d->thread = std::thread([this] { d->server.listen_after_bind(); });
