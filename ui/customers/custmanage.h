@@ -2,8 +2,8 @@
 
 #include "core/records.h"
 #include "core/swglobal.h"
-#include "web/endpoints.h"
 #include "ui/customers/custscreen.h"
+#include "web/endpoints.h"
 
 #include <QFrame>
 #include <memory>

@@ -2,6 +2,7 @@
 
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
+#include "customers/ratepage.h"
 #include "store/swdataset.h"
 #include "ui/customers/custclass.h"
 #include "ui/customers/custsupersearch.h"
@@ -272,14 +273,7 @@ void TFamCustomer::OnRateTrades(const TTradeRecordList& trades) {
     CustScreen::THandlerGuard::TScope scope(FGuard, this);
     FRetry = 0;
     TTradeRecordList batch = trades;
-    for (TTradeRecord& t : batch.datas) {
-        t.shopName = FShop.shopName;
-        t.shopId = FShop.shopId;
-        t.shopTaobaoID = FShop.taobaoID;
-        t.shopUrl = FShop.shopUrl;
-        t.industry = FShop.industry;
-        t.industryCn = FShop.industryCn;
-    }
+    RatePage::StampShop(batch, FShop);
     FTradeObj->AddTradeRecord(batch);
     lblTips->setText(
         QStringLiteral("已找到%1个同行买家...").arg(FTradeObj->Customer()->RecordCount()));

@@ -2,8 +2,8 @@
 
 #include "core/records.h"
 #include "core/swglobal.h"
-#include "web/endpoints.h"
 #include "ui/customers/custscreen.h"
+#include "web/endpoints.h"
 
 #include <QFrame>
 #include <memory>
@@ -47,6 +47,8 @@ public:
 
     int UIState() const { return FState; }
     bool HasCrawler() const { return FCustProxyObj != nullptr; }
+    // A handler is letting events run (clicks meanwhile are kept for afterwards).
+    bool InHandler() const { return FGuard.Running(); }
     int RetryCount() const { return FRetry; }
     const TShop& Shop() const { return FShop; }
     const TCustSearch& CustFilter() const { return FCustFilter; }
