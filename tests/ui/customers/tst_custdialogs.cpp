@@ -60,15 +60,16 @@ private Q_SLOTS:
         dlg.SetCurClass(Current(-1, QStringLiteral("未分类")));
         QCOMPARE(dlg.windowTitle(), QStringLiteral("客户分类"));
         QCOMPARE(dlg.lblOldClass->text(), QStringLiteral("原有分类：未分类"));
-        QCOMPARE(Items(dlg.cbbClass),
-                 (QStringList{QStringLiteral("未分类"), QStringLiteral("a"), QStringLiteral("b's")}));
+        QCOMPARE(Items(dlg.cbbClass), (QStringList{QStringLiteral("未分类"), QStringLiteral("a"),
+                                                   QStringLiteral("b's")}));
         QCOMPARE(dlg.cbbClass->currentIndex(), 0);
 
         // Confirming the first item gives class 0.
         TClassRec chosen{9, QString(), 0};
         bool created = true;
         OnModal([](QWidget* m) { qobject_cast<TFmCustClass*>(m)->btnOK->click(); });
-        QVERIFY(ChooseCustClass(nullptr, Current(3, QStringLiteral("x")), chosen, created, &db->db));
+        QVERIFY(
+            ChooseCustClass(nullptr, Current(3, QStringLiteral("x")), chosen, created, &db->db));
         QCOMPARE(chosen.classId, 0);
         QCOMPARE(chosen.className, QStringLiteral("未分类"));
         QVERIFY(!created);
@@ -93,7 +94,8 @@ private Q_SLOTS:
         QCOMPARE(input.calls.size(), 2);
         QCOMPARE(input.calls.first().caption, QStringLiteral("新加类别"));
         QCOMPARE(input.calls.first().prompt, QStringLiteral("请输入类别名称>>>"));
-        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("此类别已经存在，请添加一个新类别名称！")});
+        QCOMPARE(boxes.Texts(),
+                 QStringList{QStringLiteral("此类别已经存在，请添加一个新类别名称！")});
         QVERIFY(created);
         QCOMPARE(chosen.className, QStringLiteral(" 新 类 "));
         QCOMPARE(chosen.classId, foo.classId + 1);
