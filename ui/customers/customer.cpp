@@ -260,6 +260,7 @@ void TFamCustomer::FindCustomers(const TShop& shop) {
                 OnCrawlEnd();
         },
         Qt::QueuedConnection);
+    Q_EMIT CrawlStarting(crawler);
     crawler->start();
 
     imgSearch->SetCaption(QStringLiteral("暂停查找"));
@@ -275,9 +276,11 @@ void TFamCustomer::OnRateTrades(const TTradeRecordList& trades) {
     TTradeRecordList batch = trades;
     RatePage::StampShop(batch, FShop);
     FTradeObj->AddTradeRecord(batch);
-    lblTips->setText(
-        QStringLiteral("已找到%1个同行买家...").arg(FTradeObj->Customer()->RecordCount()));
-    CustScreen::LetEventsRun();
+    // Repainted with every page the crawler's pace allows (pages come 50 ms apart or more);
+    // batches that arrive faster are painted together.
+    CustScreen::ShowOperate(
+        lblTips, QStringLiteral("已找到%1个同行买家...").arg(FTradeObj->Customer()->RecordCount()),
+        false);
 }
 
 void TFamCustomer::OnRateNetFail() {

@@ -89,6 +89,8 @@ public Q_SLOTS:
     void ExportClicked();                // btnExport
     void ToggleRow(int row);             // a press on the tick column, or Space
     void TickTitleClicked(bool tickAll); // the tick title
+    // A page of the crawl (what the crawler's batches go through).
+    void OnRateTrades(const TTradeRecordList& trades);
 
 Q_SIGNALS:
     // "重新查找": show the search entry prefilled with the shop.
@@ -99,13 +101,14 @@ Q_SIGNALS:
     void CollectEnd(TCollectTally* tally);
     // A class was created in the chooser.
     void ClassChanged();
+    // A crawler is about to start (observers connect to it here, before its first page).
+    void CrawlStarting(TNetCustomerProxyObj* crawler);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetUIState(int state);
-    void OnRateTrades(const TTradeRecordList& trades);
     void OnRateNetFail();
     void StopCrawl();
     void OnCrawlEnd();

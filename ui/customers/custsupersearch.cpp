@@ -8,7 +8,6 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 
 namespace {
@@ -36,7 +35,7 @@ QDateTime ReadDate(const QDateEdit* picker, const QDateTime& shown) {
 TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
     : TWnd(owner, QStringLiteral("同行客户高级筛选")) {
     setObjectName(QStringLiteral("TFmCustSuperSearch"));
-    resize(560, 400);
+    resize(560, 420);
     const auto label = [this](const QString& text, int x, int y, int w = 90) {
         auto* l = new QLabel(text, this);
         l->setGeometry(x, y, w, 22);
@@ -121,8 +120,7 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
     const auto picker = [this](const char* name, int x, int y) {
         auto* p = new QDateEdit(this);
         p->setObjectName(QString::fromLatin1(name));
-        p->setDisplayFormat(
-            QLocale(QLocale::Chinese, QLocale::China).dateFormat(QLocale::LongFormat));
+        p->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
         p->setCalendarPopup(true);
         p->setGeometry(x, y, 150, 22);
         connect(p, &QDateEdit::dateChanged, p, [p] { p->setProperty("untouched", false); });

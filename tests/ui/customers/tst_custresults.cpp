@@ -272,30 +272,33 @@ private Q_SLOTS:
         const Sim::TShop* s = f->ShopWithPages(2);
         QVERIFY(s);
         f->sim->setFault(Sim::TFault::Http500, {2, 0});
-        index->FindCustomers(TCustUiFixture::ShopOf(*s));
+        index->ShowResultsPage();
         TFamCustomer* r = Results();
         QStringList seen;
         QList<int> counts;
         bool armed = false;
         // Connected after the screen: runs once the screen has handled each message.
-        connect(
-            r->Crawler(), &TNetCustomerProxyObj::RateNetFail, this,
-            [&] {
-                seen << r->lblTips->text();
-                counts << r->RetryCount();
-            },
-            Qt::BlockingQueuedConnection);
-        connect(
-            r->Crawler(), &TNetCustomerProxyObj::RateTrades, this,
-            [&](const TTradeRecordList&) {
-                seen << r->lblTips->text();
-                counts << r->RetryCount();
-                if (!armed) {
-                    armed = true;
-                    f->sim->setFault(Sim::TFault::Http500, {1, 0});
-                }
-            },
-            Qt::BlockingQueuedConnection);
+        connect(r, &TFamCustomer::CrawlStarting, this, [&](TNetCustomerProxyObj* crawler) {
+            connect(
+                crawler, &TNetCustomerProxyObj::RateNetFail, this,
+                [&] {
+                    seen << r->lblTips->text();
+                    counts << r->RetryCount();
+                },
+                Qt::BlockingQueuedConnection);
+            connect(
+                crawler, &TNetCustomerProxyObj::RateTrades, this,
+                [&](const TTradeRecordList&) {
+                    seen << r->lblTips->text();
+                    counts << r->RetryCount();
+                    if (!armed) {
+                        armed = true;
+                        f->sim->setFault(Sim::TFault::Http500, {1, 0});
+                    }
+                },
+                Qt::BlockingQueuedConnection);
+        });
+        index->FindCustomers(TCustUiFixture::ShopOf(*s));
         QVERIFY(WaitFor([r] { return !r->HasCrawler(); }));
         QVERIFY(seen.size() >= 4);
         QCOMPARE(seen.at(0), QStringLiteral("网络故障第1次，正在重新连接..."));
