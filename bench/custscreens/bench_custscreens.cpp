@@ -107,9 +107,11 @@ void BM_CollectPagesThroughTheResults(benchmark::State& state) {
         TFamCustomer screen(nullptr, &db.driver);
         screen.resize(900, 560);
         screen.show();
+        // One page painted first, so that fonts and pictures are warm as in a running crawl.
+        screen.OnRateTrades(batches.front());
+        screen.DBGridCust->setCurrentIndex(screen.DBGridCust->model()->index(0, 1));
         QApplication::processEvents();
         screen.Model()->ClearDataSet();
-        screen.DBGridCust->setCurrentIndex(screen.DBGridCust->model()->index(0, 1));
         QElapsedTimer t;
         t.start();
         for (const TTradeRecordList& b : batches)
@@ -117,7 +119,10 @@ void BM_CollectPagesThroughTheResults(benchmark::State& state) {
         QApplication::processEvents();
         const double s = Ms(t);
 
+        // The model as the screen sets it up: trades follow the current customer.
         TNetCustTradeObj model(&db.driver);
+        model.SetMasterSrc(model.Customer());
+        model.Customer()->First();
         t.start();
         for (const TTradeRecordList& b : batches) {
             TTradeRecordList copy = b;
