@@ -275,7 +275,12 @@ void TFamCustomer::OnRateTrades(const TTradeRecordList& trades) {
     FRetry = 0;
     TTradeRecordList batch = trades;
     RatePage::StampShop(batch, FShop);
+    // The row the user is on stays current (new buyers are appended below it).
+    TSWDataSet* cust = FTradeObj->Customer();
+    const int current = cust->RecNo();
     FTradeObj->AddTradeRecord(batch);
+    if (cust->RecNo() != qMax(0, current))
+        cust->MoveTo(qMax(0, current));
     // Repainted with every page the crawler's pace allows (pages come 50 ms apart or more);
     // batches that arrive faster are painted together.
     CustScreen::ShowOperate(

@@ -182,6 +182,10 @@ private Q_SLOTS:
         QCOMPARE(r->CustFilter().ware, TCustUiFixture::ShopOf(*s).goodsList);
         QCOMPARE(r->CustFilter().fromTime.date().daysTo(r->CustFilter().endTime.date()), 30);
 
+        // The first buyer stays current while pages arrive; its trades show under it.
+        QVERIFY(WaitFor([r] { return r->Model()->Customer()->RecordCount() > 20; }));
+        QCOMPARE(r->Model()->Customer()->RecNo(), 0);
+        QVERIFY(r->Model()->Trades()->RecordCount() >= 1);
         QVERIFY(WaitFor([r] { return !r->HasCrawler(); }));
         const int buyers = f->BuyersOf(*s);
         QCOMPARE(r->lblTips->text(), QStringLiteral("搜索结束，共找到%1个同行客户").arg(buyers));
