@@ -104,6 +104,10 @@ TROVEX_GALLERY_SCENE("customers-search") {
     }
     TFamCustomerSearch entry(nullptr, scene.web);
     entry.resize(760, 460);
+    // The hint shows while the entry does not have the focus.
+    entry.show();
+    QApplication::processEvents();
+    entry.setFocus();
     g.Save(g.Shot(&entry), QStringLiteral("customers-search-placeholder.png"));
     // The lookup's first page answers slowly: the entry shows it is verifying.
     scene.sim->setFaultHost(QString());
