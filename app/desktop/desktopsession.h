@@ -13,6 +13,7 @@ void CreateMembers(QApplication& app, TSWGlobal& session);
 
 // The tray icon of the session, made to bring `mainWindow` back and to show the message
 // viewer over it.
+// `mainWindow` may be null: the tray then brings nothing back.
 void AttachMainWindow(TSWGlobal& session, QWidget* mainWindow);
 
 } // namespace DesktopSession

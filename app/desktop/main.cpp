@@ -1,9 +1,8 @@
-// trovex: the desktop program. The login dialog is the gate: only after a successful login
-// is the main window created and the event loop run.
+// trovex: the desktop program.
+#include "app/desktop/desktopentry.h"
 #include "app/desktop/desktopsession.h"
 #include "app/desktop/mainwindowfactory.h"
 #include "core/swglobal.h"
-#include "ui/account/login.h"
 #include "ui/swgraphics.h"
 
 #include <QApplication>
@@ -17,26 +16,11 @@ int main(int argc, char** argv) {
     QIcon icon;
     if (TSWGraphics::LoadFrameIcoResource(icon, QStringLiteral("nomsg")))
         QApplication::setWindowIcon(icon);
-    // The login dialog closing must not end the run before the main window exists.
-    QApplication::setQuitOnLastWindowClosed(false);
 
     auto session = std::make_unique<TSWGlobal>();
     SWGlobal = session.get();
     DesktopSession::CreateMembers(app, *session);
-
-    int rc = 0;
-    bool loggedIn = false;
-    {
-        TFmLogin login(*session);
-        loggedIn = login.ShowModal();
-    }
-    if (loggedIn) {
-        std::unique_ptr<QWidget> mainWindow = CreateMainWindow(*session);
-        DesktopSession::AttachMainWindow(*session, mainWindow.get());
-        QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
-        mainWindow->show();
-        rc = app.exec();
-    }
+    const int rc = RunDesktop(app, *session, &CreateMainWindow);
     SWGlobal = nullptr;
     session.reset();
     return rc;

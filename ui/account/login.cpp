@@ -120,8 +120,15 @@ void TFmLogin::FillRemembered() {
     const bool keyring = Keyring().Available(&why);
     if (!keyring) {
         chkRemember->setEnabled(false);
-        chkRemember->setToolTip(
-            QStringLiteral("无法记住密码：%1。密码只保存在系统密钥环中，不会写入文件。").arg(why));
+        chkRemember->setStyleSheet(QStringLiteral("QCheckBox:disabled { color: #8a9a91; }"));
+        const QString hint =
+            QStringLiteral("无法记住密码：%1。密码只保存在系统密钥环中，不会写入文件。").arg(why);
+        chkRemember->setToolTip(hint);
+        lblNoKeyring = new QLabel(QStringLiteral("（系统密钥环不可用）"), this);
+        lblNoKeyring->setObjectName(QStringLiteral("lblNoKeyring"));
+        lblNoKeyring->setStyleSheet(QStringLiteral("color: #8a9a91; background: transparent;"));
+        lblNoKeyring->setToolTip(hint);
+        lblNoKeyring->setGeometry(chkRemember->x() + 84, chkRemember->y(), 160, 22);
     }
     std::optional<QString> remembered;
     if (saved.option == 1 && keyring)

@@ -28,6 +28,8 @@ public:
     QPushButton* btnLogin = nullptr;
     QLabel* lblRegister = nullptr;
     QLabel* lblFindPass = nullptr;
+    // Shown beside the remember box when there is no keyring to remember in.
+    QLabel* lblNoKeyring = nullptr;
 
     // The remembered password came from a [user] sn of an older version.
     bool LegacyPassword() const { return FLegacy; }

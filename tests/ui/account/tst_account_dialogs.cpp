@@ -442,7 +442,8 @@ private Q_SLOTS:
         QCOMPARE(dlg.chkRemember->isChecked(), keyringAvailable);
         QCOMPARE(dlg.chkRemember->isEnabled(), keyringAvailable);
         if (!keyringAvailable)
-            QVERIFY(dlg.chkRemember->toolTip().contains(QStringLiteral("密钥环")));
+            QVERIFY(dlg.chkRemember->toolTip().contains(QStringLiteral("密钥环")) &&
+                    dlg.lblNoKeyring != nullptr);
         Show(dlg);
         QVERIFY(ClickAndWait(dlg, dlg.btnLogin));
         QVERIFY(dlg.Result());
