@@ -69,7 +69,7 @@ QImage WithBox(TGallery& g, QWidget* dialog, const QString& text, int flags) {
     OnNextBox([&](QWidget* modal) { box = g.Shot(modal); });
     TSWSystem::MessageBox(text, flags);
     const QSize logical = base.deviceIndependentSize().toSize().expandedTo(
-                              box.deviceIndependentSize().toSize() + QSize(40, 40));
+        box.deviceIndependentSize().toSize() + QSize(40, 40));
     const qreal dpr = base.devicePixelRatio();
     QImage canvas(logical * dpr, QImage::Format_ARGB32_Premultiplied);
     canvas.setDevicePixelRatio(dpr);
@@ -150,9 +150,9 @@ TROVEX_GALLERY_SCENE("account-altpass") {
     dlg.lblTips->setText(QStringLiteral("正在修改密码..."));
     g.Save(g.Shot(&dlg), QStringLiteral("account-altpass-progress.png"));
     dlg.lblTips->clear();
-    g.Save(WithBox(g, &dlg, QStringLiteral("原密码错误，请重新输入！"),
-                   TSWSystem::MB_ICONINFORMATION),
-           QStringLiteral("account-altpass-error.png"));
+    g.Save(
+        WithBox(g, &dlg, QStringLiteral("原密码错误，请重新输入！"), TSWSystem::MB_ICONINFORMATION),
+        QStringLiteral("account-altpass-error.png"));
 }
 
 TROVEX_GALLERY_SCENE("account-feedback") {

@@ -22,8 +22,8 @@ private Q_SLOTS:
         QVERIFY(svc->Started());
         TDataSync sync(nullptr, svc->Url());
         TUser u;
-        QVERIFY(sync.UserRegister(account, QStringLiteral("entry-pass"), u,
-                                  QStringLiteral("v2.02")));
+        QVERIFY(
+            sync.UserRegister(account, QStringLiteral("entry-pass"), u, QStringLiteral("v2.02")));
     }
 
     void cancelledLoginOpensNoMainWindow() {
