@@ -36,6 +36,15 @@ bool TTrayIcon::IsSystemTrayAvailable() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+void TTrayIcon::HideToTray(QWidget* window) {
+    if (window == nullptr)
+        return;
+    if (IsSystemTrayAvailable())
+        window->hide();
+    else
+        window->showMinimized();
+}
+
 void TTrayIcon::SetMenu(QMenu* menu) {
     FIcon->setContextMenu(menu);
 }

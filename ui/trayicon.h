@@ -30,6 +30,9 @@ public:
     // Whether the desktop shows tray icons at all. Without one, hiding a window to the tray
     // would leave no way back: the main window minimises instead.
     static bool IsSystemTrayAvailable();
+    // What the main window's close button does: hides the window to the tray, or minimises it
+    // where no tray is shown (a hidden window could not be brought back).
+    static void HideToTray(QWidget* window);
 
     // The menu is owned by the caller (the main window's system menu).
     void SetMenu(QMenu* menu);

@@ -84,6 +84,19 @@ private Q_SLOTS:
         QCOMPARE(created, 1);
     }
 
+    void closingWithoutATrayMinimisesInstead() {
+        QMainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        TTrayIcon::HideToTray(&window);
+        if (TTrayIcon::IsSystemTrayAvailable()) {
+            QVERIFY(!window.isVisible());
+        } else {
+            QVERIFY(window.isVisible());
+            QVERIFY(window.windowState() & Qt::WindowMinimized);
+        }
+    }
+
     void newMarkStopsBlinkingOnDoubleClick() {
         TSWGlobal session(dir.path(), nullptr);
         TTrayIcon tray(&session);
