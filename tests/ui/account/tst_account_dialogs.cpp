@@ -292,6 +292,7 @@ private Q_SLOTS:
         TFmLogin login(*folder.session);
         Show(login);
         const QString account = QStringLiteral("newcomer@example.com");
+        const int loginsBefore = svc->Requests(QStringLiteral("login"));
         OnModal([&](QWidget* modal) {
             auto* reg = qobject_cast<TFmUserRegister*>(modal);
             QVERIFY(reg != nullptr);
@@ -310,7 +311,8 @@ private Q_SLOTS:
         QCOMPARE(folder.User(QStringLiteral("sn")), QString());
         QCOMPARE(folder.User(QStringLiteral("op")), QStringLiteral("0"));
         QVERIFY(keyring.entries.isEmpty());
-        QCOMPARE(svc->Requests(QStringLiteral("login")) >= 0, true);
+        // Logged in by the registration itself, without a login request.
+        QCOMPARE(svc->Requests(QStringLiteral("login")), loginsBefore);
     }
 
     void registrationOfAnExistingAccountShowsTheServiceText() {
@@ -504,6 +506,46 @@ private Q_SLOTS:
             auto* store = folder.session->Get<TMsgManageObj>(TSWGlobal::SysMsgObj);
             QCOMPARE(store->DoQueryMessage(QString()), 0);
         }
+    }
+
+    // The service says yes but the local database cannot be built: the user stays at the dialog,
+    // no half-built data.db is left, and nothing is offered to be moved aside.
+    void localDataThatCannotBeCreatedKeepsTheUserAtTheDialog_data() {
+        QTest::addColumn<bool>("registration");
+        QTest::newRow("login") << false;
+        QTest::newRow("registration") << true;
+    }
+    void localDataThatCannotBeCreatedKeepsTheUserAtTheDialog() {
+        QFETCH(bool, registration);
+        TFakeKeyring keyring;
+        TMessageBoxRecorder boxes;
+        TProgramFolder folder(svc->Url());
+        QVERIFY(QFile::remove(folder.Path(QStringLiteral("template/createdb.sql"))));
+        const QString account = registration ? QStringLiteral("no-template@example.com") : kAccount;
+        std::unique_ptr<TAccountWnd> dlg;
+        QPushButton* button = nullptr;
+        if (registration) {
+            auto* d = new TFmUserRegister(*folder.session);
+            d->edtUser->setText(account);
+            d->edtPwd->setText(kPassword);
+            d->edtConfirm->setText(kPassword);
+            button = d->btnRegister;
+            dlg.reset(d);
+        } else {
+            auto* d = new TFmLogin(*folder.session);
+            d->edtUser->setText(account);
+            d->edtPwd->setText(kPassword);
+            button = d->btnLogin;
+            dlg.reset(d);
+        }
+        Show(*dlg);
+        QVERIFY(ClickAndWait(*dlg, button));
+        QVERIFY(!dlg->Result());
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(dlg->lblTips->text(), QStringLiteral("本地资源初始化失败"));
+        QCOMPARE(boxes.Texts(), QStringList{TSWAccountDB::InitFailedText});
+        QVERIFY(!QFile::exists(folder.DbPath(account)));
+        QVERIFY(!folder.HasUserKey(QStringLiteral("id")));
     }
 
     void movingAsideTakesTheJournalFilesAlong() {
