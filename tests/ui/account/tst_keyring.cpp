@@ -1,6 +1,13 @@
+#include "account/datasync.h"
+#include "tests/support/uitestseams.h"
+#include "tests/ui/account/accountuitest.h"
 #include "ui/account/keyring.h"
+#include "ui/account/login.h"
 
-#include <QCoreApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
 
@@ -43,7 +50,38 @@ private Q_SLOTS:
         QCOMPARE(keyring.Read(other).value_or(QString()), QStringLiteral("two"));
         QVERIFY(keyring.Remove(account) && keyring.Remove(other));
     }
+
+    // The login dialog over the real keyring: ticked keeps the password there and nowhere
+    // else, the next start fills it in, unticked removes it.
+    void loginRemembersInTheKeyring() {
+        TServiceRunner svc;
+        QVERIFY(svc.Started());
+        const QString password = QStringLiteral("keyring-pass");
+        TDataSync sync(nullptr, svc.Url());
+        TUser u;
+        QVERIFY(sync.UserRegister(account, password, u, QStringLiteral("v2.02")));
+        TMessageBoxRecorder boxes;
+        TProgramFolder folder(svc.Url());
+        auto login = [&](bool remember) {
+            TFmLogin dlg(folder.Restart());
+            dlg.show();
+            dlg.edtUser->setText(account);
+            if (dlg.edtPwd->text().isEmpty())
+                dlg.edtPwd->setText(password);
+            const bool filled = dlg.chkRemember->isChecked();
+            dlg.chkRemember->setChecked(remember);
+            QSignalSpy answered(&dlg, &TAccountWnd::ServiceAnswered);
+            QTest::mouseClick(dlg.btnLogin, Qt::LeftButton);
+            return answered.wait(15000) && dlg.Result() ? (filled ? 2 : 1) : 0;
+        };
+        QCOMPARE(login(true), 1);
+        QCOMPARE(keyring.Read(account).value_or(QString()), password);
+        QCOMPARE(folder.User(QStringLiteral("sn")), QString());
+        QCOMPARE(login(false), 2); // filled in from the keyring this time
+        QVERIFY(!keyring.Read(account).has_value());
+        QVERIFY2(boxes.calls.isEmpty(), qPrintable(boxes.Texts().join(QLatin1Char('|'))));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestKeyring)
+QTEST_MAIN(TestKeyring)
 #include "tst_keyring.moc"
