@@ -101,7 +101,7 @@ void TFamCustomerIndex::SwitchTab(int page) {
 
 void TFamCustomerIndex::FindCustomers(const TShop& shop, bool startCrawl) {
     // A request that arrives while the page is painted waits for this one.
-    if (FGuard.Defer(this, [this, shop, startCrawl] { FindCustomers(shop, startCrawl); }))
+    if (FGuard.Defer([this, shop, startCrawl] { FindCustomers(shop, startCrawl); }))
         return;
     CustScreen::THandlerGuard::TScope scope(FGuard, this);
     ShowResultsPage();

@@ -261,7 +261,7 @@ TFamCustomerManage::~TFamCustomerManage() {
 }
 
 bool TFamCustomerManage::Deferred(void (TFamCustomerManage::*action)()) {
-    return FGuard.Defer(this, [this, action] { (this->*action)(); });
+    return FGuard.Defer([this, action] { (this->*action)(); });
 }
 
 void TFamCustomerManage::SetUIState(int state) {
@@ -447,7 +447,7 @@ void TFamCustomerManage::DelClassClicked() {
 // ---- loading -------------------------------------------------------------------------------
 
 void TFamCustomerManage::LoadClass(TSMImgBtn* button) {
-    if (FGuard.Defer(this, [this, b = QPointer<TSMImgBtn>(button), none = button == nullptr] {
+    if (FGuard.Defer([this, b = QPointer<TSMImgBtn>(button), none = button == nullptr] {
             if (none || b)
                 LoadClass(b);
         }))
@@ -524,7 +524,7 @@ void TFamCustomerManage::SuperFilter() {
 }
 
 void TFamCustomerManage::ToggleRow(int row) {
-    if (FGuard.Defer(this, [this, row] { ToggleRow(row); }))
+    if (FGuard.Defer([this, row] { ToggleRow(row); }))
         return;
     TSWDataSet* cust = FCustManageObj->Customers();
     if (Empty() || row < 0 || !cust->MoveTo(row))

@@ -176,7 +176,7 @@ TFamCustomer::~TFamCustomer() {
 }
 
 bool TFamCustomer::Deferred(void (TFamCustomer::*action)()) {
-    return FGuard.Defer(this, [this, action] { (this->*action)(); });
+    return FGuard.Defer([this, action] { (this->*action)(); });
 }
 
 void TFamCustomer::SetUIState(int state) {
@@ -207,7 +207,7 @@ bool TFamCustomer::eventFilter(QObject* watched, QEvent* event) {
 // ---- crawling ------------------------------------------------------------------------------
 
 void TFamCustomer::FindCustomers(const TShop& shop) {
-    if (FGuard.Defer(this, [this, shop] { FindCustomers(shop); }))
+    if (FGuard.Defer([this, shop] { FindCustomers(shop); }))
         return;
     if (FCustProxyObj) {
         Info(QStringLiteral("当前已有搜索任务，不可执行新的搜索操作！"));
@@ -381,7 +381,7 @@ void TFamCustomer::FilterClicked() {
 }
 
 void TFamCustomer::ToggleRow(int row) {
-    if (FGuard.Defer(this, [this, row] { ToggleRow(row); }))
+    if (FGuard.Defer([this, row] { ToggleRow(row); }))
         return;
     TSWDataSet* cust = FTradeObj->Customer();
     if (Empty() || row < 0 || !cust->MoveTo(row))

@@ -99,8 +99,7 @@ int ExportGridData(TDBGridEh* grid, const QString& title, const QString& filter,
     return n;
 }
 
-bool THandlerGuard::Defer(QWidget* owner, std::function<void()> action) {
-    Q_UNUSED(owner);
+bool THandlerGuard::Defer(std::function<void()> action) {
     if (FDepth == 0)
         return false;
     FPending.append(std::move(action));

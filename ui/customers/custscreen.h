@@ -47,7 +47,7 @@ class THandlerGuard {
 public:
     bool Running() const { return FDepth > 0; }
     // True when the action was kept for later (the caller returns at once).
-    bool Defer(QWidget* owner, std::function<void()> action);
+    bool Defer(std::function<void()> action);
 
     class TScope {
     public:
