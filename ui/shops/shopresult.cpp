@@ -212,9 +212,9 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
 void TFamShop::OnShopPage(int total, int current) {
     if (FClosing)
         return;
+    lblPer->setText(ShopScreens::PercentText(current, total));
     pgbStep->setRange(0, qMax(1, total));
     pgbStep->setValue(current);
-    lblPer->setText(ShopScreens::PercentText(current, total));
 }
 
 void TFamShop::OnShopFound(const TShopList& shops) {
