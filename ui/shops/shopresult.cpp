@@ -222,7 +222,8 @@ void TFamShop::OnShopFound(const TShopList& shops) {
         return;
     FShopData->AddShopRecord(shops);
     lblTips->setText(QStringLiteral("已找到个%1同行...").arg(ViewRows()));
-    ShopScreens::LetEventsRun();
+    // Pages come 50 ms apart or more, so each batch repaints; a burst repaints at most every 40 ms.
+    ShopScreens::LetEventsRunSoon();
 }
 
 void TFamShop::OnNetFail() {

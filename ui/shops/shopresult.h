@@ -80,6 +80,10 @@ public Q_SLOTS:
     void FindCustomersClicked();
     void OpenShopPage();
     void ShowDetails();
+    // The crawler's hand-overs (delivered on the UI thread).
+    void OnShopPage(int total, int current);
+    void OnShopFound(const TShopList& shops);
+    void OnNetFail();
 
 Q_SIGNALS:
     // "重新查找": show the search entry with these criteria.
@@ -96,9 +100,6 @@ private:
     void SetUIState(int state);
     void StopCrawl();
     void OnCrawlEnd();
-    void OnShopPage(int total, int current);
-    void OnShopFound(const TShopList& shops);
-    void OnNetFail();
     void TickRow(int row);
     void TickAll(bool tickAll);
     void ShowTicked();

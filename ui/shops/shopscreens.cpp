@@ -96,13 +96,17 @@ void ShowOperate(QLabel* label, const QString& text) {
     LetEventsRun();
 }
 
-void ShowProgress(QLabel* label, const QString& text) {
+void LetEventsRunSoon() {
     static QElapsedTimer last;
-    label->setText(text);
     if (!last.isValid() || last.elapsed() >= 40) {
         LetEventsRun();
         last.restart();
     }
+}
+
+void ShowProgress(QLabel* label, const QString& text) {
+    label->setText(text);
+    LetEventsRunSoon();
 }
 
 void StyleOperateLabel(QLabel* label) {

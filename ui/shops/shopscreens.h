@@ -39,6 +39,8 @@ void ShowOperate(QLabel* label, const QString& text);
 void ShowProgress(QLabel* label, const QString& text);
 // Lets pending events other than user input run.
 void LetEventsRun();
+// The same, unless it last ran less than 40 ms ago.
+void LetEventsRunSoon();
 
 // The bold red status line of the list screens.
 void StyleOperateLabel(QLabel* label);
