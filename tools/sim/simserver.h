@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +77,8 @@ public:
     bool listen(int port, const std::string& address, const std::function<void(int)>& bound);
     void stop();
     int port() const { return FPort; }
+    // Why start() failed ("Address already in use").
+    const std::string& lastError() const { return FLastError; }
     // "127.0.0.1:<port>", the value for [web] proxy.
     QString proxy() const;
 
@@ -84,6 +87,8 @@ public:
     void setFaultHost(const QString& host);
     // A watershed for one seller's rating pages (others use the options' value).
     void setWatershed(int64_t sellerUserId, int watershed);
+    // New ratings at the top of a seller's list (also "/_sim/addratings?user=ID&n=K").
+    QVector<TRating> addRatings(int64_t sellerUserId, int count);
 
     std::vector<TRequestRecord> requests() const;
     void clearRequests();
@@ -100,9 +105,11 @@ private:
 
     TServerOptions FOptions;
     TMarket FMarket;
+    std::shared_mutex FMarketLock; // pages read the market, added ratings change it
     std::unique_ptr<httplib::Server> FServer;
     std::thread FThread;
     int FPort = 0;
+    std::string FLastError;
     std::atomic<bool> FStopping{false};
 
     mutable std::mutex FLock; // guards what follows
