@@ -95,6 +95,7 @@ private Q_SLOTS:
             QTest::addRow("mode %d: 不限", mode) << mode << "" << false << "不限"
                                                  << "" << 0;
         }
+        QTest::newRow("mode 1: keyword without scope") << 1 << "abc" << false << "" << noScope << 0;
         QTest::newRow("mode 0: empty category") << 0 << "" << false << "" << choose << 0;
         QTest::newRow("mode 2: empty category") << 2 << "" << false << ""
                                                 << "" << -1;
