@@ -322,6 +322,7 @@ private Q_SLOTS:
         index->ShowResultsPage();
         for (int row : {7, 3, 1, 12, 4})
             Tick(row);
+        Results()->DBGridEh->setCurrentIndex(Results()->DBGridEh->model()->index(9, 1));
         TInputQueryAnswerer input;
         input.answers = {QStringLiteral("新同行")};
         OnModal([](QWidget* w) {
@@ -334,6 +335,7 @@ private Q_SLOTS:
         QCOMPARE(boxes.Texts(), QStringList({QStringLiteral("共收藏5个同行！")}));
         QCOMPARE(Results()->lblOperate->text(), QStringLiteral("共收藏5个同行"));
         QCOMPARE(Results()->State(), 0);
+        QCOMPARE(Results()->Model()->Shops()->RecNo(), 9); // back on the row it was on
 
         TSWDataSet* shops = Results()->Model()->Shops();
         const int userCol = shops->FieldIndex(QStringLiteral("userId"));
