@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 
 namespace ShopScreens {
 
@@ -18,8 +19,13 @@ const TSystemResObj& Res() {
     if (SWGlobal != nullptr)
         if (auto* res = SWGlobal->Get<TSystemResObj>(TSWGlobal::SysRes))
             return *res;
-    static TSystemResObj own;
-    return own;
+    // Freed with the application, before the picture system goes.
+    static QPointer<TSystemResObj> own;
+    if (own == nullptr) {
+        own = new TSystemResObj;
+        own->setParent(QCoreApplication::instance());
+    }
+    return *own;
 }
 
 QString ProgramFolder() {
