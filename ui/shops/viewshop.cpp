@@ -5,10 +5,39 @@
 #include "ui/uisystem.h"
 #include "web/webfile.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
+
+namespace {
+
+// Downloads one logo off the UI thread and hands the bytes over.
+class TLogoJob : public QThread {
+    Q_OBJECT
+public:
+    TLogoJob(QString url, QString nick, TWebSettings settings)
+        : FUrl(std::move(url)), FNick(std::move(nick)), FSettings(std::move(settings)) {}
+
+Q_SIGNALS:
+    void Done(bool downloaded, const QByteArray& bytes);
+
+protected:
+    void run() override {
+        QString fileName = FNick;
+        std::unique_ptr<QBuffer> stream;
+        const bool ok = TSWSystem::DownloadWebFileToStream(FUrl, fileName, stream, FSettings);
+        Q_EMIT Done(ok, stream ? stream->data() : QByteArray());
+    }
+
+private:
+    const QString FUrl;
+    const QString FNick;
+    const TWebSettings FSettings;
+};
+
+} // namespace
 
 TFmViewShop::TFmViewShop(QWidget* owner) : TWnd(owner, QStringLiteral("查看店铺详情")) {
     resize(440, 300);
@@ -45,10 +74,7 @@ TFmViewShop::TFmViewShop(QWidget* owner) : TWnd(owner, QStringLiteral("查看店
     connect(btnClose, &QPushButton::clicked, this, [this] { CloseWithResult(false); });
 }
 
-TFmViewShop::~TFmViewShop() {
-    if (FDownload)
-        FDownload->wait();
-}
+TFmViewShop::~TFmViewShop() = default;
 
 void TFmViewShop::SetData(TSWDataSet* data) {
     if (data == nullptr || !data->Active() || data->IsEmpty())
@@ -73,19 +99,16 @@ void TFmViewShop::SetData(TSWDataSet* data) {
 }
 
 void TFmViewShop::StartLogo(const QString& url, const QString& nick) {
-    if (FDownload)
+    if (FLogo == TLogo::Pending)
         return;
     FLogo = TLogo::Pending;
-    const TWebSettings settings = CurrentWebSettings();
-    FDownload.reset(QThread::create([url, nick, settings, target = this] {
-        QString fileName = nick;
-        std::unique_ptr<QBuffer> stream;
-        const bool ok = TSWSystem::DownloadWebFileToStream(url, fileName, stream, settings);
-        const QByteArray bytes = stream ? stream->data() : QByteArray();
-        QMetaObject::invokeMethod(
-            target, [target, ok, bytes] { target->ShowLogo(ok, bytes); }, Qt::QueuedConnection);
-    }));
-    FDownload->start();
+    // The job lives on its own: closing the dialog never waits for a slow picture, and what
+    // arrives after the dialog has gone is dropped with the connection.
+    auto* job = new TLogoJob(url, nick, CurrentWebSettings());
+    connect(job, &TLogoJob::Done, this, &TFmViewShop::ShowLogo);
+    connect(job, &QThread::finished, job, &QObject::deleteLater);
+    connect(qApp, &QCoreApplication::aboutToQuit, job, [job] { job->wait(); });
+    job->start();
 }
 
 void TFmViewShop::ShowLogo(bool downloaded, const QByteArray& bytes) {
@@ -108,3 +131,5 @@ void TFmViewShop::ShowLogo(bool downloaded, const QByteArray& bytes) {
     FLogo = TLogo::NoImage;
     Q_EMIT LogoDone();
 }
+
+#include "viewshop.moc"

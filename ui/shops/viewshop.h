@@ -3,11 +3,9 @@
 #include "ui/basewin.h"
 
 #include <QByteArray>
-#include <memory>
 
 class QLabel;
 class QPushButton;
-class QThread;
 class TSWDataSet;
 
 // The details of one shop: the data set's current row, with the logo downloaded off the UI
@@ -18,7 +16,6 @@ public:
     enum class TLogo { Pending, Empty, Picture, NoImage };
 
     explicit TFmViewShop(QWidget* owner = nullptr);
-    // Waits for a download still in flight (bounded by the client's time-outs).
     ~TFmViewShop() override;
 
     void SetData(TSWDataSet* data);
@@ -43,5 +40,4 @@ private:
     void ShowLogo(bool downloaded, const QByteArray& bytes);
 
     TLogo FLogo = TLogo::Empty;
-    std::unique_ptr<QThread> FDownload;
 };

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -259,6 +260,32 @@ private Q_SLOTS:
         QCOMPARE(int(dialog.LogoState()), outcome);
         QCOMPARE(dialog.imgLogo->pixmap().isNull() && dialog.imgLogo->movie() == nullptr,
                  outcome == int(TFmViewShop::TLogo::Empty));
+    }
+
+    // Closing the dialog does not wait for a logo that is slow to come.
+    void ClosingDoesNotWaitForTheLogo() {
+        Sim::TServerOptions options;
+        options.slowMs = 1500;
+        options.faults[int(Sim::TFault::Slow)] = {1, 0};
+        Sim::TSimServer slow(options);
+        QVERIFY(slow.start(0));
+        TSWDataSet data;
+        QVERIFY(data.OpenFields({{QStringLiteral("taobaoID"), TSWFieldType::Text, {}},
+                                 {QStringLiteral("logoUrl"), TSWFieldType::Text, {}}}));
+        QVERIFY(data.Append());
+        data.SetValue(QStringLiteral("logoUrl"),
+                      QStringLiteral("http://127.0.0.1:%1/shop-logo/1.jpg").arg(slow.port()));
+        QVERIFY(data.Post());
+        QElapsedTimer t;
+        t.start();
+        {
+            TFmViewShop dialog;
+            dialog.SetData(&data);
+            QTest::qWait(100);
+            QCOMPARE(dialog.LogoState(), TFmViewShop::TLogo::Pending);
+        }
+        QVERIFY(t.elapsed() < 1000);
+        QTest::qWait(2500); // the download ends on its own; nothing is delivered
     }
 };
 
