@@ -96,6 +96,22 @@ private Q_SLOTS:
         env.Db()->ExecuteCommand(QStringLiteral("drop trigger if exists refuse"));
     }
 
+    void FramesAreCreatedOnFirstUseAndKept() {
+        TFamShopSearch* entry = index->SearchFrame();
+        QVERIFY(entry != nullptr && entry->isVisible());
+        QVERIFY(index->ResultsFrame() == nullptr && index->ManageFrame() == nullptr);
+        index->ShowTab(2);
+        TFamShopManage* manage = index->ManageFrame();
+        QVERIFY(manage != nullptr && manage->isVisible() && !entry->isVisible());
+        QCOMPARE(index->TabIndex(), 2);
+        index->ShowTab(0);
+        QCOMPARE(index->TabIndex(), 0);
+        QVERIFY(entry->isVisible() && !manage->isVisible());
+        QVERIFY(index->ResultsFrame() == nullptr);
+        index->ShowTab(2);
+        QCOMPARE(index->ManageFrame(), manage);
+    }
+
     void EntryShowsItsHintsAndRefusesIncompleteInput_data() {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("category");
@@ -371,7 +387,10 @@ private Q_SLOTS:
             QTest::mouseClick(qobject_cast<TFmShopClass*>(w)->btnOK, Qt::LeftButton);
         });
         TMessageBoxRecorder boxes;
+        QVERIFY(index->ManageFrame() == nullptr);
         Results()->CollectTicked();
+        // Collecting made the management frame, hidden.
+        QVERIFY(index->ManageFrame() != nullptr && index->ManageFrame()->isHidden());
         QCOMPARE(boxes.Texts(), QStringList({QStringLiteral("共收藏2个同行，1个同行收藏失败！")}));
         QCOMPARE(boxes.calls.at(0).flags, int(TSWSystem::MB_ICONSTOP));
         QCOMPARE(Results()->lblOperate->text(), QStringLiteral("共收藏2个同行"));
