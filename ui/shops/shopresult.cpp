@@ -195,7 +195,8 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
         },
         blocking);
     connect(crawler, &QThread::finished, this, [this, crawler] {
-        if (crawler == FShopNet)
+        // While the frame closes its destructor waits for and frees the crawler itself.
+        if (!FClosing && crawler == FShopNet)
             OnCrawlEnd();
     });
     crawler->SetByKey(kind == 0);
