@@ -7,6 +7,7 @@
 #include "ui/customers/customer.h"
 #include "ui/customers/custsupersearch.h"
 #include "ui/dbgrideh.h"
+#include "ui/exportgrid.h"
 #include "ui/placeholder.h"
 #include "ui/smimgbtn.h"
 #include "ui/sysresobj.h"
@@ -644,8 +645,8 @@ void TFamCustomerManage::ExportClicked() {
     }
     SetUIState(Exporting);
     const int n =
-        CustScreen::ExportGridData(DBGridCust, QStringLiteral("导出同行客户名单"),
-                                   QStringLiteral("check=1"), QStringLiteral("同行客户名单"));
+        TSWSystem::ExportGridData(DBGridCust, QStringLiteral("导出同行客户名单"),
+                                  QStringLiteral("check=1"), QStringLiteral("同行客户名单"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行客户").arg(n));
     SetUIState(Idle);

@@ -7,6 +7,7 @@
 #include "ui/customers/custclass.h"
 #include "ui/customers/custsupersearch.h"
 #include "ui/dbgrideh.h"
+#include "ui/exportgrid.h"
 #include "ui/smimgbtn.h"
 #include "ui/sysresobj.h"
 #include "ui/uisystem.h"
@@ -552,8 +553,8 @@ void TFamCustomer::ExportClicked() {
     }
     const int back = FState;
     SetUIState(Exporting);
-    const int n = CustScreen::ExportGridData(DBGridCust, QStringLiteral("导出同行客户"),
-                                             QStringLiteral("check=1"), QStringLiteral("同行客户"));
+    const int n = TSWSystem::ExportGridData(DBGridCust, QStringLiteral("导出同行客户"),
+                                            QStringLiteral("check=1"), QStringLiteral("同行客户"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行客户").arg(n));
     SetUIState(back);

@@ -1,14 +1,10 @@
 #include "ui/customers/custscreen.h"
 
 #include "core/swglobal.h"
-#include "store/export/exportformat.h"
-#include "store/export/gridexport.h"
-#include "store/swdataset.h"
 #include "store/swunidriver.h"
 #include "ui/dbgrideh.h"
 #include "ui/sysresobj.h"
 #include "ui/uiseams.h"
-#include "ui/uisystem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -72,31 +68,6 @@ void ShowOperate(QLabel* label, const QString& text, bool force) {
 
 bool OpenLink(const QString& url) {
     return TSWSystem::OpenBrowsableUrl(url);
-}
-
-// Stand-in for the shared export dialog of the list screens until it is available: the same
-// dialog, extension rule, overwrite question and row condition.
-int ExportGridData(TDBGridEh* grid, const QString& title, const QString& filter,
-                   const QString& defaultFile) {
-    TSWDataSet* data = grid ? grid->DataSet() : nullptr;
-    if (data == nullptr)
-        return -1;
-    const TSWSystem::TSaveFileAnswer answer =
-        TSWSystem::SaveFileDialog(grid->window(), title, defaultFile, ExportFilterNames(), 0);
-    if (answer.path.isEmpty())
-        return -1;
-    const TExportFormat format = ExportFormatAt(answer.filterIndex + 1);
-    const QString path = WithExportExtension(answer.path, format);
-    if (!ConfirmOverwrite(path, [](const QString& q) {
-            return TSWSystem::MessageBox(q, TSWSystem::MB_YESNO | TSWSystem::MB_ICONQUESTION) ==
-                   TSWSystem::IDYES;
-        }))
-        return -1;
-    TGridExporter exporter;
-    const int n = exporter.Export(*data, ExportColumns::Customers(), filter, format, path);
-    if (n < 0)
-        TSWSystem::MessageBox(exporter.GetLastError(), TSWSystem::MB_ICONSTOP);
-    return n;
 }
 
 bool THandlerGuard::Defer(std::function<void()> action) {

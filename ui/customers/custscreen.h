@@ -35,11 +35,6 @@ void ShowOperate(QLabel* label, const QString& text, bool force = true);
 // Opens a link in the browser only when it is an http or https address; false otherwise.
 bool OpenLink(const QString& url);
 
-// The export dialog of the list screens: asks for a file and writes the rows of the grid's
-// dataset that match `filter`; the number of rows written, -1 when cancelled or failed.
-int ExportGridData(TDBGridEh* grid, const QString& title, const QString& filter,
-                   const QString& defaultFile);
-
 // Counts the handlers of a frame that are letting events run. A user action that arrives
 // meanwhile (a click delivered by a nested event loop) is kept and run once the outermost
 // handler has returned, so it never interleaves with the work in progress.
