@@ -175,8 +175,10 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
             QStringLiteral("已获取%1笔交易记录，正在获取客户...").arg(ds->RecordCount()));
     });
     connect(m, &TCustomerManageObj::OnFindCustomer, this, [this](TSWDataSet*, int rows) {
-        CustScreen::ShowOperate(
-            lblOperate, QStringLiteral("正在生成客户信息，已获取获取%1个客户").arg(rows), false);
+        if (CustScreen::OperateDue())
+            CustScreen::ShowOperate(
+                lblOperate, QStringLiteral("正在生成客户信息，已获取获取%1个客户").arg(rows),
+                false);
     });
     connect(m, &TCustomerManageObj::AfterBuffed, this, [this](TSWDataSet* ds) {
         FBuffed = true;
@@ -189,9 +191,10 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
         }
     });
     connect(m, &TCustomerManageObj::OnFilterRecord, this, [this](TSWDataSet* ds) {
-        CustScreen::ShowOperate(
-            lblOperate, QStringLiteral("正在过滤，已匹配%1个同行客户").arg(ds->RecordCount()),
-            false);
+        if (CustScreen::OperateDue())
+            CustScreen::ShowOperate(
+                lblOperate, QStringLiteral("正在过滤，已匹配%1个同行客户").arg(ds->RecordCount()),
+                false);
     });
     connect(m, &TCustomerManageObj::AfterFiletered, this, [this](TSWDataSet* ds) {
         CustScreen::ShowOperate(lblOperate,
@@ -199,17 +202,20 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
         SetUIState(Idle);
     });
     connect(m, &TCustomerManageObj::OnSlectRecord, this, [this](TSWDataSet*, int rows, int index) {
-        CustScreen::ShowOperate(lblOperate,
-                                QStringLiteral("正在处理勾选%1/%2").arg(index).arg(rows), false);
+        if (CustScreen::OperateDue())
+            CustScreen::ShowOperate(
+                lblOperate, QStringLiteral("正在处理勾选%1/%2").arg(index).arg(rows), false);
     });
     connect(m, &TCustomerManageObj::AfterSelectRec, this, [this](int, int selected) {
         lblOperate->setText(QStringLiteral("已选%1个同行客户").arg(selected));
     });
-    connect(
-        m, &TCustomerManageObj::OnModCustomerClass, this, [this](TSWDataSet*, int rows, int index) {
-            CustScreen::ShowOperate(
-                lblOperate, QStringLiteral("正在移动分类 %1/%2...").arg(index).arg(rows), false);
-        });
+    connect(m, &TCustomerManageObj::OnModCustomerClass, this,
+            [this](TSWDataSet*, int rows, int index) {
+                if (CustScreen::OperateDue())
+                    CustScreen::ShowOperate(
+                        lblOperate, QStringLiteral("正在移动分类 %1/%2...").arg(index).arg(rows),
+                        false);
+            });
 
     connect(edtKey, &QLineEdit::returnPressed, this, &TFamCustomerManage::QuickFilter);
     connect(imgFilter, &TSMImgBtn::clicked, this, &TFamCustomerManage::QuickFilter);

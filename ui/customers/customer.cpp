@@ -126,10 +126,11 @@ TFamCustomer::TFamCustomer(QWidget* parent, TSWUniDriver* db, const TWebSettings
     FCustFilter.endTime = QDateTime(today, QTime(0, 0));
 
     connect(FTradeObj.get(), &TNetCustTradeObj::OnFiltering, this, [this] {
-        CustScreen::ShowOperate(lblOperate,
-                                QStringLiteral("正在筛选同行客户，找到%1个符合条件客户")
-                                    .arg(FTradeObj->Customer()->RecordCount()),
-                                false);
+        if (CustScreen::OperateDue())
+            CustScreen::ShowOperate(lblOperate,
+                                    QStringLiteral("正在筛选同行客户，找到%1个符合条件客户")
+                                        .arg(FTradeObj->Customer()->RecordCount()),
+                                    false);
     });
     connect(FTradeObj.get(), &TNetCustTradeObj::OnFiltered, this, [this] {
         CustScreen::ShowOperate(lblOperate, QStringLiteral("同行客户过滤已完成，共有%1个同行客户！")
@@ -527,8 +528,9 @@ void TFamCustomer::CollectClicked() {
         customer.classId = chosen.classId;
         ++count;
         Q_EMIT CollectCustomer(customer, trades);
-        CustScreen::ShowOperate(
-            lblOperate, QStringLiteral("正在收藏同行客户，已收藏%1个...").arg(count), false);
+        if (CustScreen::OperateDue())
+            CustScreen::ShowOperate(
+                lblOperate, QStringLiteral("正在收藏同行客户，已收藏%1个...").arg(count), false);
         return !FDestroying;
     });
     TCollectTally tally;

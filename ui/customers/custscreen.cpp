@@ -56,12 +56,19 @@ void LetEventsRun() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+namespace {
+QElapsedTimer LastRepaint;
+} // namespace
+
+bool OperateDue() {
+    return !LastRepaint.isValid() || LastRepaint.elapsed() >= 40;
+}
+
 void ShowOperate(QLabel* label, const QString& text, bool force) {
-    static QElapsedTimer last;
     label->setText(text);
-    if (!force && last.isValid() && last.elapsed() < 40)
+    if (!force && !OperateDue())
         return;
-    last.start();
+    LastRepaint.start();
     label->repaint();
     LetEventsRun();
 }

@@ -31,6 +31,9 @@ void LetEventsRun();
 // Sets the status text and repaints it. Calls in quick succession repaint at most every
 // 40 ms unless `force`, so a loop over 100,000 rows is not slowed by painting.
 void ShowOperate(QLabel* label, const QString& text, bool force = true);
+// Whether a progress text shown now would be repainted: loops over every row ask first, so
+// that they neither format nor set texts nobody sees.
+bool OperateDue();
 
 // Opens a link in the browser only when it is an http or https address; false otherwise.
 bool OpenLink(const QString& url);
