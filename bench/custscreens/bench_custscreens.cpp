@@ -102,7 +102,7 @@ void BM_CollectPagesThroughTheResults(benchmark::State& state) {
     Db db;
     const auto batches = Batches(100 * 20, 600);
     const TShop peer = Peer();
-    double screenMs = 0, modelMs = 0;
+    double screenMs = 0, modelMs = 0, paintMs = 0;
     for (auto _ : state) {
         TFamCustomer screen(nullptr, &db.driver);
         screen.resize(900, 560);
@@ -116,7 +116,10 @@ void BM_CollectPagesThroughTheResults(benchmark::State& state) {
         t.start();
         for (const TTradeRecordList& b : batches)
             screen.OnRateTrades(b);
+        QElapsedTimer paint;
+        paint.start();
         QApplication::processEvents();
+        paintMs += Ms(paint);
         const double s = Ms(t);
 
         // The model as the screen sets it up: trades follow the current customer.
@@ -139,6 +142,8 @@ void BM_CollectPagesThroughTheResults(benchmark::State& state) {
     state.counters["screen_ms"] = screenMs / state.iterations();
     state.counters["model_ms"] = modelMs / state.iterations();
     state.counters["ratio"] = screenMs / modelMs;
+    // The last repaint of both grids, part of screen_ms.
+    state.counters["paint_ms"] = paintMs / state.iterations();
 }
 BENCHMARK(BM_CollectPagesThroughTheResults)
     ->Unit(benchmark::kMillisecond)
