@@ -8,11 +8,11 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QGridLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -37,6 +37,7 @@ QChart* Bars(const QStringList& names, const QList<int>& counts, bool horizontal
     categories->append(names);
     auto* values = new QValueAxis;
     values->setRange(0, qMax(1, top));
+    values->applyNiceNumbers();
     values->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
@@ -62,7 +63,11 @@ QChart* Months(const QVector<QPair<QString, int>>& perMonth) {
     months->append(names.isEmpty() ? QStringList{QStringLiteral("-")} : names);
     auto* values = new QValueAxis;
     values->setRange(0, qMax(1, top));
+    values->applyNiceNumbers();
     values->setLabelFormat(QStringLiteral("%d"));
+    // Many months fit when their names stand slanted.
+    if (names.size() > 8)
+        months->setLabelsAngle(-60);
     chart->addAxis(months, Qt::AlignBottom);
     chart->addAxis(values, Qt::AlignLeft);
     line->attachAxis(values);
@@ -75,7 +80,7 @@ QChart* Months(const QVector<QPair<QString, int>>& perMonth) {
 TFmCustStats::TFmCustStats(const TCustStats& stats, const QString& className, QWidget* parent)
     : TWnd(parent, QStringLiteral("客户统计")) {
     setObjectName(QStringLiteral("TFmCustStats"));
-    resize(820, 620);
+    resize(760, 560);
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("pnlStats"));
     body->setGeometry(8, TitleHeight + 4, width() - 16, height() - TitleHeight - BottomHeight - 8);
@@ -88,8 +93,10 @@ TFmCustStats::TFmCustStats(const TCustStats& stats, const QString& className, QW
                                   body);
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     outer->addWidget(lblSummary);
-    auto* grid = new QGridLayout;
-    outer->addLayout(grid, 1);
+    // One chart a page, so that item titles and month names have room.
+    auto* tabs = new QTabWidget(body);
+    tabs->setObjectName(QStringLiteral("tabCharts"));
+    outer->addWidget(tabs, 1);
 
     QStringList families;
     QList<int> familyCounts;
@@ -126,7 +133,7 @@ TFmCustStats::TFmCustStats(const TCustStats& stats, const QString& className, QW
     };
     int i = 0;
     for (const auto& c : charts) {
-        auto* cell = new QWidget(body);
+        auto* cell = new QWidget(tabs);
         auto* v = new QVBoxLayout(cell);
         v->setContentsMargins(0, 0, 0, 0);
         c.chart->setTitle(c.title);
@@ -137,7 +144,7 @@ TFmCustStats::TFmCustStats(const TCustStats& stats, const QString& className, QW
         auto* save = new QPushButton(QStringLiteral("保存图片"), cell);
         save->setObjectName(QStringLiteral("btnSave%1").arg(i));
         v->addWidget(save, 0, Qt::AlignRight);
-        grid->addWidget(cell, i / 2, i % 2);
+        tabs->addTab(cell, c.title);
         const int index = i;
         connect(save, &QPushButton::clicked, this, [this, index] { SaveChart(index); });
         FCharts.append(view);

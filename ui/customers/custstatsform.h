@@ -16,7 +16,7 @@ class TFmCustStats : public TWnd {
 public:
     TFmCustStats(const TCustStats& stats, const QString& className, QWidget* parent = nullptr);
 
-    // The four charts, in the order shown; and their save buttons.
+    // The four charts, one a page in the order shown; and their save buttons.
     const QList<QChartView*>& Charts() const { return FCharts; }
     const QList<QPushButton*>& SaveButtons() const { return FSave; }
     // Asks for a file (the save-file seam) and writes the chart there; false when cancelled
