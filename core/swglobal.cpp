@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <optional>
 
 TSWGlobal* SWGlobal = nullptr;
@@ -71,6 +72,12 @@ void TSWGlobal::LoadSettings() {
     FWeb.lowSpeedTimeSec = static_cast<int>(number("web/lowspeedtime", Defaults::LowSpeedTimeSec));
     FWeb.totalTimeoutSec = static_cast<int>(number("web/totaltimeout", Defaults::TotalTimeoutSec));
     FWeb.maxBodyBytes = number("web/maxbody", Defaults::MaxBodyBytes);
+    auto count = [&](const char* key, int def) {
+        return static_cast<int>(std::min<qint64>(number(key, def), 100000000));
+    };
+    FWeb.maxPages = count("web/maxpages", Defaults::MaxPages);
+    FWeb.maxRatings = count("web/maxratings", Defaults::MaxRatings);
+    FWeb.maxRatePages = count("web/maxratepages", Defaults::MaxRatePages);
 }
 
 namespace {
