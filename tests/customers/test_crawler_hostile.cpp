@@ -44,7 +44,9 @@ class Receiver : public QObject {
 public:
     explicit Receiver(TNetCustomerProxyObj* c, int stopAfterFailures = 0) {
         const auto blocking = Qt::BlockingQueuedConnection;
-        connect(c, &TNetCustomerProxyObj::RatePage, this, [this] { log += QLatin1Char('P'); }, blocking);
+        connect(
+            c, &TNetCustomerProxyObj::RatePage, this, [this] { log += QLatin1Char('P'); },
+            blocking);
         connect(
             c, &TNetCustomerProxyObj::RateTrades, this,
             [this](const TTradeRecordList& l) {
@@ -52,7 +54,9 @@ public:
                 sizes.append(l.count);
             },
             blocking);
-        connect(c, &TNetCustomerProxyObj::RateDone, this, [this] { log += QLatin1Char('D'); }, blocking);
+        connect(
+            c, &TNetCustomerProxyObj::RateDone, this, [this] { log += QLatin1Char('D'); },
+            blocking);
         connect(
             c, &TNetCustomerProxyObj::RateNetFail, this,
             [this, c, stopAfterFailures] {

@@ -123,7 +123,8 @@ TEST_F(CliHostile, ACustomerCrawlEndingOnAnUnreadablePageExitsFourWithTheReason)
         const auto hook = Serve(c.fault, RateHost(), "/member_rate.htm");
         const TRun run = Run({QStringLiteral("find-customers"), ANick()});
         EXPECT_EQ(run.exitCode, 4) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QStringLiteral("rating page 1: ") + QString::fromUtf8(c.reason)))
+        EXPECT_TRUE(
+            run.err.contains(QStringLiteral("rating page 1: ") + QString::fromUtf8(c.reason)))
             << run.err.toStdString();
     }
 }
@@ -136,13 +137,19 @@ TEST_F(CliHostile, CrawlsThatNeverAdvanceAreGivenUpWithTheReason) {
         QStringList args;
         const char* reason;
     } cases[] = {
-        {Hostile::TFault::BehindRatings, RateHost(), "/member_rate.htm",
+        {Hostile::TFault::BehindRatings,
+         RateHost(),
+         "/member_rate.htm",
          {QStringLiteral("find-customers"), ANick()},
          "rating page 2 was asked for, page 1 arrived"},
-        {Hostile::TFault::StuckCounter, ShopSearchHost(), "",
+        {Hostile::TFault::StuckCounter,
+         ShopSearchHost(),
+         "",
          {QStringLiteral("find-peers"), QStringLiteral("--keyword"), QStringLiteral("x")},
          "page 2 of the shop search was asked for, page 1 arrived"},
-        {Hostile::TFault::NotAPage, ShopSearchHost(), "",
+        {Hostile::TFault::NotAPage,
+         ShopSearchHost(),
+         "",
          {QStringLiteral("find-peers"), QStringLiteral("--keyword"), QStringLiteral("x")},
          "page 1 of the shop search carries no page counter"},
     };
@@ -160,8 +167,8 @@ TEST_F(CliHostile, ListsThatNeverEndStopAtTheCeilingsOfTheSettings) {
     WriteIni(QStringLiteral("maxpages=3\nmaxratepages=4\n"));
     {
         const auto hook = Serve(Hostile::TFault::EndlessPages, ShopSearchHost());
-        const TRun run = Run({QStringLiteral("find-peers"), QStringLiteral("--keyword"),
-                              QStringLiteral("x")});
+        const TRun run =
+            Run({QStringLiteral("find-peers"), QStringLiteral("--keyword"), QStringLiteral("x")});
         EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(run.lines, 3); // one shop a page
         EXPECT_EQ(hook->Hits(), 3);
