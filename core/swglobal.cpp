@@ -78,6 +78,9 @@ void TSWGlobal::LoadSettings() {
     FWeb.maxPages = count("web/maxpages", Defaults::MaxPages);
     FWeb.maxRatings = count("web/maxratings", Defaults::MaxRatings);
     FWeb.maxRatePages = count("web/maxratepages", Defaults::MaxRatePages);
+    bool pauseOk = false;
+    const int pause = ini.value(QStringLiteral("harvest/pausems")).toInt(&pauseOk);
+    FHarvestPauseMs = pauseOk && pause >= 0 ? pause : Defaults::HarvestPauseMs;
 }
 
 namespace {

@@ -25,6 +25,7 @@ constexpr qint64 MaxBodyBytes = 16 * 1024 * 1024;
 constexpr int MaxPages = 100;
 constexpr int MaxRatings = 1000;
 constexpr int MaxRatePages = 2000;
+constexpr int HarvestPauseMs = 2000;
 } // namespace Defaults
 
 // Network settings copied into every HTTP client (workers never read the session).
@@ -65,6 +66,8 @@ public:
     const QString& QQ() const { return FQQ; }
     const QString& CsvEncoding() const { return FCsvEncoding; }
     const TWebSettings& Web() const { return FWeb; }
+    // [harvest] pausems: the wait between two peers of a harvest (0 allowed).
+    int HarvestPauseMs() const { return FHarvestPauseMs; }
 
     TUser& LoginUser() { return FLoginUser; }
     const TUser& LoginUser() const { return FLoginUser; }
@@ -99,6 +102,7 @@ private:
     QString FQQ;
     QString FCsvEncoding;
     TWebSettings FWeb;
+    int FHarvestPauseMs = Defaults::HarvestPauseMs;
     TUser FLoginUser;
     std::array<QPointer<QObject>, MemberCount> FMembers;
 };

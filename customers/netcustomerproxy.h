@@ -43,6 +43,15 @@ public:
     // The page to fetch next: 1 at first, one more after every page read.
     int32_t PageIndex() const { return FPageIndex.load(); }
 
+    // What the last page received said of itself, so that a receiver can tell why the
+    // crawl ended (last page, watershed, or a page it could not read).
+    struct TPageInfo {
+        bool hasList = false;
+        int32_t currentPageNum = 0;
+        int32_t maxPage = 0;
+    };
+    TPageInfo LastPage() const;
+
     // Between pages: a page under way is finished first; Continue resumes with the page due.
     void Pause();
     void Continue();
@@ -93,8 +102,9 @@ private:
     QString FLastError;
     QString FUnreadPage;
 
-    std::mutex FLock;
+    mutable std::mutex FLock;
     std::condition_variable FWake;
+    TPageInfo FLastPage; // guarded by FLock
     std::atomic<bool> FPaused{false};
     std::atomic<bool> FStop{false};
 };
