@@ -60,6 +60,37 @@ void Sleep(const THostileHook::TState& state, int ms) {
 
 } // namespace
 
+const std::vector<std::pair<std::string, TFault>>& FaultNames() {
+    static const std::vector<std::pair<std::string, TFault>> names = {
+        {"slow-drip", TFault::SlowDrip},
+        {"endless-body", TFault::EndlessBody},
+        {"redirect-loop", TFault::RedirectLoop},
+        {"redirect-scheme", TFault::RedirectScheme},
+        {"redirect-loopback", TFault::RedirectLoopback},
+        {"redirect-private", TFault::RedirectPrivate},
+        {"truncated-chunks", TFault::TruncatedChunks},
+        {"short-body", TFault::ShortBody},
+        {"stuck-counter", TFault::StuckCounter},
+        {"endless-pages", TFault::EndlessPages},
+        {"behind-ratings", TFault::BehindRatings},
+        {"endless-ratings", TFault::EndlessRatings},
+        {"many-ratings", TFault::ManyRatings},
+        {"deep-list", TFault::DeepList},
+        {"gzip-body", TFault::GzipBody},
+        {"not-a-page", TFault::NotAPage},
+    };
+    return names;
+}
+
+bool ParseFault(const std::string& name, TFault& fault) {
+    for (const auto& [n, f] : FaultNames())
+        if (n == name) {
+            fault = f;
+            return true;
+        }
+    return false;
+}
+
 QString ShopSearchPage(int current, int total) {
     const TEndpoints ep = Endpoints::Get();
     QString page = QStringLiteral("<html><body>\r\n<span class=\"page-info\">%1/%2</span>\r\n"

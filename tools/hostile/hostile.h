@@ -5,6 +5,8 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Hostile answers for the simulated marketplace: a hook that replaces the answers of one
 // host and path with a transport or content fault, while every other request (lookups,
@@ -61,6 +63,10 @@ private:
     Sim::TSimServer& FSim;
     std::shared_ptr<TState> FState;
 };
+
+// The faults by name ("slow-drip", "redirect-loopback", ...), for the simulator's options.
+const std::vector<std::pair<std::string, TFault>>& FaultNames();
+bool ParseFault(const std::string& name, TFault& fault);
 
 // The pages the faults are made of, as text (GBK-encodable).
 QString ShopSearchPage(int current, int total);
