@@ -119,7 +119,9 @@ TUrlParts PartsOf(const QByteArray& url) {
 
 // A host name that names this machine or its networks: localhost, or an address literal in
 // a loopback, link-local, private or reserved range.
-bool LocalHostName(const QString& host) {
+bool LocalHostName(QString host) {
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1); // the root's dot: the same name
     if (host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
         return true;
     const QByteArray h = host.toLatin1();

@@ -112,16 +112,28 @@ TEST_F(HostileHttp, ARedirectToALocalServiceIsRefusedAlsoWithoutAProxy) {
     EXPECT_EQ(hook.Hits(), 1);
     EXPECT_EQ(sim->requests().size(), 1u);
 
-    // The same redirect through a proxy goes to the proxy: the host literal is what is checked.
-    o.location = QStringLiteral("http://127.0.0.1:%1/_sim/echo").arg(sim->port()).toStdString();
-    o.host = RateHost().toStdString();
-    Hostile::THostileHook viaProxy(*sim, o);
-    THttpClient proxied(web);
-    const THttpResponse p = proxied.Get(QStringLiteral("http://%1/start").arg(RateHost()));
-    EXPECT_FALSE(p.ok);
-    EXPECT_TRUE(p.error.contains(QStringLiteral("local address 127.0.0.1")))
-        << p.error.toStdString();
-    EXPECT_EQ(LoopbackRequests(), 0);
+    // Through a proxy the proxy connects: the host of the address is what is checked, in
+    // every spelling curl accepts.
+    const QString port = QString::number(sim->port());
+    for (const QString& to :
+         {QStringLiteral("http://127.0.0.1:%1/_sim/echo"), QStringLiteral("http://127.1:%1/"),
+          QStringLiteral("http://2130706433:%1/"), QStringLiteral("http://0x7f.1:%1/"),
+          QStringLiteral("http://localhost.:%1/"), QStringLiteral("http://LocalHost:%1/"),
+          QStringLiteral("http://[::1]:%1/"), QStringLiteral("http://[::ffff:127.0.0.1]:%1/"),
+          QStringLiteral("http://169.254.169.254/latest/"), QStringLiteral("http://192.168.1.1/"),
+          QStringLiteral("http://[fe80::1]/")}) {
+        SCOPED_TRACE(to.toStdString());
+        o.location = to.arg(port).toStdString();
+        o.host = RateHost().toStdString();
+        Hostile::THostileHook viaProxy(*sim, o);
+        sim->clearRequests();
+        THttpClient proxied(web);
+        const THttpResponse p = proxied.Get(QStringLiteral("http://%1/start").arg(RateHost()));
+        EXPECT_FALSE(p.ok);
+        EXPECT_TRUE(p.error.contains(QStringLiteral("A redirect to the local address")))
+            << p.error.toStdString();
+        EXPECT_EQ(sim->requests().size(), 1u); // only the first request arrived
+    }
 }
 
 TEST_F(HostileHttp, RedirectsBetweenMarketplaceHostsStillGoThroughTheProxy) {
