@@ -60,7 +60,8 @@ void TNetCustomerProxyObj::Fail(const QString& reason) {
         std::lock_guard<std::mutex> g(FErrorLock);
         FLastError = reason;
     }
-    Q_EMIT RateNetFail();
+    if (!FStop.load())
+        Q_EMIT RateNetFail();
 }
 
 void TNetCustomerProxyObj::SetUnread(const QString& reason) {
