@@ -1,4 +1,5 @@
 // trovex-sim: the simulated marketplace and messenger, served over HTTP.
+#include "core/apppath.h"
 #include "tools/hostile/hostile.h"
 #include "tools/sim/simserver.h"
 
@@ -109,9 +110,8 @@ int main(int argc, char* argv[]) {
     if (p.isSet(QStringLiteral("categories"))) {
         o.data.categoryFile = p.value(QStringLiteral("categories"));
     } else {
-        const QString share = qEnvironmentVariable("TROVEX_SHARE");
-        o.data.categoryFile = (share.isEmpty() ? QStringLiteral(TROVEX_SIM_SHARE_DIR) : share) +
-                              QStringLiteral("/xml/goodlist.xml");
+        // TROVEX_SHARE, else the installed share folder, else the build tree's.
+        o.data.categoryFile = AppPath::ShareDir() + QStringLiteral("xml/goodlist.xml");
     }
     for (const TFaultOption& f : kFaults) {
         const QString name = QString::fromLatin1(f.name);
@@ -133,9 +133,10 @@ int main(int argc, char* argv[]) {
 
     Sim::TSimServer server(o);
     if (!server.start(port, p.value(QStringLiteral("address")).toStdString())) {
-        std::fprintf(stderr, "trovex-sim: cannot listen on %s:%d\n",
-                     p.value(QStringLiteral("address")).toLocal8Bit().constData(), port);
-        return 2;
+        std::fprintf(stderr, "trovex-sim: cannot listen on %s:%d: %s\n",
+                     p.value(QStringLiteral("address")).toUtf8().constData(), port,
+                     server.lastError().c_str());
+        return 1;
     }
     std::unique_ptr<Hostile::THostileHook> hostile;
     if (p.isSet(QStringLiteral("hostile"))) {
