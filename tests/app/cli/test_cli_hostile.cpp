@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -180,4 +183,107 @@ TEST_F(CliHostile, ListsThatNeverEndStopAtTheCeilingsOfTheSettings) {
         EXPECT_EQ(run.lines, 4 * 20); // distinct buyers, 20 a page
         EXPECT_EQ(hook->Hits(), 4);
     }
+}
+
+// kill -9 while a crawl with --out and --save runs: the old --out file is still whole, and
+// the account database is sound with no part of the batch; a full run then replaces both.
+TEST_F(CliHostile, AKilledCrawlLeavesTheOldOutFileAndNoPartOfTheBatch) {
+    Sim::TServerOptions o;
+    o.data.seed = 11;
+    o.data.shops = 40;
+    o.data.buyers = 400;
+    o.slowMs = 150;
+    o.faults[static_cast<int>(Sim::TFault::Slow)].rate = 1.0;
+    Sim::TSimServer slow(o);
+    ASSERT_TRUE(slow.start(0));
+    {
+        QFile ini(FHome.filePath(QStringLiteral("system.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[web]\nservlet=%1\nproxy=%2\n")
+                      .arg(sAccounts->BaseUrl(), slow.proxy())
+                      .toUtf8());
+    }
+    const Sim::TShop* busiest = &slow.market().Shops().first();
+    for (const Sim::TShop& s : slow.market().Shops())
+        if (s.ratings.size() > busiest->ratings.size())
+            busiest = &s;
+    ASSERT_GT(busiest->ratings.size(), 2 * 20);
+
+    const QString out = FHome.filePath(QStringLiteral("customers.jsonl"));
+    const QByteArray old = "{\"old\":\"content\"}\n";
+    {
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    const QString db =
+        FHome.filePath(QStringLiteral("account/") + kUser + QStringLiteral("/data.db"));
+    auto readBack = [&db](QString* integrity) {
+        int64_t saved = -1;
+        sqlite3* h = nullptr;
+        if (sqlite3_open_v2(db.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                *integrity =
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            if (sqlite3_prepare_v2(h, "select count(*) from customer_base where classId>0", -1, &st,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                saved = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(h);
+        return saved;
+    };
+    auto start = [&](QProcess& p) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TROVEX_PASSWORD"), kPassword);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TROVEX_CLI),
+                {QStringLiteral("--home"), FHome.path(), QStringLiteral("--user"), kUser,
+                 QStringLiteral("find-customers"), busiest->nick, QStringLiteral("--out"), out,
+                 QStringLiteral("--save"), QStringLiteral("回头客")});
+        return p.waitForStarted(10000);
+    };
+
+    // Killed while logging in, while looking the shop up, and after pages have arrived.
+    for (const char* after : {"", "shop ", "customers found"}) {
+        SCOPED_TRACE(after);
+        QProcess p;
+        ASSERT_TRUE(start(p));
+        QByteArray err;
+        for (int i = 0; i < 300 && !err.contains(after); ++i) {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+        }
+        ASSERT_TRUE(err.contains(after)) << err.constData();
+        ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), old);
+        if (QFile::exists(db)) {
+            QString integrity;
+            EXPECT_EQ(readBack(&integrity), 0);
+            EXPECT_EQ(integrity, QStringLiteral("ok"));
+        }
+    }
+
+    QProcess full;
+    ASSERT_TRUE(start(full));
+    ASSERT_TRUE(full.waitForFinished(120000));
+    ASSERT_EQ(full.exitCode(), 0) << full.readAllStandardError().constData();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_FALSE(written.contains("\"old\""));
+    QString integrity;
+    const int64_t saved = readBack(&integrity);
+    EXPECT_EQ(integrity, QStringLiteral("ok"));
+    EXPECT_GT(saved, 0);
+    EXPECT_EQ(written.count('\n'), saved);
 }
