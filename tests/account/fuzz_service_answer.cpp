@@ -1,5 +1,5 @@
 // libFuzzer target: the client's reading of account service answers, and of the message a
-// msg answer carries. Built as fuzz_service_answer with TROVEX_FUZZ; its inputs are replayed.
+// msg answer carries. scripts/fuzz service_answer runs it; the tests replay its corpus.
 #include "account/keepalive.h"
 #include "account/serviceprotocol.h"
 

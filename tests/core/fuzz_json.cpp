@@ -1,5 +1,5 @@
-// libFuzzer target for the lenient JSON reader: scripts/fuzz-json, or fuzz_json with
-// TROVEX_FUZZ; its seeds are replayed by fuzz_json_replay.
+// libFuzzer target for the lenient JSON reader (scripts/fuzz json); its seeds are replayed by the
+// tests.
 #include "core/lenientjson.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // libFuzzer target: the account service's handling of one request (what its HTTP handler
-// does with act and p). Built as fuzz_service_request with TROVEX_FUZZ; inputs are replayed.
+// does with act and p). scripts/fuzz service_request runs it; the tests replay its corpus.
 //
 // Input: byte 0 chooses the action (low 3 bits) and whether the harness dates and signs the
 // object as a client would (bit 3), so that the fuzzer gets past the signature; the rest is
