@@ -1,6 +1,7 @@
 #include "core/swregex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <algorithm>
 #include <atomic>
 #include <pcre2.h>
 
@@ -21,14 +22,44 @@ QString trimmedGroup(const char* begin, size_t len) {
         --e;
     return QString::fromUtf8(begin + s, static_cast<qsizetype>(e - s));
 }
+
+// Match data of the thread, grown to the largest pattern seen: a match allocates nothing.
+class ThreadMatchData {
+public:
+    ~ThreadMatchData() {
+        if (FData)
+            pcre2_match_data_free(FData);
+    }
+    pcre2_match_data* For(uint32_t pairs) {
+        if (!FData || FPairs < pairs) {
+            if (FData)
+                pcre2_match_data_free(FData);
+            FPairs = std::max<uint32_t>(pairs, 16);
+            FData = pcre2_match_data_create(FPairs, nullptr);
+        }
+        return FData;
+    }
+
+private:
+    pcre2_match_data* FData = nullptr;
+    uint32_t FPairs = 0;
+};
+
+thread_local ThreadMatchData tMatchData;
+
 } // namespace
 
 struct TSWRegex::Impl {
     pcre2_code* code = nullptr;
+    // Read-only while matching, so one per pattern serves every thread.
+    pcre2_match_context* context = nullptr;
+    uint32_t groupCount = 0;
     bool jit = false;
     QString error;
 
     ~Impl() {
+        if (context)
+            pcre2_match_context_free(context);
         if (code)
             pcre2_code_free(code);
     }
@@ -57,6 +88,10 @@ TSWRegex::TSWRegex(const QString& pattern, int flags)
         return;
     }
     d->jit = pcre2_jit_compile(d->code, PCRE2_JIT_COMPLETE) == 0;
+    pcre2_pattern_info(d->code, PCRE2_INFO_CAPTURECOUNT, &d->groupCount);
+    d->context = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(d->context, kMatchLimit);
+    pcre2_set_depth_limit(d->context, kDepthLimit);
 }
 
 TSWRegex::~TSWRegex() = default;
@@ -83,10 +118,8 @@ std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizety
     // start of the next one: PCRE2 has undefined behaviour there.
     while (fromByte < s.size() && (static_cast<unsigned char>(s.at(fromByte)) & 0xC0) == 0x80)
         ++fromByte;
-    pcre2_match_data* md = pcre2_match_data_create_from_pattern(d->code, nullptr);
-    pcre2_match_context* mctx = pcre2_match_context_create(nullptr);
-    pcre2_set_match_limit(mctx, kMatchLimit);
-    pcre2_set_depth_limit(mctx, kDepthLimit);
+    pcre2_match_data* md = tMatchData.For(d->groupCount + 1);
+    pcre2_match_context* mctx = d->context;
     const auto* subj = reinterpret_cast<PCRE2_SPTR>(s.constData());
     // Empty matches are refused. The subject is a QString's UTF-8, always valid, so the
     // UTF check is skipped for speed.
@@ -102,9 +135,8 @@ std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizety
         TRegexMatch m;
         m.start = static_cast<qsizetype>(ov[0]);
         m.end = static_cast<qsizetype>(ov[1]);
-        uint32_t groupCount = 0;
-        pcre2_pattern_info(d->code, PCRE2_INFO_CAPTURECOUNT, &groupCount);
-        for (uint32_t g = 0; g <= groupCount; ++g) {
+        m.groups.reserve(d->groupCount + 1);
+        for (uint32_t g = 0; g <= d->groupCount; ++g) {
             if (static_cast<int>(g) < rc && ov[2 * g] != PCRE2_UNSET)
                 m.groups << trimmedGroup(s.constData() + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
             else
@@ -112,8 +144,6 @@ std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizety
         }
         result = std::move(m);
     }
-    pcre2_match_context_free(mctx);
-    pcre2_match_data_free(md);
     return result;
 }
 

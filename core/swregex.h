@@ -11,9 +11,13 @@
 class TRegexSubject {
 public:
     explicit TRegexSubject(const QString& text) : FUtf8(text.toUtf8()) {}
+    // Text already in UTF-8 (a QString's, or a piece of one cut at character bounds); a
+    // piece made with QByteArray::fromRawData is matched without a copy.
+    static TRegexSubject FromUtf8(QByteArray utf8) { return TRegexSubject(std::move(utf8), 0); }
     const QByteArray& Utf8() const { return FUtf8; }
 
 private:
+    TRegexSubject(QByteArray utf8, int) : FUtf8(std::move(utf8)) {}
     QByteArray FUtf8;
 };
 

@@ -1,6 +1,7 @@
 #include "shops/shopsearch.h"
 
 #include "core/textcodec.h"
+#include "shops/shoppatterns.h"
 
 #include <limits>
 
@@ -93,6 +94,19 @@ QString P(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// QString::trimmed().isEmpty() of UTF-8, without converting pieces that are plainly not blank.
+bool IsBlank(const QByteArray& utf8) {
+    bool ascii = true;
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80)
+            ascii = false;
+        else if (u != ' ' && (u < '\t' || u > '\r'))
+            return false;
+    }
+    return ascii || QString::fromUtf8(utf8).trimmed().isEmpty();
+}
+
 } // namespace
 
 TShopPageParser::TShopPageParser(const TEndpoints& endpoints)
@@ -102,13 +116,17 @@ TShopPageParser::TShopPageParser(const TEndpoints& endpoints)
       FShopId(P(R"~(http://shop(\d+).)~") +
               PatternText::DotsUnescaped(endpoints.MarketplaceDomain)),
       FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~")),
-      FGoodsAmount(P(R"~(<p.+[^<]+<span>(.*)</span)~")),
+      FGoodsAmount(ShopPatterns::GoodsAmount()),
       FRateLink(P(R"~(<a.+href="http://)~") + PatternText::DotsUnescaped(endpoints.RateHost) +
                 P(R"~(/user-rate-(\d+).htm">([^<]+)</a>)~")),
       FDataRank(P(R"~(data-rank="(.*?)")~")), FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~")),
       FMall(P(R"~(<ins.+商城店铺.+</ins>)~")) {}
 
 std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const QString& page) const {
+    return ParseShopPageInfo(TRegexSubject(page));
+}
+
+std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const TRegexSubject& page) const {
     const auto m = FPageInfo.Match(page);
     if (!m)
         return std::nullopt;
@@ -141,9 +159,12 @@ QStringList TShopPageParser::SplitShopItems(const QString& shopList) const {
 }
 
 TShop TShopPageParser::ParseShopItem(const QString& item) const {
+    return ParseShopItem(TRegexSubject(item));
+}
+
+TShop TShopPageParser::ParseShopItem(const TRegexSubject& subject) const {
     using namespace PatternText;
     TShop shop;
-    const TRegexSubject subject(item);
     if (const auto m = FShopLink.Match(subject)) {
         shop.shopUrl = m->Group(1);
         shop.shopName = m->Group(2);
@@ -177,18 +198,36 @@ TShop TShopPageParser::ParseShopItem(const QString& item) const {
 TShopSearchPage TShopPageParser::ParseShopSearchPage(const QString& page,
                                                      const TShopSearch& search) const {
     TShopSearchPage result;
-    result.counter = ParseShopPageInfo(page);
+    // The page is converted to UTF-8 once; the list and its items are pieces of it, matched
+    // in place as if each were a text of its own.
+    const TRegexSubject whole(page);
+    result.counter = ParseShopPageInfo(whole);
     if (!result.counter)
         return result;
-    const auto list = ExtractShopList(page);
-    if (!list)
+    const std::vector<TRegexMatch> loops = FTableLoop.MatchAll(whole);
+    if (loops.size() != 2)
         return result;
-    const QStringList items = SplitShopItems(*list);
-    if (items.isEmpty())
+    const char* base = whole.Utf8().constData();
+    const TRegexSubject list = TRegexSubject::FromUtf8(
+        QByteArray::fromRawData(base + loops[0].end, loops[1].start - loops[0].end));
+    const QByteArray& listBytes = list.Utf8();
+    std::vector<TRegexSubject> items;
+    qsizetype last = 0;
+    auto addItem = [&](qsizetype from, qsizetype to) {
+        const QByteArray piece = QByteArray::fromRawData(listBytes.constData() + from, to - from);
+        if (!IsBlank(piece) && items.size() < MaxItemsPerPage)
+            items.push_back(TRegexSubject::FromUtf8(piece));
+    };
+    for (const TRegexMatch& m : FItemSplit.MatchAll(list)) {
+        addItem(last, m.start);
+        last = m.end;
+    }
+    addItem(last, listBytes.size());
+    if (items.empty())
         return result;
     result.hasItems = true;
-    result.batch.shops.reserve(items.size());
-    for (const QString& item : items) {
+    result.batch.shops.reserve(static_cast<qsizetype>(items.size()));
+    for (const TRegexSubject& item : items) {
         TShop shop = ParseShopItem(item);
         shop.industry = search.classId;
         shop.industryCn = search.className;

@@ -59,6 +59,9 @@ public:
     TShopSearchPage ParseShopSearchPage(const QString& page, const TShopSearch& search) const;
 
 private:
+    std::optional<TShopPageInfo> ParseShopPageInfo(const TRegexSubject& page) const;
+    TShop ParseShopItem(const TRegexSubject& item) const;
+
     TSWRegex FPageInfo;
     TSWRegex FTableLoop;
     TSWRegex FItemSplit;
