@@ -59,9 +59,19 @@ int16_t GradeFromRatePic(const QString& url) {
 }
 
 std::optional<QString> CutRateList(const QString& page) {
-    QString text = page;
-    text.remove(QStringLiteral("\r\n"));
-    const auto m = RateListPattern().Match(text);
+    // Every CR LF removed, on the UTF-8 the pattern reads anyway (the pair is ASCII there).
+    QByteArray text = page.toUtf8();
+    char* out = text.data();
+    const char* in = text.constData();
+    const char* end = in + text.size();
+    for (; in < end; ++in) {
+        if (*in == '\r' && in + 1 < end && in[1] == '\n')
+            ++in;
+        else
+            *out++ = *in;
+    }
+    text.truncate(out - text.constData());
+    const auto m = RateListPattern().Match(TRegexSubject::FromUtf8(std::move(text)));
     if (!m)
         return std::nullopt;
     return m->Group(1);
