@@ -71,6 +71,8 @@ TSWRegex::TSWRegex(const QString& pattern, int flags)
     uint32_t options = PCRE2_UTF;
     if (flags & CaseInsensitive)
         options |= PCRE2_CASELESS;
+    if (flags & Anchored)
+        options |= PCRE2_ANCHORED;
     pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(cctx, PCRE2_NEWLINE_ANY);
     int errcode = 0;
@@ -145,6 +147,13 @@ std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizety
         result = std::move(m);
     }
     return result;
+}
+
+QString TSWRegex::GroupText(const TRegexSubject& subject, qsizetype start, qsizetype end) {
+    const QByteArray& s = subject.Utf8();
+    start = std::clamp<qsizetype>(start, 0, s.size());
+    end = std::clamp<qsizetype>(end, start, s.size());
+    return trimmedGroup(s.constData() + start, static_cast<size_t>(end - start));
 }
 
 std::optional<TRegexMatch> TSWRegex::Match(const QString& subject) const {

@@ -37,7 +37,8 @@ struct TRegexMatch {
 // Safe to share between threads once constructed.
 class TSWRegex {
 public:
-    enum Flag { None = 0, CaseInsensitive = 1 };
+    // Anchored: a match must start where matching starts (fromByte).
+    enum Flag { None = 0, CaseInsensitive = 1, Anchored = 2 };
 
     explicit TSWRegex(const QString& pattern, int flags = None);
     ~TSWRegex();
@@ -50,6 +51,8 @@ public:
 
     std::optional<TRegexMatch> Match(const TRegexSubject& subject, qsizetype fromByte = 0) const;
     std::optional<TRegexMatch> Match(const QString& subject) const;
+    // The text of subject bytes [start, end) as the groups give it: trimmed of 0..32.
+    static QString GroupText(const TRegexSubject& subject, qsizetype start, qsizetype end);
     // Every non-overlapping match, in order.
     std::vector<TRegexMatch> MatchAll(const TRegexSubject& subject) const;
     // The pieces between matches, before the first and after the last (not trimmed).

@@ -1,20 +1,48 @@
 #pragma once
 
+#include "core/swregex.h"
+
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Forms of the result-page patterns that match exactly what the written pattern matches
 // (same start, end and groups) but run in linear time on long lines.
-namespace ShopPatterns {
 
-// Written `<p.+[^<]+<span>(.*)</span`. Backtracking, the written form rescans from every
-// split point of `.+` to the next "<", which is quadratic in the line length. The "<span>"
-// after `[^<]+` can only start at the first "<" after the split, so the split points fall in
-// two kinds: at the line end (`.++`; then `[^<]++` may run over line breaks), or inside the
-// line before a character that is neither "<" nor a line break. Trying them in that order
-// keeps the written form's preference for the rightmost "<span>". `\v` is the set of line
-// breaks that `.` does not match.
-inline QString GoodsAmount() {
-    return QStringLiteral("<p(?:.++[^<]++|.+[^<\\v])<span>(.*)</span");
-}
+// Runs the pattern `LEAD.+TAIL` as written, for a literal LEAD and a TAIL that begins with
+// the literal PREFIX (neither holding a line break, TAIL without lookbehind). Backtracking
+// `.+` from the line end costs a step per character for every LEAD; here the places where
+// PREFIX stands on the line are found first and TAIL is tried at each, rightmost first, as
+// the greedy `.+` would. When none succeeds on a LEAD's line, no later LEAD on that line can
+// succeed either (it sees fewer places), so the search goes on at the next line.
+class TLeadLinePattern {
+public:
+    TLeadLinePattern(const QString& lead, const QString& tail, const QString& prefix);
 
-} // namespace ShopPatterns
+    bool IsValid() const { return FTail.IsValid(); }
+    std::optional<TRegexMatch> Match(const TRegexSubject& subject) const;
+
+private:
+    QByteArray FLead;
+    QByteArray FPrefix;
+    TSWRegex FTail;
+};
+
+// Runs `<p.+[^<]+<span>(.*)</span` as written. Backtracking, the written form rescans from
+// every split point of `.+` to the next "<", which is quadratic in the line length. But the
+// "<span>" after `[^<]+` can only start at the first "<" after the split, and the result
+// depends only on where that "<span>" stands. Taking the split points from the right, the
+// first is the line end, where `[^<]+` runs over the line break to the next "<"; the others
+// give each "<span>" of the line that has two characters after "<p" before it, the last of
+// them no "<". Those places are tried in that order; as with the lead patterns, a later "<p"
+// on a line where none succeeds sees no other places.
+class TGoodsAmountPattern {
+public:
+    TGoodsAmountPattern();
+
+    bool IsValid() const { return FTail.IsValid(); }
+    std::optional<TRegexMatch> Match(const TRegexSubject& subject) const;
+
+private:
+    TSWRegex FTail;
+};

@@ -112,15 +112,21 @@ bool IsBlank(const QByteArray& utf8) {
 TShopPageParser::TShopPageParser(const TEndpoints& endpoints)
     : FPageInfo(P(R"~(<span\s+class="page-info">(\d+)/(\d+)</span>)~")),
       FTableLoop(P(R"~(<!--\s+表格内容循环.+-->)~")), FItemSplit(P(R"~(</tr>\s+<tr>)~")),
-      FShopLink(P(R"~(<a.+href="([^"]+)".+title="([^"]+)"><img src="([^"]+)")~")),
+      // <a.+href="([^"]+)".+title="([^"]+)"><img src="([^"]+)"
+      FShopLink(P("<a"), P(R"~(href="([^"]+)".+title="([^"]+)"><img src="([^"]+)")~"),
+                P(R"~(href=")~")),
       FShopId(P(R"~(http://shop(\d+).)~") +
               PatternText::DotsUnescaped(endpoints.MarketplaceDomain)),
       FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~")),
-      FGoodsAmount(ShopPatterns::GoodsAmount()),
-      FRateLink(P(R"~(<a.+href="http://)~") + PatternText::DotsUnescaped(endpoints.RateHost) +
-                P(R"~(/user-rate-(\d+).htm">([^<]+)</a>)~")),
+      FGoodsAmount(), // <p.+[^<]+<span>(.*)</span
+      // <a.+href="http://RATE/user-rate-(\d+).htm">([^<]+)</a>
+      FRateLink(P("<a"),
+                P(R"~(href="http://)~") + PatternText::DotsUnescaped(endpoints.RateHost) +
+                    P(R"~(/user-rate-(\d+).htm">([^<]+)</a>)~"),
+                P(R"~(href="http://)~")),
       FDataRank(P(R"~(data-rank="(.*?)")~")), FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~")),
-      FMall(P(R"~(<ins.+商城店铺.+</ins>)~")) {}
+      // <ins.+商城店铺.+</ins>
+      FMall(P("<ins"), P(R"~(商城店铺.+</ins>)~"), P("商城店铺")) {}
 
 std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const QString& page) const {
     return ParseShopPageInfo(TRegexSubject(page));

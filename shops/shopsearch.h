@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 #include "core/swregex.h"
+#include "shops/shoppatterns.h"
 #include "web/endpoints.h"
 
 #include <QString>
@@ -65,14 +66,14 @@ private:
     TSWRegex FPageInfo;
     TSWRegex FTableLoop;
     TSWRegex FItemSplit;
-    TSWRegex FShopLink;
+    TLeadLinePattern FShopLink;
     TSWRegex FShopId;
     TSWRegex FGoodsList;
-    TSWRegex FGoodsAmount;
-    TSWRegex FRateLink;
+    TGoodsAmountPattern FGoodsAmount;
+    TLeadLinePattern FRateLink;
     TSWRegex FDataRank;
     TSWRegex FArea;
-    TSWRegex FMall;
+    TLeadLinePattern FMall;
 };
 
 // Nicknames of a batch for the status query: each followed by ";".

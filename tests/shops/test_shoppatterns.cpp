@@ -1,4 +1,4 @@
-// The fast form of the goods-count pattern finds exactly what the pattern as written finds.
+// The fast forms of the result-page patterns find exactly what the patterns as written find.
 #include "core/swregex.h"
 #include "shops/shoppatterns.h"
 
@@ -16,9 +16,9 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome MatchOf(const TSWRegex& re, const QString& text) {
+template <typename Pattern> Outcome MatchOf(const Pattern& re, const QString& text) {
     Outcome o;
-    if (const auto m = re.Match(text)) {
+    if (const auto m = re.Match(TRegexSubject(text))) {
         o.found = true;
         o.start = m->start;
         o.end = m->end;
@@ -76,8 +76,8 @@ TEST(GoodsAmountPattern, MatchesAsWrittenOnPagesAndHostileLines) {
             QStringLiteral("<span>2</span"),
     };
     const TSWRegex written(Written);
-    const TSWRegex fast(ShopPatterns::GoodsAmount());
-    ASSERT_TRUE(fast.IsValid()) << fast.ErrorText().toStdString();
+    const TGoodsAmountPattern fast;
+    ASSERT_TRUE(fast.IsValid());
     for (const QString& s : subjects) {
         const Outcome a = MatchOf(written, s), b = MatchOf(fast, s);
         EXPECT_EQ(a, b) << "subject: " << s.left(80).toStdString() << "\nwritten: " << Show(a)
@@ -96,7 +96,7 @@ TEST(GoodsAmountPattern, MatchesAsWrittenOnRandomTexts) {
         QStringLiteral(">"),  QStringLiteral("\x0b"),   QString(QChar(0x2028)),
     };
     const TSWRegex written(Written);
-    const TSWRegex fast(ShopPatterns::GoodsAmount());
+    const TGoodsAmountPattern fast;
     std::mt19937 rng(2024);
     int found = 0;
     for (int n = 0; n < 20000; ++n) {
@@ -110,6 +110,147 @@ TEST(GoodsAmountPattern, MatchesAsWrittenOnRandomTexts) {
                         << "\nfast:    " << Show(b);
     }
     EXPECT_GT(found, 300); // the texts reach the matching paths
+}
+
+// The `LEAD.+TAIL` patterns of the page, with the lead, tail and prefix the parser uses.
+struct LeadCase {
+    const char* lead;
+    const char* tail;
+    const char* prefix;
+};
+const LeadCase LeadCases[] = {
+    {"<a", R"~(href="([^"]+)".+title="([^"]+)"><img src="([^"]+)")~", R"~(href=")~"},
+    {"<a", R"~(href="http://rate.taobao.com/user-rate-(\d+).htm">([^<]+)</a>)~",
+     R"~(href="http://)~"},
+    {"<ins", "商城店铺.+</ins>", "商城店铺"},
+};
+
+void CompareLeadForm(const LeadCase& c, const QStringList& subjects, int* found = nullptr) {
+    const TSWRegex written(QString::fromUtf8(c.lead) + QStringLiteral(".+") +
+                           QString::fromUtf8(c.tail));
+    const TLeadLinePattern fast(QString::fromUtf8(c.lead), QString::fromUtf8(c.tail),
+                                QString::fromUtf8(c.prefix));
+    ASSERT_TRUE(written.IsValid() && fast.IsValid());
+    for (const QString& s : subjects) {
+        const Outcome a = MatchOf(written, s), b = MatchOf(fast, s);
+        if (found)
+            *found += a.found;
+        ASSERT_EQ(a, b) << "pattern " << written.Pattern().toStdString()
+                        << "\nsubject: " << s.left(200).toStdString() << "\nwritten: " << Show(a)
+                        << "\nfast:    " << Show(b);
+    }
+}
+
+void CompareLeadForms(const QStringList& subjects) {
+    for (const LeadCase& c : LeadCases)
+        CompareLeadForm(c, subjects);
+}
+
+TEST(LeadLinePatterns, MatchAsWrittenOnPagesAndHostileLines) {
+    const QString shopLine = QStringLiteral(
+        "<a class=\"shop-logo\" href=\"http://shop100005.taobao.com\" target=\"_blank\" "
+        "title=\"成都童装店1\"><img src=\"http://logo.taobao.com/shop-logo/100005.gif\" /></a>");
+    const QString sellerLine =
+        QStringLiteral("<p class=\"seller\">掌柜：<a class=\"seller-nick\" "
+                       "href=\"http://rate.taobao.com/user-rate-2000018.htm\">乐贝小店1</a></p>");
+    const QString item = QStringLiteral("<td class=\"logo\">\r\n") + shopLine +
+                         QStringLiteral("\r\n</td>\r\n<td class=\"info\">\r\n<p>主营宝贝：<a "
+                                        "href=\"http://shop100005.taobao.com/search.htm\">童装\r\n"
+                                        "\t台灯</a></p>\r\n") +
+                         sellerLine + QStringLiteral("\r\n<ins class=\"mall\">商城店铺</ins>\r\n");
+    const QString longLine = QString(4000, QLatin1Char('x'));
+    CompareLeadForms({
+        item,
+        shopLine,
+        sellerLine,
+        // the rightmost place on the line wins; a failing rightmost one gives way to the next
+        QStringLiteral(
+            "<a href=\"1\" title=\"a\"><img src=\"x\" href=\"2\" title=\"b\"><img src=\"y\""),
+        QStringLiteral("<a href=\"1\" title=\"a\"><img src=\"x\" href=\"2\" title=\"b\">"),
+        // `[^"]+` runs over line breaks, `.+` does not
+        QStringLiteral("<a href=\"multi\nline\" title=\"t\"><img src=\"s\""),
+        QStringLiteral("<a href=\"x\"\n title=\"t\"><img src=\"s\""),
+        QStringLiteral("<a\nhref=\"x\" title=\"t\"><img src=\"s\""),
+        QStringLiteral("<ahref=\"x\" title=\"t\"><img src=\"s\""),
+        QStringLiteral("<a href=\"x\" title=\"t\"><img src=\"s"),
+        // a lead whose line has no place, then one that has
+        QStringLiteral("<a no\r\n<a x href=\"x\" title=\"t\"><img src=\"s\""),
+        QStringLiteral("<a x<a y href=\"http://rate.taobao.com/user-rate-7.htm\">n</a>"),
+        // digits backing off for the `.` before "htm"
+        QStringLiteral("<a href=\"http://rate.taobao.com/user-rate-1234htm\">n</a>"),
+        QStringLiteral("<a href=\"http://rateXtaobao宝com/user-rate-12.htm\">n\r\nm</a>"),
+        QStringLiteral("<a href=\"http://rate.taobao.com/user-rate-12.htm\"><b>n</b></a>"),
+        // every line break `.` does not cross, between the lead and the place
+        QStringLiteral("<a \x0b href=\"x\" title=\"t\"><img src=\"s\""),
+        QStringLiteral("<a \x0c href=\"x\" title=\"t\"><img src=\"s\""),
+        QStringLiteral("<a \r href=\"x\" title=\"t\"><img src=\"s\""),
+        QString::fromUtf8("<a \xc2\x85 href=\"x\" title=\"t\"><img src=\"s\""),
+        QString::fromUtf8("<a \xe2\x80\xa8 href=\"x\" title=\"t\"><img src=\"s\""),
+        QString::fromUtf8("<ins \xe2\x80\xa9 商城店铺 </ins>"),
+        QStringLiteral("<ins>商城店铺</ins> <ins>商城店铺</ins>"),
+        QStringLiteral("<ins>商城店铺\n</ins>"),
+        QStringLiteral("<ins 商城店铺 x</ins>"),
+        // long and hostile lines
+        QStringLiteral("<a") + longLine + QStringLiteral("href=\"x\" title=\"t\"><img src=\"s\""),
+        QStringLiteral("<a") + QStringLiteral("<a href=\"").repeated(300) + QStringLiteral("\""),
+        QStringLiteral("<a ") + QStringLiteral("href=\"x\" ").repeated(300) +
+            QStringLiteral("title=\"t\"><img src=\"s\""),
+        QStringLiteral("<ins") + QStringLiteral("商城店铺").repeated(500),
+        QStringLiteral("<a") + longLine + QStringLiteral("\n") + sellerLine,
+    });
+}
+
+TEST(LeadLinePatterns, MatchAsWrittenOnRandomTexts) {
+    // Per pattern, a text it matches, changed a few times at random: pieces put in, taken
+    // out or the whole repeated, so that most texts come close to a match.
+    const QStringList common = {
+        QStringLiteral("<"),    QStringLiteral("x"), QStringLiteral("宝"),   QStringLiteral("\n"),
+        QStringLiteral("\r\n"), QStringLiteral(" "), QStringLiteral("\x0b"), QString(QChar(0x2028)),
+        QStringLiteral("\""),   QStringLiteral("<a")};
+    const QStringList bases[] = {
+        {QStringLiteral("<a"), QStringLiteral(" "), QStringLiteral("href=\""), QStringLiteral("x"),
+         QStringLiteral("\""), QStringLiteral(" "), QStringLiteral("title=\""),
+         QStringLiteral("宝"), QStringLiteral("\"><img src=\""), QStringLiteral("x"),
+         QStringLiteral("\"")},
+        {QStringLiteral("<a"), QStringLiteral(" "), QStringLiteral("href=\"http://"),
+         QStringLiteral("rate.taobao.com"), QStringLiteral("/user-rate-"), QStringLiteral("12"),
+         QStringLiteral(".htm\">"), QStringLiteral("n"), QStringLiteral("</a>")},
+        {QStringLiteral("<ins"), QStringLiteral(" "), QStringLiteral("商城店铺"),
+         QStringLiteral(" "), QStringLiteral("</ins>")},
+    };
+    const QStringList extra[] = {
+        {QStringLiteral("href=\""), QStringLiteral("title=\""), QStringLiteral("\"><img src=\"")},
+        {QStringLiteral("href=\"http://"), QStringLiteral("rateXtaobao宝com"), QStringLiteral("3"),
+         QStringLiteral("htm\">"), QStringLiteral("</a>")},
+        {QStringLiteral("商城店铺"), QStringLiteral("</ins>"), QStringLiteral("<ins")},
+    };
+    std::mt19937 rng(77);
+    auto pick = [&rng](qsizetype n) { return static_cast<qsizetype>(rng() % n); };
+    for (size_t k = 0; k < std::size(LeadCases); ++k) {
+        const QStringList set = common + extra[k] + bases[k];
+        QStringList subjects;
+        for (int n = 0; n < 6000; ++n) {
+            QStringList t = bases[k];
+            for (int changes = static_cast<int>(rng() % 6); changes > 0; --changes) {
+                switch (rng() % 4) {
+                case 0:
+                case 1:
+                    t.insert(pick(t.size() + 1), set.at(pick(set.size())));
+                    break;
+                case 2:
+                    if (t.size() > 1)
+                        t.removeAt(pick(t.size()));
+                    break;
+                default:
+                    t += bases[k];
+                }
+            }
+            subjects << t.join(QString());
+        }
+        int found = 0;
+        CompareLeadForm(LeadCases[k], subjects, &found);
+        EXPECT_GT(found, 1000) << "pattern " << k; // the texts reach the matching paths
+    }
 }
 
 } // namespace

@@ -1,0 +1,120 @@
+#include "shops/shoppatterns.h"
+
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The first line break at or after `from` that `.` does not cross: LF, VT, FF, CR, NEL,
+// LS, PS; the end when there is none.
+qsizetype LineEnd(const QByteArray& s, qsizetype from) {
+    const auto* b = reinterpret_cast<const unsigned char*>(s.constData());
+    const qsizetype n = s.size();
+    for (qsizetype i = from; i < n; ++i) {
+        const unsigned char c = b[i];
+        if (c >= '\n' && c <= '\r')
+            return i;
+        if (c == 0xC2 && i + 1 < n && b[i + 1] == 0x85)
+            return i;
+        if (c == 0xE2 && i + 2 < n && b[i + 1] == 0x80 && (b[i + 2] == 0xA8 || b[i + 2] == 0xA9))
+            return i;
+    }
+    return n;
+}
+
+qsizetype Find(std::string_view text, std::string_view what, qsizetype from) {
+    // std::string_view's find looks for the first byte with memchr: fast for short needles.
+    if (from > static_cast<qsizetype>(text.size()))
+        return -1;
+    const size_t at = text.find(what, static_cast<size_t>(from));
+    return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at);
+}
+
+std::string_view View(const QByteArray& s) {
+    return {s.constData(), static_cast<size_t>(s.size())};
+}
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+TLeadLinePattern::TLeadLinePattern(const QString& lead, const QString& tail, const QString& prefix)
+    : FLead(lead.toUtf8()), FPrefix(prefix.toUtf8()), FTail(tail, TSWRegex::Anchored) {}
+
+std::optional<TRegexMatch> TLeadLinePattern::Match(const TRegexSubject& subject) const {
+    const QByteArray& s = subject.Utf8();
+    const std::string_view text = View(s), lead = View(FLead), prefix = View(FPrefix);
+    auto find = [&text](std::string_view what, qsizetype from) { return Find(text, what, from); };
+    std::vector<qsizetype> places;
+    qsizetype pos = 0;
+    while (pos <= s.size()) {
+        const qsizetype start = find(lead, pos);
+        if (start < 0)
+            return std::nullopt;
+        const qsizetype from = start + FLead.size();
+        const qsizetype eol = LineEnd(s, from);
+        // `.+` takes at least one character: TAIL starts after it, before the line end.
+        places.clear();
+        for (qsizetype at = find(prefix, from + 1); at >= 0 && at < eol; at = find(prefix, at + 1))
+            places.push_back(at);
+        for (auto it = places.rbegin(); it != places.rend(); ++it) {
+            if (auto m = FTail.Match(subject, *it)) {
+                m->start = start;
+                m->groups[0] = TSWRegex::GroupText(subject, start, m->end);
+                return m;
+            }
+        }
+        pos = eol + 1;
+    }
+    return std::nullopt;
+}
+
+TGoodsAmountPattern::TGoodsAmountPattern()
+    : FTail(QStringLiteral("<span>(.*)</span"), TSWRegex::Anchored) {}
+
+std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subject) const {
+    const QByteArray& s = subject.Utf8();
+    const std::string_view text = View(s);
+    const qsizetype n = s.size();
+    std::vector<qsizetype> places;
+    qsizetype pos = 0;
+    while (pos <= n) {
+        const qsizetype start = Find(text, "<p", pos);
+        if (start < 0)
+            return std::nullopt;
+        const qsizetype from = start + 2;
+        const qsizetype eol = LineEnd(s, from);
+        places.clear();
+        if (eol > from) { // `.+` takes at least one character
+            // The split at the line end: `[^<]+` takes the line break and runs to the next "<".
+            if (eol < n) {
+                const qsizetype lt = Find(text, "<", eol + 1);
+                if (lt >= 0)
+                    places.push_back(lt);
+            }
+            // Each "<span>" of the line, rightmost first, after two characters that do not
+            // end in "<".
+            std::vector<qsizetype> inLine;
+            for (qsizetype at = Find(text, "<span>", from + 1); at >= 0 && at < eol;
+                 at = Find(text, "<span>", at + 1)) {
+                qsizetype last = at - 1; // the start of the character before
+                while (last > from && IsContinuation(s.at(last)))
+                    --last;
+                if (last > from && s.at(at - 1) != '<')
+                    inLine.push_back(at);
+            }
+            places.insert(places.end(), inLine.rbegin(), inLine.rend());
+        }
+        for (const qsizetype at : places) {
+            if (auto m = FTail.Match(subject, at)) {
+                m->start = start;
+                m->groups[0] = TSWRegex::GroupText(subject, start, m->end);
+                return m;
+            }
+        }
+        pos = eol + 1;
+    }
+    return std::nullopt;
+}
