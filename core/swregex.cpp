@@ -55,6 +55,7 @@ struct TSWRegex::Impl {
     pcre2_match_context* context = nullptr;
     uint32_t groupCount = 0;
     bool jit = false;
+    bool wholeText = true;
     QString error;
 
     ~Impl() {
@@ -73,6 +74,7 @@ TSWRegex::TSWRegex(const QString& pattern, int flags)
         options |= PCRE2_CASELESS;
     if (flags & Anchored)
         options |= PCRE2_ANCHORED;
+    d->wholeText = !(flags & NoWholeText);
     pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(cctx, PCRE2_NEWLINE_ANY);
     int errcode = 0;
@@ -139,7 +141,9 @@ std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizety
         m.end = static_cast<qsizetype>(ov[1]);
         m.groups.reserve(d->groupCount + 1);
         for (uint32_t g = 0; g <= d->groupCount; ++g) {
-            if (static_cast<int>(g) < rc && ov[2 * g] != PCRE2_UNSET)
+            if (g == 0 && !d->wholeText)
+                m.groups << QString();
+            else if (static_cast<int>(g) < rc && ov[2 * g] != PCRE2_UNSET)
                 m.groups << trimmedGroup(s.constData() + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
             else
                 m.groups << QString();

@@ -37,8 +37,10 @@ struct TRegexMatch {
 // Safe to share between threads once constructed.
 class TSWRegex {
 public:
-    // Anchored: a match must start where matching starts (fromByte).
-    enum Flag { None = 0, CaseInsensitive = 1, Anchored = 2 };
+    // Anchored: a match must start where matching starts (fromByte). NoWholeText: group 0
+    // is left empty (start and end still say where the match is), for callers that read
+    // only the groups.
+    enum Flag { None = 0, CaseInsensitive = 1, Anchored = 2, NoWholeText = 4 };
 
     explicit TSWRegex(const QString& pattern, int flags = None);
     ~TSWRegex();

@@ -1,5 +1,7 @@
 #include "shops/shoppatterns.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -10,7 +12,18 @@ namespace {
 qsizetype LineEnd(const QByteArray& s, qsizetype from) {
     const auto* b = reinterpret_cast<const unsigned char*>(s.constData());
     const qsizetype n = s.size();
-    for (qsizetype i = from; i < n; ++i) {
+    qsizetype i = from;
+    // Eight bytes at a time past those that hold no byte below 0x0E, no 0xC2 and no 0xE2.
+    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        memcpy(&v, b + i, sizeof v);
+        if (((v - ones * 0x0E) & ~v & highs) || zeroByte(v ^ (ones * 0xC2)) ||
+            zeroByte(v ^ (ones * 0xE2)))
+            break;
+    }
+    for (; i < n; ++i) {
         const unsigned char c = b[i];
         if (c >= '\n' && c <= '\r')
             return i;
@@ -18,16 +31,41 @@ qsizetype LineEnd(const QByteArray& s, qsizetype from) {
             return i;
         if (c == 0xE2 && i + 2 < n && b[i + 1] == 0x80 && (b[i + 2] == 0xA8 || b[i + 2] == 0xA9))
             return i;
+        // a run of plain bytes again: back to eight at a time
+        if ((i & 7) == 7) {
+            for (++i; i + 8 <= n; i += 8) {
+                uint64_t v;
+                memcpy(&v, b + i, sizeof v);
+                if (((v - ones * 0x0E) & ~v & highs) || zeroByte(v ^ (ones * 0xC2)) ||
+                    zeroByte(v ^ (ones * 0xE2)))
+                    break;
+            }
+            --i;
+        }
     }
     return n;
 }
 
 qsizetype Find(std::string_view text, std::string_view what, qsizetype from) {
-    // std::string_view's find looks for the first byte with memchr: fast for short needles.
-    if (from > static_cast<qsizetype>(text.size()))
+    // The first byte by memchr, the few others compared in place.
+    const size_t n = text.size(), k = what.size();
+    if (k == 0 || from < 0 || static_cast<size_t>(from) + k > n)
         return -1;
-    const size_t at = text.find(what, static_cast<size_t>(from));
-    return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at);
+    const char* base = text.data();
+    const char* p = base + from;
+    const char* last = base + (n - k);
+    while (p <= last) {
+        p = static_cast<const char*>(memchr(p, what[0], static_cast<size_t>(last - p) + 1));
+        if (!p)
+            return -1;
+        size_t i = 1;
+        while (i < k && p[i] == what[i])
+            ++i;
+        if (i == k)
+            return p - base;
+        ++p;
+    }
+    return -1;
 }
 
 std::string_view View(const QByteArray& s) {
@@ -41,9 +79,11 @@ bool IsContinuation(char c) {
 } // namespace
 
 TLeadLinePattern::TLeadLinePattern(const QString& lead, const QString& tail, const QString& prefix)
-    : FLead(lead.toUtf8()), FPrefix(prefix.toUtf8()), FTail(tail, TSWRegex::Anchored) {}
+    : FLead(lead.toUtf8()), FPrefix(prefix.toUtf8()),
+      FTail(tail, TSWRegex::Anchored | TSWRegex::NoWholeText) {}
 
-std::optional<TRegexMatch> TLeadLinePattern::Match(const TRegexSubject& subject) const {
+std::optional<TRegexMatch> TLeadLinePattern::Match(const TRegexSubject& subject,
+                                                   bool wholeText) const {
     const QByteArray& s = subject.Utf8();
     const std::string_view text = View(s), lead = View(FLead), prefix = View(FPrefix);
     auto find = [&text](std::string_view what, qsizetype from) { return Find(text, what, from); };
@@ -62,7 +102,8 @@ std::optional<TRegexMatch> TLeadLinePattern::Match(const TRegexSubject& subject)
         for (auto it = places.rbegin(); it != places.rend(); ++it) {
             if (auto m = FTail.Match(subject, *it)) {
                 m->start = start;
-                m->groups[0] = TSWRegex::GroupText(subject, start, m->end);
+                if (wholeText)
+                    m->groups[0] = TSWRegex::GroupText(subject, start, m->end);
                 return m;
             }
         }
@@ -72,9 +113,10 @@ std::optional<TRegexMatch> TLeadLinePattern::Match(const TRegexSubject& subject)
 }
 
 TGoodsAmountPattern::TGoodsAmountPattern()
-    : FTail(QStringLiteral("<span>(.*)</span"), TSWRegex::Anchored) {}
+    : FTail(QStringLiteral("<span>(.*)</span"), TSWRegex::Anchored | TSWRegex::NoWholeText) {}
 
-std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subject) const {
+std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subject,
+                                                      bool wholeText) const {
     const QByteArray& s = subject.Utf8();
     const std::string_view text = View(s);
     const qsizetype n = s.size();
@@ -110,7 +152,8 @@ std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subje
         for (const qsizetype at : places) {
             if (auto m = FTail.Match(subject, at)) {
                 m->start = start;
-                m->groups[0] = TSWRegex::GroupText(subject, start, m->end);
+                if (wholeText)
+                    m->groups[0] = TSWRegex::GroupText(subject, start, m->end);
                 return m;
             }
         }

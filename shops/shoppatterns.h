@@ -20,7 +20,8 @@ public:
     TLeadLinePattern(const QString& lead, const QString& tail, const QString& prefix);
 
     bool IsValid() const { return FTail.IsValid(); }
-    std::optional<TRegexMatch> Match(const TRegexSubject& subject) const;
+    // Without wholeText, group 0 stays empty (for callers that read only the groups).
+    std::optional<TRegexMatch> Match(const TRegexSubject& subject, bool wholeText = true) const;
 
 private:
     QByteArray FLead;
@@ -41,7 +42,8 @@ public:
     TGoodsAmountPattern();
 
     bool IsValid() const { return FTail.IsValid(); }
-    std::optional<TRegexMatch> Match(const TRegexSubject& subject) const;
+    // Without wholeText, group 0 stays empty (for callers that read only the groups).
+    std::optional<TRegexMatch> Match(const TRegexSubject& subject, bool wholeText = true) const;
 
 private:
     TSWRegex FTail;

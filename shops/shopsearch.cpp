@@ -110,21 +110,24 @@ bool IsBlank(const QByteArray& utf8) {
 } // namespace
 
 TShopPageParser::TShopPageParser(const TEndpoints& endpoints)
-    : FPageInfo(P(R"~(<span\s+class="page-info">(\d+)/(\d+)</span>)~")),
-      FTableLoop(P(R"~(<!--\s+表格内容循环.+-->)~")), FItemSplit(P(R"~(</tr>\s+<tr>)~")),
+    // Only the groups are read, never the text of a whole match.
+    : FPageInfo(P(R"~(<span\s+class="page-info">(\d+)/(\d+)</span>)~"), TSWRegex::NoWholeText),
+      FTableLoop(P(R"~(<!--\s+表格内容循环.+-->)~"), TSWRegex::NoWholeText),
+      FItemSplit(P(R"~(</tr>\s+<tr>)~"), TSWRegex::NoWholeText),
       // <a.+href="([^"]+)".+title="([^"]+)"><img src="([^"]+)"
       FShopLink(P("<a"), P(R"~(href="([^"]+)".+title="([^"]+)"><img src="([^"]+)")~"),
                 P(R"~(href=")~")),
-      FShopId(P(R"~(http://shop(\d+).)~") +
-              PatternText::DotsUnescaped(endpoints.MarketplaceDomain)),
-      FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~")),
+      FShopId(P(R"~(http://shop(\d+).)~") + PatternText::DotsUnescaped(endpoints.MarketplaceDomain),
+              TSWRegex::NoWholeText),
+      FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~"), TSWRegex::NoWholeText),
       FGoodsAmount(), // <p.+[^<]+<span>(.*)</span
       // <a.+href="http://RATE/user-rate-(\d+).htm">([^<]+)</a>
       FRateLink(P("<a"),
                 P(R"~(href="http://)~") + PatternText::DotsUnescaped(endpoints.RateHost) +
                     P(R"~(/user-rate-(\d+).htm">([^<]+)</a>)~"),
                 P(R"~(href="http://)~")),
-      FDataRank(P(R"~(data-rank="(.*?)")~")), FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~")),
+      FDataRank(P(R"~(data-rank="(.*?)")~"), TSWRegex::NoWholeText),
+      FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~"), TSWRegex::NoWholeText),
       // <ins.+商城店铺.+</ins>
       FMall(P("<ins"), P(R"~(商城店铺.+</ins>)~"), P("商城店铺")) {}
 
@@ -171,7 +174,7 @@ TShop TShopPageParser::ParseShopItem(const QString& item) const {
 TShop TShopPageParser::ParseShopItem(const TRegexSubject& subject) const {
     using namespace PatternText;
     TShop shop;
-    if (const auto m = FShopLink.Match(subject)) {
+    if (const auto m = FShopLink.Match(subject, false)) {
         shop.shopUrl = m->Group(1);
         shop.shopName = m->Group(2);
         shop.logoUrl = m->Group(3);
@@ -184,9 +187,9 @@ TShop TShopPageParser::ParseShopItem(const TRegexSubject& subject) const {
         goods.remove(QLatin1Char('\t'));
         shop.goodsList = goods;
     }
-    if (const auto m = FGoodsAmount.Match(subject))
+    if (const auto m = FGoodsAmount.Match(subject, false))
         shop.goodsAmount = ToInt32(m->Group(1));
-    if (const auto m = FRateLink.Match(subject)) {
+    if (const auto m = FRateLink.Match(subject, false)) {
         shop.userId = ToInt64(m->Group(1));
         shop.taobaoID = m->Group(2);
     }
@@ -197,7 +200,7 @@ TShop TShopPageParser::ParseShopItem(const TRegexSubject& subject) const {
     shop.creditGrade = static_cast<int16_t>(grade < 0 || grade > 25 ? 0 : grade);
     if (const auto m = FArea.Match(subject))
         shop.area = m->Group(1);
-    shop.isB2C = FMall.Match(subject) ? 1 : 0;
+    shop.isB2C = FMall.Match(subject, false) ? 1 : 0;
     return shop;
 }
 
