@@ -1,5 +1,6 @@
 #include "shops/shoppatterns.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -46,9 +47,11 @@ qsizetype LineEnd(const QByteArray& s, qsizetype from) {
     return n;
 }
 
-qsizetype Find(std::string_view text, std::string_view what, qsizetype from) {
+// The first `what` that starts at or after `from` and ends by `end` (-1: the text's end).
+qsizetype Find(std::string_view text, std::string_view what, qsizetype from, qsizetype end = -1) {
     // The first byte by memchr, the few others compared in place.
-    const size_t n = text.size(), k = what.size();
+    const size_t n = end < 0 ? text.size() : std::min(text.size(), static_cast<size_t>(end));
+    const size_t k = what.size();
     if (k == 0 || from < 0 || static_cast<size_t>(from) + k > n)
         return -1;
     const char* base = text.data();
@@ -97,7 +100,9 @@ std::optional<TRegexMatch> TLeadLinePattern::Match(const TRegexSubject& subject,
         const qsizetype eol = LineEnd(s, from);
         // `.+` takes at least one character: TAIL starts after it, before the line end.
         places.clear();
-        for (qsizetype at = find(prefix, from + 1); at >= 0 && at < eol; at = find(prefix, at + 1))
+        // A place holds no line break, so it ends before the line does.
+        for (qsizetype at = Find(text, prefix, from + 1, eol); at >= 0;
+             at = Find(text, prefix, at + 1, eol))
             places.push_back(at);
         for (auto it = places.rbegin(); it != places.rend(); ++it) {
             if (auto m = FTail.Match(subject, *it)) {
@@ -139,8 +144,8 @@ std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subje
             // Each "<span>" of the line, rightmost first, after two characters that do not
             // end in "<".
             std::vector<qsizetype> inLine;
-            for (qsizetype at = Find(text, "<span>", from + 1); at >= 0 && at < eol;
-                 at = Find(text, "<span>", at + 1)) {
+            for (qsizetype at = Find(text, "<span>", from + 1, eol); at >= 0;
+                 at = Find(text, "<span>", at + 1, eol)) {
                 qsizetype last = at - 1; // the start of the character before
                 while (last > from && IsContinuation(s.at(last)))
                     --last;
