@@ -108,6 +108,10 @@ QString TSWRegex::ErrorText() const {
     return d->error;
 }
 
+bool TSWRegex::JitActive() const {
+    return d->jit && gJitEnabled;
+}
+
 void TSWRegex::SetJitEnabled(bool on) {
     gJitEnabled = on;
 }

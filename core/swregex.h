@@ -62,6 +62,9 @@ public:
     // Every match replaced by the literal replacement.
     QString ReplaceAll(const QString& subject, const QString& replacement) const;
 
+    // Whether matching runs the JIT-compiled form now.
+    bool JitActive() const;
+
     // Use JIT when available (default). Off only to measure the interpreter.
     static void SetJitEnabled(bool on);
 

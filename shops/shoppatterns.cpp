@@ -166,3 +166,40 @@ std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subje
     }
     return std::nullopt;
 }
+
+TPrefixPattern::TPrefixPattern(const QString& pattern, const QString& prefix)
+    : FPrefix(prefix.toUtf8()), FSearch(pattern, TSWRegex::NoWholeText),
+      FPattern(pattern, TSWRegex::Anchored | TSWRegex::NoWholeText) {}
+
+std::optional<TRegexMatch> TPrefixPattern::Match(const TRegexSubject& subject, qsizetype fromByte,
+                                                 bool wholeText) const {
+    if (FSearch.JitActive()) {
+        auto m = FSearch.Match(subject, fromByte);
+        if (m && wholeText)
+            m->groups[0] = TSWRegex::GroupText(subject, m->start, m->end);
+        return m;
+    }
+    const std::string_view text = View(subject.Utf8()), prefix = View(FPrefix);
+    for (qsizetype at = Find(text, prefix, std::max<qsizetype>(fromByte, 0)); at >= 0;
+         at = Find(text, prefix, at + 1)) {
+        if (auto m = FPattern.Match(subject, at)) {
+            if (wholeText)
+                m->groups[0] = TSWRegex::GroupText(subject, m->start, m->end);
+            return m;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<TRegexMatch> TPrefixPattern::MatchAll(const TRegexSubject& subject,
+                                                  bool wholeText) const {
+    std::vector<TRegexMatch> all;
+    qsizetype from = 0;
+    while (auto m = Match(subject, from, wholeText)) {
+        from = m->end > m->start ? m->end : m->end + 1;
+        all.push_back(std::move(*m));
+        if (from > subject.Utf8().size())
+            break;
+    }
+    return all;
+}

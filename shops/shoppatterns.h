@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 // Forms of the result-page patterns that match exactly what the written pattern matches
 // (same start, end and groups) but run in linear time on long lines.
@@ -47,4 +48,24 @@ public:
 
 private:
     TSWRegex FTail;
+};
+
+// Runs a pattern whose every match begins with the literal PREFIX (no lookbehind). Without
+// JIT the places where PREFIX stands are found first and the pattern is tried anchored at
+// each, in order, which gives the first match as the search itself would, with far fewer
+// attempts of the interpreter; with JIT its own search is faster and is used.
+class TPrefixPattern {
+public:
+    TPrefixPattern(const QString& pattern, const QString& prefix);
+
+    bool IsValid() const { return FPattern.IsValid(); }
+    // As TSWRegex::Match and MatchAll; group 0 is left empty unless wholeText.
+    std::optional<TRegexMatch> Match(const TRegexSubject& subject, qsizetype fromByte = 0,
+                                     bool wholeText = true) const;
+    std::vector<TRegexMatch> MatchAll(const TRegexSubject& subject, bool wholeText = true) const;
+
+private:
+    QByteArray FPrefix;
+    TSWRegex FSearch;
+    TSWRegex FPattern;
 };

@@ -94,6 +94,20 @@ QString P(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// The pieces between matches, before the first and after the last, as TSWRegex::Split.
+QStringList SplitPieces(const TPrefixPattern& pattern, const QString& text) {
+    const TRegexSubject subject(text);
+    const QByteArray& s = subject.Utf8();
+    QStringList pieces;
+    qsizetype last = 0;
+    for (const TRegexMatch& m : pattern.MatchAll(subject, false)) {
+        pieces << QString::fromUtf8(s.constData() + last, m.start - last);
+        last = m.end;
+    }
+    pieces << QString::fromUtf8(s.constData() + last, s.size() - last);
+    return pieces;
+}
+
 // QString::trimmed().isEmpty() of UTF-8, without converting pieces that are plainly not blank.
 bool IsBlank(const QByteArray& utf8) {
     bool ascii = true;
@@ -110,24 +124,24 @@ bool IsBlank(const QByteArray& utf8) {
 } // namespace
 
 TShopPageParser::TShopPageParser(const TEndpoints& endpoints)
-    // Only the groups are read, never the text of a whole match.
-    : FPageInfo(P(R"~(<span\s+class="page-info">(\d+)/(\d+)</span>)~"), TSWRegex::NoWholeText),
-      FTableLoop(P(R"~(<!--\s+表格内容循环.+-->)~"), TSWRegex::NoWholeText),
-      FItemSplit(P(R"~(</tr>\s+<tr>)~"), TSWRegex::NoWholeText),
+    // Patterns that begin with a literal are tried only where it stands.
+    : FPageInfo(P(R"~(<span\s+class="page-info">(\d+)/(\d+)</span>)~"), P("<span")),
+      FTableLoop(P(R"~(<!--\s+表格内容循环.+-->)~"), P("<!--")),
+      FItemSplit(P(R"~(</tr>\s+<tr>)~"), P("</tr>")),
       // <a.+href="([^"]+)".+title="([^"]+)"><img src="([^"]+)"
       FShopLink(P("<a"), P(R"~(href="([^"]+)".+title="([^"]+)"><img src="([^"]+)")~"),
                 P(R"~(href=")~")),
       FShopId(P(R"~(http://shop(\d+).)~") + PatternText::DotsUnescaped(endpoints.MarketplaceDomain),
-              TSWRegex::NoWholeText),
-      FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~"), TSWRegex::NoWholeText),
+              P("http://shop")),
+      FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~"), P("主营宝贝")),
       FGoodsAmount(), // <p.+[^<]+<span>(.*)</span
       // <a.+href="http://RATE/user-rate-(\d+).htm">([^<]+)</a>
       FRateLink(P("<a"),
                 P(R"~(href="http://)~") + PatternText::DotsUnescaped(endpoints.RateHost) +
                     P(R"~(/user-rate-(\d+).htm">([^<]+)</a>)~"),
                 P(R"~(href="http://)~")),
-      FDataRank(P(R"~(data-rank="(.*?)")~"), TSWRegex::NoWholeText),
-      FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~"), TSWRegex::NoWholeText),
+      FDataRank(P(R"~(data-rank="(.*?)")~"), P(R"~(data-rank=")~")),
+      FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~"), P("<td>")),
       // <ins.+商城店铺.+</ins>
       FMall(P("<ins"), P(R"~(商城店铺.+</ins>)~"), P("商城店铺")) {}
 
@@ -136,7 +150,7 @@ std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const QString& p
 }
 
 std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const TRegexSubject& page) const {
-    const auto m = FPageInfo.Match(page);
+    const auto m = FPageInfo.Match(page, 0, false);
     if (!m)
         return std::nullopt;
     auto number = [](const QString& text) {
@@ -149,7 +163,7 @@ std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const TRegexSubj
 }
 
 std::optional<QString> TShopPageParser::ExtractShopList(const QString& page) const {
-    QStringList pieces = FTableLoop.Split(page);
+    QStringList pieces = SplitPieces(FTableLoop, page);
     if (pieces.size() != 3)
         return std::nullopt;
     return pieces.at(1);
@@ -157,7 +171,7 @@ std::optional<QString> TShopPageParser::ExtractShopList(const QString& page) con
 
 QStringList TShopPageParser::SplitShopItems(const QString& shopList) const {
     QStringList items;
-    for (const QString& piece : FItemSplit.Split(shopList)) {
+    for (const QString& piece : SplitPieces(FItemSplit, shopList)) {
         if (piece.trimmed().isEmpty())
             continue;
         items << piece;
@@ -179,9 +193,9 @@ TShop TShopPageParser::ParseShopItem(const TRegexSubject& subject) const {
         shop.shopName = m->Group(2);
         shop.logoUrl = m->Group(3);
     }
-    if (const auto m = FShopId.Match(subject))
+    if (const auto m = FShopId.Match(subject, 0, false))
         shop.shopId = ToInt64(m->Group(1));
-    if (const auto m = FGoodsList.Match(subject)) {
+    if (const auto m = FGoodsList.Match(subject, 0, false)) {
         QString goods = m->Group(1);
         goods.replace(QStringLiteral("\r\n"), QStringLiteral("、"));
         goods.remove(QLatin1Char('\t'));
@@ -194,11 +208,11 @@ TShop TShopPageParser::ParseShopItem(const TRegexSubject& subject) const {
         shop.taobaoID = m->Group(2);
     }
     qint64 grade = 0;
-    if (const auto m = FDataRank.Match(subject))
+    if (const auto m = FDataRank.Match(subject, 0, false))
         grade = ToInt64(m->Group(1));
     // Grades run 1..20; the marketplace's bound is 25. Anything outside 0..25 is no grade.
     shop.creditGrade = static_cast<int16_t>(grade < 0 || grade > 25 ? 0 : grade);
-    if (const auto m = FArea.Match(subject))
+    if (const auto m = FArea.Match(subject, 0, false))
         shop.area = m->Group(1);
     shop.isB2C = FMall.Match(subject, false) ? 1 : 0;
     return shop;
@@ -213,7 +227,7 @@ TShopSearchPage TShopPageParser::ParseShopSearchPage(const QString& page,
     result.counter = ParseShopPageInfo(whole);
     if (!result.counter)
         return result;
-    const std::vector<TRegexMatch> loops = FTableLoop.MatchAll(whole);
+    const std::vector<TRegexMatch> loops = FTableLoop.MatchAll(whole, false);
     if (loops.size() != 2)
         return result;
     const char* base = whole.Utf8().constData();
@@ -227,7 +241,7 @@ TShopSearchPage TShopPageParser::ParseShopSearchPage(const QString& page,
         if (!IsBlank(piece) && items.size() < MaxItemsPerPage)
             items.push_back(TRegexSubject::FromUtf8(piece));
     };
-    for (const TRegexMatch& m : FItemSplit.MatchAll(list)) {
+    for (const TRegexMatch& m : FItemSplit.MatchAll(list, false)) {
         addItem(last, m.start);
         last = m.end;
     }

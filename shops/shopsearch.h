@@ -63,16 +63,16 @@ private:
     std::optional<TShopPageInfo> ParseShopPageInfo(const TRegexSubject& page) const;
     TShop ParseShopItem(const TRegexSubject& item) const;
 
-    TSWRegex FPageInfo;
-    TSWRegex FTableLoop;
-    TSWRegex FItemSplit;
+    TPrefixPattern FPageInfo;
+    TPrefixPattern FTableLoop;
+    TPrefixPattern FItemSplit;
     TLeadLinePattern FShopLink;
-    TSWRegex FShopId;
-    TSWRegex FGoodsList;
+    TPrefixPattern FShopId;
+    TPrefixPattern FGoodsList;
     TGoodsAmountPattern FGoodsAmount;
     TLeadLinePattern FRateLink;
-    TSWRegex FDataRank;
-    TSWRegex FArea;
+    TPrefixPattern FDataRank;
+    TPrefixPattern FArea;
     TLeadLinePattern FMall;
 };
 

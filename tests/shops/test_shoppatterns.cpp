@@ -253,4 +253,96 @@ TEST(LeadLinePatterns, MatchAsWrittenOnRandomTexts) {
     }
 }
 
+TEST(PrefixPatterns, EveryMatchAsWrittenOnPageLikeTexts) {
+    struct Case {
+        const char* pattern;
+        const char* prefix;
+        QStringList base; // the pieces of a text it matches
+    };
+    const Case cases[] = {
+        {R"~(<span\s+class="page-info">(\d+)/(\d+)</span>)~",
+         "<span",
+         {QStringLiteral("<span"), QStringLiteral(" "), QStringLiteral("class=\"page-info\">"),
+          QStringLiteral("1"), QStringLiteral("/"), QStringLiteral("12"),
+          QStringLiteral("</span>")}},
+        {R"~(<!--\s+表格内容循环.+-->)~",
+         "<!--",
+         {QStringLiteral("<!--"), QStringLiteral(" "), QStringLiteral("表格内容循环"),
+          QStringLiteral(" x "), QStringLiteral("-->")}},
+        {R"~(</tr>\s+<tr>)~",
+         "</tr>",
+         {QStringLiteral("</tr>"), QStringLiteral("\r\n"), QStringLiteral("<tr>")}},
+        {R"~(http://shop(\d+).taobao.com)~",
+         "http://shop",
+         {QStringLiteral("http://shop"), QStringLiteral("12"), QStringLiteral("."),
+          QStringLiteral("taobao"), QStringLiteral("."), QStringLiteral("com")}},
+        {R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~",
+         "主营宝贝",
+         {QStringLiteral("主营宝贝"), QStringLiteral("：<span"), QStringLiteral(">"),
+          QStringLiteral("<a x"), QStringLiteral(">"), QStringLiteral("童装"),
+          QStringLiteral("</a>")}},
+        {R"~(data-rank="(.*?)")~",
+         R"~(data-rank=")~",
+         {QStringLiteral("data-rank=\""), QStringLiteral("3"), QStringLiteral("\"")}},
+        {R"~(<td>\s+<p>(.+)</p>\s+</td>)~",
+         "<td>",
+         {QStringLiteral("<td>"), QStringLiteral("\r\n "), QStringLiteral("<p>"),
+          QStringLiteral("浙江 杭州"), QStringLiteral("</p>"), QStringLiteral("\r\n"),
+          QStringLiteral("</td>")}},
+    };
+    const QStringList common = {
+        QStringLiteral(" "),  QStringLiteral("\r\n"), QStringLiteral("\n"),
+        QStringLiteral("\t"), QStringLiteral("<"),    QStringLiteral(">"),
+        QStringLiteral("\""), QStringLiteral("宝"),   QStringLiteral("x"),
+        QStringLiteral("7"),  QString(QChar(0x2028)), QStringLiteral("\x0b")};
+    std::mt19937 rng(99);
+    auto pick = [&rng](qsizetype n) { return static_cast<qsizetype>(rng() % n); };
+    for (const Case& c : cases) {
+        const TSWRegex written(QString::fromUtf8(c.pattern));
+        const TPrefixPattern fast(QString::fromUtf8(c.pattern), QString::fromUtf8(c.prefix));
+        ASSERT_TRUE(fast.IsValid());
+        const QStringList set = common + c.base;
+        QStringList subjects = {c.base.join(QString()).repeated(2),
+                                QString(3000, QLatin1Char(' ')) + c.base.join(QString()),
+                                QString::fromUtf8(c.prefix).repeated(500)};
+        for (int n = 0; n < 4000; ++n) {
+            QStringList t = c.base;
+            for (int changes = static_cast<int>(rng() % 6); changes > 0; --changes) {
+                switch (rng() % 4) {
+                case 0:
+                case 1:
+                    t.insert(pick(t.size() + 1), set.at(pick(set.size())));
+                    break;
+                case 2:
+                    if (t.size() > 1)
+                        t.removeAt(pick(t.size()));
+                    break;
+                default:
+                    t += c.base;
+                }
+            }
+            subjects << t.join(QString());
+        }
+        int found = 0;
+        // With JIT the pattern's own search runs, without it the places of the prefix.
+        for (const bool jit : {true, false})
+            for (const QString& text : subjects) {
+                TSWRegex::SetJitEnabled(jit);
+                const TRegexSubject subject(text);
+                const std::vector<TRegexMatch> a = written.MatchAll(subject),
+                                               b = fast.MatchAll(subject);
+                TSWRegex::SetJitEnabled(true);
+                found += !a.empty();
+                ASSERT_EQ(a.size(), b.size()) << c.pattern << "\nsubject: " << text.toStdString();
+                for (size_t k = 0; k < a.size(); ++k) {
+                    EXPECT_EQ(a[k].start, b[k].start)
+                        << c.pattern << "\nsubject: " << text.toStdString();
+                    EXPECT_EQ(a[k].end, b[k].end) << c.pattern;
+                    EXPECT_EQ(a[k].groups, b[k].groups) << c.pattern;
+                }
+            }
+        EXPECT_GT(found, 2000) << c.pattern; // the texts reach the matching paths
+    }
+}
+
 } // namespace
