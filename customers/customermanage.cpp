@@ -232,13 +232,25 @@ void TCustomerManageObj::GenerateCustomerFromTrade() {
     FCust->DisableControls();
     FTrade->DisableControls();
     const int n = FOriginTrade->RecordCount();
+    // The trades come ordered by buyer: a buyer found or added for the trade before is still
+    // there (and visible while neither set is filtered).
+    const bool sameStays = !FOriginCust->Filtered() && !FCust->Filtered();
+    bool haveLast = false;
+    int64_t lastUser = 0;
     for (int row = 0; row < n; ++row) {
-        const TTradeRecord t = CustRows::ReadTrade(*FOriginTrade, row, FTradeCols);
-        const QVariant uid = I(t.userId);
-        bool ok = FOriginCust->Find(QStringLiteral("userId"), uid) >= 0 ||
-                  CustRows::AppendCustomerFromTrade(*FOriginCust, t, FCustCols);
-        ok = ok && (FCust->Find(QStringLiteral("userId"), uid) >= 0 ||
-                    CustRows::AppendCustomerFromTrade(*FCust, t, FCustCols));
+        const int64_t user = FTradeCols.userId >= 0 ? FOriginTrade->Int64At(row, FTradeCols.userId)
+                                                    : 0;
+        bool ok = sameStays && haveLast && user == lastUser;
+        if (!ok) {
+            const TTradeRecord t = CustRows::ReadTrade(*FOriginTrade, row, FTradeCols);
+            const QVariant uid = I(t.userId);
+            ok = FOriginCust->Find(QStringLiteral("userId"), uid) >= 0 ||
+                 CustRows::AppendCustomerFromTrade(*FOriginCust, t, FCustCols);
+            ok = ok && (FCust->Find(QStringLiteral("userId"), uid) >= 0 ||
+                        CustRows::AppendCustomerFromTrade(*FCust, t, FCustCols));
+            haveLast = ok;
+            lastUser = t.userId;
+        }
         if (ok)
             FTrade->AppendCopyOf(*FOriginTrade, row, map);
         Q_EMIT OnFindCustomer(FCust.get(), FCust->RecordCount());
