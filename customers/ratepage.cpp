@@ -78,18 +78,44 @@ std::optional<QString> CutRateList(const QString& page) {
 }
 
 TTradeRecord TradeFromJson(const TJsonValue& rating) {
+    // The members looked up in one pass (the first of a repeated name, as by path).
+    enum { Id, UserId, Nick, Pic, Sum, Title, Link, Vip, Price, Date, Result, Count };
+    static constexpr QStringView names[Count] = {u"id",
+                                                 u"displayUserNumId",
+                                                 u"displayUserNick",
+                                                 u"displayRatePic",
+                                                 u"dispalyRateSum",
+                                                 u"auctionTitle",
+                                                 u"auctionLink",
+                                                 u"userVipLevel",
+                                                 u"auctionPrice",
+                                                 u"rateDate",
+                                                 u"rateResult"};
+    const TJsonValue* f[Count] = {};
+    if (rating.isObject()) {
+        for (const auto& [key, value] : rating.members()) {
+            for (int k = 0; k < Count; ++k) {
+                if (!f[k] && key == names[k]) {
+                    f[k] = &value;
+                    break;
+                }
+            }
+        }
+    }
+    auto integer = [&f](int k) -> int64_t { return f[k] ? f[k]->toInt() : 0; };
+    auto text = [&f](int k) { return f[k] ? f[k]->toText() : QString(); };
     TTradeRecord t;
-    t.recordId = GetJsonInt(rating, u"id");
-    t.userId = GetJsonInt(rating, u"displayUserNumId");
-    t.taobaoID = GetJsonText(rating, u"displayUserNick");
-    t.creditGrade = GradeFromRatePic(GetJsonText(rating, u"displayRatePic"));
-    t.creditCores = Clamp<int32_t>(GetJsonInt(rating, u"dispalyRateSum"));
-    t.auctionTitle = GetJsonText(rating, u"auctionTitle");
-    t.auctionLink = GetJsonText(rating, u"auctionLink");
-    t.vipGrade = Clamp<int16_t>(GetJsonInt(rating, u"userVipLevel"));
-    t.rateCash = GetJsonReal(rating, u"auctionPrice");
-    t.rateTime = GetJsonText(rating, u"rateDate");
-    t.rateResult = Clamp<int32_t>(GetJsonInt(rating, u"rateResult"));
+    t.recordId = integer(Id);
+    t.userId = integer(UserId);
+    t.taobaoID = text(Nick);
+    t.creditGrade = GradeFromRatePic(text(Pic));
+    t.creditCores = Clamp<int32_t>(integer(Sum));
+    t.auctionTitle = text(Title);
+    t.auctionLink = text(Link);
+    t.vipGrade = Clamp<int16_t>(integer(Vip));
+    t.rateCash = f[Price] ? f[Price]->toReal() : 0;
+    t.rateTime = text(Date);
+    t.rateResult = Clamp<int32_t>(integer(Result));
     return t;
 }
 
