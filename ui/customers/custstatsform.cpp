@@ -94,7 +94,7 @@ TFmCustStats::TFmCustStats(const TCustStats& stats, const QString& className, QW
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     outer->addWidget(lblSummary);
     // One chart a page, so that item titles and month names have room.
-    auto* tabs = new QTabWidget(body);
+    auto* tabs = FTabs = new QTabWidget(body);
     tabs->setObjectName(QStringLiteral("tabCharts"));
     outer->addWidget(tabs, 1);
 
@@ -163,6 +163,8 @@ bool TFmCustStats::SaveChart(int index) {
     if (answer.path.isEmpty())
         return false;
     QString path = answer.path;
+    // The picture is the chart as laid out on its page.
+    FTabs->setCurrentIndex(index);
     if (!path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
         path += QStringLiteral(".png");
     const QPixmap picture = FCharts.at(index)->grab();

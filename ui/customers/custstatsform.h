@@ -7,6 +7,7 @@
 
 class QChartView;
 class QPushButton;
+class QTabWidget;
 
 // The statistics of the customers shown in the management page: buyers by credit family
 // and by VIP level (bars), purchases per month (a line) and the ten items bought most
@@ -24,8 +25,7 @@ public:
     bool SaveChart(int index);
 
 private:
-    QChartView* AddChart(QWidget* page, const QString& title, const QString& fileName);
-
+    QTabWidget* FTabs = nullptr;
     QList<QChartView*> FCharts;
     QList<QPushButton*> FSave;
     QStringList FFileNames;
