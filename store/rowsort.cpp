@@ -99,25 +99,24 @@ void TSortKeys::Clear() {
     FHas.clear();
     FNum.clear();
     FText.clear();
-    FTextCache.clear();
+    FSource.clear();
 }
 
-const QCollatorSortKey& TSortKeys::TextKey(const QString& text) {
-    auto it = FTextCache.constFind(text);
-    if (it == FTextCache.constEnd())
-        it = FTextCache.insert(text, Collator().sortKey(text));
-    return it.value();
+namespace {
+
+const QCollatorSortKey& EmptyKey() {
+    static const QCollatorSortKey key = TSortKeys::Collator().sortKey(QString());
+    return key;
 }
 
-void TSortKeys::KeyAt(const TSWDataSet& ds, int row, uint8_t& has, uint64_t& num,
-                      std::optional<QCollatorSortKey>& text) {
+} // namespace
+
+void TSortKeys::NumberAt(const TSWDataSet& ds, int row, uint8_t& has, uint64_t& num) const {
     has = 0;
     num = 0;
-    text.reset();
     if (ds.IsNullAt(row, FCol))
         return;
-    switch (FKind) {
-    case TSortKind::Number:
+    if (FKind == TSortKind::Number) {
         if (FIntField) {
             num = IntKey(ds.Int64At(row, FCol));
         } else if (ds.Field(FCol).type == TSWFieldType::Real) {
@@ -128,37 +127,20 @@ void TSortKeys::KeyAt(const TSWDataSet& ds, int row, uint8_t& has, uint64_t& num
                 return;
             num = RealKey(*v);
         }
-        has = 1;
-        return;
-    case TSortKind::Date: {
+    } else {
         const auto v = DateKey(ds.TextAt(row, FCol));
         if (!v)
             return;
         num = IntKey(*v);
-        has = 1;
-        return;
     }
-    case TSortKind::Text:
-    case TSortKind::Auto: {
-        const QString t = ds.TextAt(row, FCol);
-        if (t.isEmpty())
-            return;
-        text = TextKey(t);
-        has = 1;
-        return;
-    }
-    }
+    has = 1;
 }
 
 void TSortKeys::Build(const TSWDataSet& ds, int col, TSortKind kind) {
-    if (col != FCol)
-        FTextCache.clear();
-    FCol = col;
-    FHas.clear();
-    FNum.clear();
-    FText.clear();
+    Clear();
     if (col < 0 || col >= ds.FieldCount())
         return;
+    FCol = col;
     const int n = ds.LoadedCount();
     const TSWFieldType type = ds.Field(col).type;
     FIntField = type == TSWFieldType::Integer;
@@ -181,22 +163,36 @@ void TSortKeys::Build(const TSWDataSet& ds, int col, TSortKind kind) {
                              : TSortKind::Text;
         }
     }
-    FKind = kind;
+    FKind = kind == TSortKind::Auto ? TSortKind::Text : kind;
     Insert(ds, 0, n);
 }
 
 void TSortKeys::Insert(const TSWDataSet& ds, int first, int count) {
     if (FCol < 0 || count <= 0 || first < 0 || first > Size())
         return;
-    const auto at = static_cast<size_t>(first);
-    FHas.insert(FHas.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(count), 0);
-    if (FKind == TSortKind::Text)
-        FText.insert(FText.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(count),
-                     std::nullopt);
-    else
-        FNum.insert(FNum.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(count), 0);
-    for (int row = first; row < first + count; ++row)
-        Update(ds, row);
+    const auto at = static_cast<std::ptrdiff_t>(first);
+    const auto cnt = static_cast<size_t>(count);
+    FHas.insert(FHas.begin() + at, cnt, 0);
+    if (FKind == TSortKind::Text) {
+        std::vector<QCollatorSortKey> keys;
+        std::vector<QString> texts;
+        keys.reserve(cnt);
+        texts.reserve(cnt);
+        QCollator& collator = Collator();
+        for (int row = first; row < first + count; ++row) {
+            QString t = ds.TextAt(row, FCol);
+            FHas[static_cast<size_t>(row)] = t.isEmpty() ? 0 : 1;
+            keys.push_back(t.isEmpty() ? EmptyKey() : collator.sortKey(t));
+            texts.push_back(std::move(t));
+        }
+        FText.insert(FText.begin() + at, keys.begin(), keys.end());
+        FSource.insert(FSource.begin() + at, std::make_move_iterator(texts.begin()),
+                       std::make_move_iterator(texts.end()));
+    } else {
+        FNum.insert(FNum.begin() + at, cnt, 0);
+        for (int row = first; row < first + count; ++row)
+            NumberAt(ds, row, FHas[static_cast<size_t>(row)], FNum[static_cast<size_t>(row)]);
+    }
 }
 
 void TSortKeys::Remove(int first, int count) {
@@ -205,29 +201,33 @@ void TSortKeys::Remove(int first, int count) {
     const auto b = static_cast<std::ptrdiff_t>(first);
     const auto e = static_cast<std::ptrdiff_t>(first + count);
     FHas.erase(FHas.begin() + b, FHas.begin() + e);
-    if (FKind == TSortKind::Text)
+    if (FKind == TSortKind::Text) {
         FText.erase(FText.begin() + b, FText.begin() + e);
-    else
+        FSource.erase(FSource.begin() + b, FSource.begin() + e);
+    } else {
         FNum.erase(FNum.begin() + b, FNum.begin() + e);
+    }
 }
 
 bool TSortKeys::Update(const TSWDataSet& ds, int row) {
     if (FCol < 0 || row < 0 || row >= Size())
         return false;
+    const auto r = static_cast<size_t>(row);
+    if (FKind == TSortKind::Text) {
+        QString t = ds.TextAt(row, FCol);
+        if (t == FSource[r])
+            return false;
+        FHas[r] = t.isEmpty() ? 0 : 1;
+        FText[r] = t.isEmpty() ? EmptyKey() : Collator().sortKey(t);
+        FSource[r] = std::move(t);
+        return true;
+    }
     uint8_t has;
     uint64_t num;
-    std::optional<QCollatorSortKey> text;
-    KeyAt(ds, row, has, num, text);
-    const auto r = static_cast<size_t>(row);
-    bool changed = has != FHas[r];
+    NumberAt(ds, row, has, num);
+    const bool changed = has != FHas[r] || num != FNum[r];
     FHas[r] = has;
-    if (FKind == TSortKind::Text) {
-        changed = changed || (has != 0 && FText[r]->compare(*text) != 0);
-        FText[r] = std::move(text);
-    } else {
-        changed = changed || num != FNum[r];
-        FNum[r] = num;
-    }
+    FNum[r] = num;
     return changed;
 }
 
@@ -238,35 +238,72 @@ int TSortKeys::Compare(int a, int b) const {
     if (FHas[ra] == 0)
         return 0;
     if (FKind == TSortKind::Text)
-        return FText[ra]->compare(*FText[rb]);
+        return FText[ra].compare(FText[rb]);
     return FNum[ra] < FNum[rb] ? -1 : FNum[ra] > FNum[rb] ? 1 : 0;
 }
+
+namespace {
+
+// Stable LSD radix sort of (key, row) pairs by key, skipping bytes that every key shares.
+void RadixSort(std::vector<std::pair<uint64_t, int>>& v) {
+    if (v.size() < 2)
+        return;
+    uint64_t all1 = ~uint64_t(0), all0 = 0;
+    for (const auto& e : v) {
+        all1 &= e.first;
+        all0 |= e.first;
+    }
+    const uint64_t varying = all1 ^ all0;
+    std::vector<std::pair<uint64_t, int>> tmp(v.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        if (((varying >> shift) & 0xff) == 0)
+            continue;
+        size_t count[257] = {};
+        for (const auto& e : v)
+            ++count[((e.first >> shift) & 0xff) + 1];
+        for (int b = 0; b < 256; ++b)
+            count[b + 1] += count[b];
+        for (const auto& e : v)
+            tmp[count[(e.first >> shift) & 0xff]++] = e;
+        v.swap(tmp);
+    }
+}
+
+} // namespace
 
 std::vector<int> TSortKeys::SortedRows(bool descending) const {
     const int n = Size();
     std::vector<int> rows;
     rows.reserve(static_cast<size_t>(n));
     std::vector<int> empty;
-    for (int row = 0; row < n; ++row)
-        (FHas[static_cast<size_t>(row)] != 0 ? rows : empty).push_back(row);
     if (FKind == TSortKind::Text) {
-        std::sort(rows.begin(), rows.end(), [this, descending](int a, int b) {
-            const int c = FText[static_cast<size_t>(a)]->compare(*FText[static_cast<size_t>(b)]);
-            if (c != 0)
-                return descending ? c > 0 : c < 0;
-            return a < b;
-        });
+        for (int row = 0; row < n; ++row)
+            (FHas[static_cast<size_t>(row)] != 0 ? rows : empty).push_back(row);
+        // Rows start in their own order, so a stable sort keeps ties in it.
+        const auto& keys = FText;
+        if (descending)
+            std::stable_sort(rows.begin(), rows.end(), [&keys](int a, int b) {
+                return keys[static_cast<size_t>(b)].compare(keys[static_cast<size_t>(a)]) < 0;
+            });
+        else
+            std::stable_sort(rows.begin(), rows.end(), [&keys](int a, int b) {
+                return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
+            });
     } else {
-        // Contiguous (key, row) pairs sort fastest; descending flips the key, not the rows.
+        // Descending flips the key, not the rows, so ties stay in row order.
         std::vector<std::pair<uint64_t, int>> keyed;
-        keyed.reserve(rows.size());
-        for (int row : rows) {
+        keyed.reserve(static_cast<size_t>(n));
+        for (int row = 0; row < n; ++row) {
+            if (FHas[static_cast<size_t>(row)] == 0) {
+                empty.push_back(row);
+                continue;
+            }
             const uint64_t k = FNum[static_cast<size_t>(row)];
             keyed.emplace_back(descending ? ~k : k, row);
         }
-        std::sort(keyed.begin(), keyed.end());
-        for (size_t i = 0; i < keyed.size(); ++i)
-            rows[i] = keyed[i].second;
+        RadixSort(keyed);
+        for (const auto& e : keyed)
+            rows.push_back(e.second);
     }
     // Empty cells first going up, last going down, in row order either way.
     rows.insert(descending ? rows.end() : rows.begin(), empty.begin(), empty.end());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCollator>
-#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -52,15 +51,15 @@ public:
     static std::optional<int64_t> DateKey(const QString& text);
 
 private:
-    void KeyAt(const TSWDataSet& ds, int row, uint8_t& has, uint64_t& num,
-               std::optional<QCollatorSortKey>& text);
-    const QCollatorSortKey& TextKey(const QString& text);
+    void NumberAt(const TSWDataSet& ds, int row, uint8_t& has, uint64_t& num) const;
 
     int FCol = -1;
     TSortKind FKind = TSortKind::Text;
     bool FIntField = false;
     std::vector<uint8_t> FHas;  // 0 empty, 1 value
     std::vector<uint64_t> FNum; // order-preserving number or date
-    std::vector<std::optional<QCollatorSortKey>> FText;
-    QHash<QString, QCollatorSortKey> FTextCache; // distinct texts seen, for re-sorts
+    // Text columns: the collation key and the text it was made from (shared with the
+    // dataset), so that an unchanged cell is recognised without making its key again.
+    std::vector<QCollatorSortKey> FText;
+    std::vector<QString> FSource;
 };
