@@ -247,6 +247,18 @@ void TSWDataSetModel::OnInserted(int first, int last) {
     FPos.assign(FOrder.size() + static_cast<size_t>(count), -1);
     for (size_t m = 0; m < FOrder.size(); ++m)
         FPos[static_cast<size_t>(FOrder[m])] = static_cast<int>(m);
+    if (count > 16) {
+        // A block of rows: in at the end, then one re-sort rather than a place each.
+        beginInsertRows(QModelIndex(), FRows, FRows + count - 1);
+        for (int r = first; r <= last; ++r) {
+            FPos[static_cast<size_t>(r)] = static_cast<int>(FOrder.size());
+            FOrder.push_back(r);
+        }
+        FRows = static_cast<int>(FOrder.size());
+        endInsertRows();
+        Resort();
+        return;
+    }
     const bool desc = FSortOrder == Qt::DescendingOrder;
     for (int r = first; r <= last; ++r) {
         const auto at = std::lower_bound(FOrder.begin(), FOrder.end(), r, [&](int x, int row) {

@@ -171,6 +171,18 @@ TEST(RowSort, ASortedModelFollowsInsertsRemovalsChangesAndResets) {
     EXPECT_EQ(Ids(model), (QList<int>{2, 1, 0}));
     for (int m = 0; m < model.rowCount(); ++m)
         EXPECT_EQ(model.ModelRow(model.DataRow(m)), m);
+    // A block of rows at once (a copy, a block read) is placed in one go.
+    TSWDataSet block;
+    QVariantList values;
+    for (int i = 0; i < 30; ++i)
+        values << (i * 13) % 60;
+    OpenColumn(block, TSWFieldType::Integer, values);
+    ASSERT_EQ(ds.AppendRowsOf(block), 30);
+    ASSERT_EQ(model.rowCount(), 33);
+    for (int m = 1; m < 33; ++m)
+        EXPECT_LE(model.data(model.index(m - 1, 2), TSWDataSetModel::RawValueRole).toInt(),
+                  model.data(model.index(m, 2), TSWDataSetModel::RawValueRole).toInt());
+    EXPECT_EQ(held.row(), model.ModelRow(ds.Find(QStringLiteral("id"), 0)));
 
     // A load with the controls off (one reset) is sorted the same way.
     ds.DisableControls();
