@@ -137,6 +137,13 @@ void TSortKeys::NumberAt(const TSWDataSet& ds, int row, uint8_t& has, uint64_t& 
 }
 
 void TSortKeys::Build(const TSWDataSet& ds, int col, TSortKind kind) {
+    // A reload that keeps the rows it had (a crawl's next batch) reuses their text keys.
+    std::vector<QCollatorSortKey> oldKeys;
+    std::vector<QString> oldTexts;
+    if (col == FCol && FKind == TSortKind::Text) {
+        oldKeys.swap(FText);
+        oldTexts.swap(FSource);
+    }
     Clear();
     if (col < 0 || col >= ds.FieldCount())
         return;
@@ -164,7 +171,24 @@ void TSortKeys::Build(const TSWDataSet& ds, int col, TSortKind kind) {
         }
     }
     FKind = kind == TSortKind::Auto ? TSortKind::Text : kind;
-    Insert(ds, 0, n);
+    if (FKind != TSortKind::Text || oldTexts.empty()) {
+        Insert(ds, 0, n);
+        return;
+    }
+    FHas.resize(static_cast<size_t>(n));
+    FText.reserve(static_cast<size_t>(n));
+    FSource.reserve(static_cast<size_t>(n));
+    QCollator& collator = Collator();
+    for (int row = 0; row < n; ++row) {
+        QString t = ds.TextAt(row, col);
+        const auto r = static_cast<size_t>(row);
+        FHas[r] = t.isEmpty() ? 0 : 1;
+        if (r < oldTexts.size() && t == oldTexts[r])
+            FText.push_back(oldKeys[r]);
+        else
+            FText.push_back(t.isEmpty() ? EmptyKey() : collator.sortKey(t));
+        FSource.push_back(std::move(t));
+    }
 }
 
 void TSortKeys::Insert(const TSWDataSet& ds, int first, int count) {

@@ -93,6 +93,34 @@ void BM_GridReverse(benchmark::State& state) {
 }
 BENCHMARK(BM_GridReverse)->Arg(Grade)->Arg(Nick)->Unit(benchmark::kMillisecond);
 
+// A crawl's next page arriving in a grid sorted by nickname: the set is reloaded (one reset)
+// with 40 more buyers; the keys of the rows it kept are reused.
+void BM_GridNextBatchSorted(benchmark::State& state) {
+    TSWDataSet ds;
+    ds.OpenFields({{QStringLiteral("taobaoID"), TSWFieldType::Text, {}}});
+    ds.DisableControls();
+    for (const QString& nick : Data().nicks) {
+        ds.Append();
+        ds.SetValue(0, nick);
+    }
+    ds.Post();
+    ds.EnableControls();
+    TSWDataSetModel model(&ds);
+    model.sort(0, Qt::AscendingOrder);
+    int next = 0;
+    for (auto _ : state) {
+        ds.DisableControls();
+        for (int i = 0; i < 40; ++i) {
+            ds.Append();
+            ds.SetValue(0, QStringLiteral("新买家%1").arg(++next));
+        }
+        ds.Post();
+        ds.EnableControls();
+        benchmark::DoNotOptimize(model.DataRow(0));
+    }
+}
+BENCHMARK(BM_GridNextBatchSorted)->Unit(benchmark::kMillisecond);
+
 template <typename Key> std::vector<int> StableOrder(const std::vector<Key>& keys) {
     std::vector<int> rows(keys.size());
     std::iota(rows.begin(), rows.end(), 0);
