@@ -4,6 +4,7 @@
 #include "core/swobject.h"
 #include "customers/custcolumns.h"
 #include "store/swdataset.h"
+#include "store/swstatement.h"
 
 #include <QHash>
 #include <QSet>
@@ -106,6 +107,9 @@ private:
     int FPeerCol = -1;               // "peerCount" of FCust and FOriginCust
     TTradeCols FTradeCols;           // of FOriginTrade
     bool FInBatch = false;
+    // The save statements, prepared once for a batch.
+    TSWStatement FSaveCustomer;
+    TSWStatement FSaveTrade;
     int FSaved = 0;
     int FSkipped = 0;
 };

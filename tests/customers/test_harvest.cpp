@@ -1,6 +1,7 @@
 #include "customers/harvest.h"
 #include "customers/ratepage.h"
 #include "custtestdb.h"
+#include "qtapptest.h"
 #include "tools/sim/simpages.h"
 #include "tools/sim/simserver.h"
 #include "web/endpoints.h"
@@ -15,30 +16,7 @@
 
 namespace {
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_customers_harvest";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QCoreApplication> app;
-};
-const auto* const env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+const auto* const env = ::testing::AddGlobalTestEnvironment(new TQtAppEnvironment);
 
 bool Masked(const QString& nick) {
     return RatePage::IsMaskedNick(nick);
@@ -301,4 +279,23 @@ TEST_F(Harvest, StopAndFailuresLeaveThePeerToDo) {
     ASSERT_TRUE(pending);
     ASSERT_EQ(pending->pending.size(), 1);
     EXPECT_EQ(pending->pending.first().shop.userId, peers.at(0));
+}
+
+// A page that is not a readable rating list fails that peer with the crawler's reason; the
+// others are done and nothing of the failed one is saved.
+TEST_F(Harvest, AnUnreadablePageFailsThePeerWithItsReason) {
+    Sim::TFaultSpec once;
+    once.count = 1;
+    server->setFault(Sim::TFault::BadJson, once);
+    const TRunLog log = RunToEnd();
+    ASSERT_TRUE(log.summary);
+    ASSERT_EQ(log.peers.size(), 3);
+    EXPECT_EQ(log.peers.at(0).stop, THarvestStop::Failed);
+    EXPECT_FALSE(log.peers.at(0).error.isEmpty());
+    EXPECT_EQ(log.peers.at(1).stop, THarvestStop::LastPage);
+    EXPECT_EQ(log.summary->failed, 1);
+    EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) as v from customer_trade where "
+                                       "shopTaobaoID='%1'")
+                            .arg(Shop(peers.at(0)).nick)),
+              0);
 }
