@@ -100,12 +100,13 @@ private:
 
     int32_t FQueryClass = ClassIds::NothingChosen;
     bool FGenerated = false;
-    bool FFetching = false;          // inside the select's block reading
-    QSet<qint64> FGone;              // buyers deleted or moved out of the loaded class
-    TCustCols FCustCols;             // FCust and FOriginCust share the template
+    bool FFetching = false; // inside the select's block reading
+    QSet<qint64> FGone;     // buyers deleted or moved out of the loaded class
+    TCustCols FCustCols;    // FCust and FOriginCust share the template
+    TTradeCols FTradeCols;  // of FOriginTrade
+
     QHash<int64_t, int> FPeerCounts; // of the loaded class, by buyer
     int FPeerCol = -1;               // "peerCount" of FCust and FOriginCust
-    TTradeCols FTradeCols;           // of FOriginTrade
     bool FInBatch = false;
     // The save statements, prepared once for a batch.
     TSWStatement FSaveCustomer;
