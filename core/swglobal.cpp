@@ -71,6 +71,9 @@ void TSWGlobal::LoadSettings() {
     FWeb.lowSpeedTimeSec = static_cast<int>(number("web/lowspeedtime", Defaults::LowSpeedTimeSec));
     FWeb.totalTimeoutSec = static_cast<int>(number("web/totaltimeout", Defaults::TotalTimeoutSec));
     FWeb.maxBodyBytes = number("web/maxbody", Defaults::MaxBodyBytes);
+    bool pauseOk = false;
+    const int pause = ini.value(QStringLiteral("harvest/pausems")).toInt(&pauseOk);
+    FHarvestPauseMs = pauseOk && pause >= 0 ? pause : Defaults::HarvestPauseMs;
 }
 
 namespace {

@@ -21,6 +21,7 @@ constexpr int ConnectTimeoutSec = 15;
 constexpr int LowSpeedTimeSec = 30;
 constexpr int TotalTimeoutSec = 60;
 constexpr qint64 MaxBodyBytes = 16 * 1024 * 1024;
+constexpr int HarvestPauseMs = 2000;
 } // namespace Defaults
 
 // Network settings copied into every HTTP client (workers never read the session).
@@ -56,6 +57,8 @@ public:
     const QString& QQ() const { return FQQ; }
     const QString& CsvEncoding() const { return FCsvEncoding; }
     const TWebSettings& Web() const { return FWeb; }
+    // [harvest] pausems: the wait between two peers of a harvest (0 allowed).
+    int HarvestPauseMs() const { return FHarvestPauseMs; }
 
     TUser& LoginUser() { return FLoginUser; }
     const TUser& LoginUser() const { return FLoginUser; }
@@ -90,6 +93,7 @@ private:
     QString FQQ;
     QString FCsvEncoding;
     TWebSettings FWeb;
+    int FHarvestPauseMs = Defaults::HarvestPauseMs;
     TUser FLoginUser;
     std::array<QPointer<QObject>, MemberCount> FMembers;
 };

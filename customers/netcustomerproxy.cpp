@@ -62,6 +62,11 @@ void TNetCustomerProxyObj::WaitBetweenPages() {
     FWake.wait(lk, [this] { return FStop.load() || !FPaused.load(); });
 }
 
+TNetCustomerProxyObj::TPageInfo TNetCustomerProxyObj::LastPage() const {
+    std::lock_guard<std::mutex> g(FLock);
+    return FLastPage;
+}
+
 void TNetCustomerProxyObj::run() {
     {
         std::unique_lock<std::mutex> lk(FLock);
@@ -88,6 +93,10 @@ bool TNetCustomerProxyObj::FetchRatePage() {
         const QString text = TextCodec::FromGbk(response.body);
         int32_t watershed = RateWatershed.load();
         RatePage::TRatePageResult page = RatePage::ParseRatePage(text, watershed);
+        {
+            std::lock_guard<std::mutex> g(FLock);
+            FLastPage = {page.hasList, page.currentPageNum, page.maxPage};
+        }
         if (watershed != 0) {
             int32_t unknown = 0;
             RateWatershed.compare_exchange_strong(unknown, watershed);

@@ -39,6 +39,15 @@ public:
     // The page to fetch next: 1 at first, one more after every page read.
     int32_t PageIndex() const { return FPageIndex.load(); }
 
+    // What the last page received said of itself, so that a receiver can tell why the
+    // crawl ended (last page, watershed, or a page it could not read).
+    struct TPageInfo {
+        bool hasList = false;
+        int32_t currentPageNum = 0;
+        int32_t maxPage = 0;
+    };
+    TPageInfo LastPage() const;
+
     // Between pages: a page under way is finished first; Continue resumes with the page due.
     void Pause();
     void Continue();
@@ -75,8 +84,9 @@ private:
     int64_t FUserId = 0;
     std::atomic<int32_t> FPageIndex{1};
 
-    std::mutex FLock;
+    mutable std::mutex FLock;
     std::condition_variable FWake;
+    TPageInfo FLastPage; // guarded by FLock
     std::atomic<bool> FPaused{false};
     std::atomic<bool> FStop{false};
 };

@@ -47,6 +47,27 @@ bool InitDB(TSWGlobal& session, const QString& account) {
     return db->CreateDataBase(AccountDbPath(session, account));
 }
 
+bool EnsureHarvestTables(TSWUniDriver& db) {
+    static const char* const statements[] = {
+        // Per peer seller: the newest rating time seen at its last harvest.
+        "create table if not exists harvest_peer (userId integer primary key, newestRate text, "
+        "lastHarvest text)",
+        // The rating record ids already seen per peer seller.
+        "create table if not exists harvest_seen (userId integer not null, recordId integer "
+        "not null, primary key (userId, recordId)) without rowid",
+        // A harvest run and its peers in order, so that an interrupted run can continue.
+        "create table if not exists harvest_run (runId integer primary key, intoClass integer "
+        "not null, fullRead integer not null default 0, started text, finished text)",
+        "create table if not exists harvest_run_peer (runId integer not null, pos integer not "
+        "null, userId integer not null, done integer not null default 0, primary key (runId, "
+        "pos))",
+    };
+    bool ok = true;
+    for (const char* sql : statements)
+        ok = db.ExecuteCommand(QString::fromLatin1(sql)) && ok;
+    return ok;
+}
+
 bool ConnectDB(TSWGlobal& session, const QString& account) {
     if (!CheckAccountName(account))
         return false;
@@ -55,6 +76,9 @@ bool ConnectDB(TSWGlobal& session, const QString& account) {
     db->SetConnectionString(AccountDbPath(session, account));
     if (!db->Conntect())
         return false;
+    // Not fatal: a database that cannot gain them still serves everything else, and the
+    // harvest reports the failure when it is used.
+    EnsureHarvestTables(*db);
     Q_EMIT session.DatabaseConnected();
     return true;
 }

@@ -30,6 +30,11 @@ bool InitDB(TSWGlobal& session, const QString& account);
 // that is not a database or fails the integrity check gives false and is left as it is.
 bool ConnectDB(TSWGlobal& session, const QString& account);
 
+// The tables added after the template (CREATE TABLE IF NOT EXISTS, so databases made by
+// older templates gain them and the template's tables are untouched): what the repeated
+// harvest of saved peers remembers. ConnectDB runs it; false when a statement failed.
+bool EnsureHarvestTables(TSWUniDriver& db);
+
 // InitDB when data.db does not exist, then ConnectDB. On failure message holds the text to
 // show: the name check's message, InitFailedText or ConnectFailedText.
 bool OpenAccountData(TSWGlobal& session, const QString& account, QString* message);

@@ -12,3 +12,4 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words);
 int CmdListPeers(TCliContext& ctx, const QStringList& words);
 int CmdClasses(TCliContext& ctx, const QStringList& words);
 int CmdExport(TCliContext& ctx, const QStringList& words);
+int CmdHarvest(TCliContext& ctx, const QStringList& words);

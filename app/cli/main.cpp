@@ -43,6 +43,16 @@ Commands:
   export peers|customers --class NAME|all|unclassified
          --format xls|xlsx|csv|txt|htm|rtf --out FILE
       Writes every saved row of that class to a file.
+  harvest --peers CLASS|--all --into CLASS [--full]
+  harvest --resume
+      The new buyers of every saved peer of a class (or of all saved peers): one peer at
+      a time, its rating pages read until a page holds a rating seen at an earlier
+      harvest, its buyers saved into the customer class CLASS (created when missing) in
+      one batch per peer, then a pause of [harvest] pausems milliseconds (default 2000).
+      One line per peer ("seller", "pages", "newBuyers", "newTrades", "stop": known, last
+      page, watershed or failed) and a summary line. --full reads every page again
+      (nothing is saved twice). --resume continues a harvest that was cut short with the
+      peers it had not done.
 
 Exit status: 0 success, 1 bad usage, 2 not found, 3 login failed, 4 the crawl ended on a
 network failure or was stopped.
@@ -61,7 +71,8 @@ Command find(const QString& name) {
                  {"find-peers", CmdFindPeers},
                  {"list-peers", CmdListPeers},
                  {"classes", CmdClasses},
-                 {"export", CmdExport}};
+                 {"export", CmdExport},
+                 {"harvest", CmdHarvest}};
     for (const auto& entry : table)
         if (name == QLatin1String(entry.name))
             return entry.run;

@@ -1,5 +1,6 @@
 #include "tools/sim/simdata.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <random>
@@ -218,6 +219,43 @@ const TShop* TMarket::ShopByNick(const QString& nick) const {
         if (s.nick == nick)
             return &s;
     return nullptr;
+}
+
+QVector<TRating> TMarket::AddRatings(int64_t sellerUserId, int count) {
+    QVector<TRating> added;
+    TShop* shop = nullptr;
+    for (TShop& s : FShops)
+        if (s.userId == sellerUserId)
+            shop = &s;
+    if (shop == nullptr || count <= 0)
+        return added;
+    TRandom rnd(FOptions.seed ^ static_cast<uint32_t>(sellerUserId) ^
+                static_cast<uint32_t>(FAdded * 2654435761u));
+    // Dated a day after the newest rating the seller has, so that the list stays newest first.
+    QDateTime when = QDateTime::fromString(QStringLiteral("2012.12.28 00:00:00"),
+                                           QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+    if (!shop->ratings.isEmpty()) {
+        const QDateTime newest = QDateTime::fromString(shop->ratings.first().date,
+                                                       QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        if (newest.isValid())
+            when = newest;
+    }
+    when = when.addDays(1);
+    for (int k = 0; k < count; ++k) {
+        TRating t;
+        t.id = 90000000000LL + ++FAdded;
+        t.buyer = rnd.Range(0, static_cast<int>(FBuyers.size()) - 1);
+        const QString& word = rnd.Pick(GoodsWords());
+        t.title = QStringLiteral("%1 %2 新款 %3号").arg(shop->city, word).arg(rnd.Range(1, 99));
+        t.link = QStringLiteral("http://item.taobao.com/item.htm?id=%1").arg(t.id + 7);
+        t.price = rnd.Range(100, 99900) / 100.0;
+        // The newest of the added ratings comes first.
+        t.date = when.addSecs(count - k).toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+        t.result = 1;
+        added.append(t);
+    }
+    shop->ratings = added + shop->ratings;
+    return added;
 }
 
 bool TMarket::Online(const QString& nick) const {

@@ -77,11 +77,17 @@ public:
     // Whether the messenger reports this account online (stable for a seed).
     bool Online(const QString& nick) const;
 
+    // New ratings for a seller, newer than every rating it has (they come first in its
+    // list), with buyers drawn from the seed: the ratings added, none when there is no
+    // such seller. Not thread-safe: the server guards it.
+    QVector<TRating> AddRatings(int64_t sellerUserId, int count);
+
 private:
     TOptions FOptions;
     QVector<TCategory> FCategories;
     QVector<TShop> FShops;
     QVector<TBuyer> FBuyers;
+    int64_t FAdded = 0; // ratings added so far, for their ids and buyers
 };
 
 // Reads the rows of an ADO XML recordset category file; empty when unreadable.

@@ -221,7 +221,10 @@ void TSimServer::Handle(const httplib::Request& req, httplib::Response& res) {
             res.status = 500;
             res.set_content("Internal Server Error", "text/plain");
         } else {
-            Route(rec.host, path, req, res);
+            {
+                std::shared_lock<std::shared_mutex> g(FMarketLock);
+                Route(rec.host, path, req, res);
+            }
             if (transport && res.status == 200 && Strike(TFault::Truncate)) {
                 res.body.resize(res.body.size() / 2);
             } else if (transport && Strike(TFault::Drop)) {
@@ -240,6 +243,11 @@ void TSimServer::Handle(const httplib::Request& req, httplib::Response& res) {
     if (FOptions.log)
         std::fprintf(stderr, "%s %s%s -> %d\n", req.method.c_str(), rec.host.c_str(),
                      rec.target.c_str(), res.status);
+}
+
+QVector<TRating> TSimServer::addRatings(int64_t sellerUserId, int count) {
+    std::unique_lock<std::shared_mutex> g(FMarketLock);
+    return FMarket.AddRatings(sellerUserId, count);
 }
 
 void TSimServer::Pause(int ms) {
@@ -295,6 +303,13 @@ void TSimServer::Diagnostics(const TRequestRecord& rec, const std::string& path,
             sink.done();
             return true;
         });
+    } else if (path == "/_sim/addratings") {
+        const auto added = addRatings(NumParam(req, "user"), static_cast<int>(NumParam(req, "n")));
+        res.status = added.isEmpty() ? 404 : 200;
+        std::string body;
+        for (const TRating& r : added)
+            body += std::to_string(r.id) + "\n";
+        res.set_content(body, "text/plain");
     } else if (path == "/_sim/status") {
         res.status = static_cast<int>(NumParam(req, "code"));
         res.set_content("status", "text/plain");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +85,8 @@ public:
     void setFaultHost(const QString& host);
     // A watershed for one seller's rating pages (others use the options' value).
     void setWatershed(int64_t sellerUserId, int watershed);
+    // New ratings at the top of a seller's list (also "/_sim/addratings?user=ID&n=K").
+    QVector<TRating> addRatings(int64_t sellerUserId, int count);
 
     std::vector<TRequestRecord> requests() const;
     void clearRequests();
@@ -100,6 +103,7 @@ private:
 
     TServerOptions FOptions;
     TMarket FMarket;
+    std::shared_mutex FMarketLock; // pages read the market, added ratings change it
     std::unique_ptr<httplib::Server> FServer;
     std::thread FThread;
     int FPort = 0;

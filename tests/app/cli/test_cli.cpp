@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -242,6 +243,88 @@ TEST_F(CliTest, RefusesBadUsageAndAWrongPassword) {
                            QStringLiteral("not the password"));
     EXPECT_EQ(wrong.exitCode, 3);
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("无此账号或密码错误，请检查您的输入！")));
+}
+
+// The weekly routine: a harvest killed after its first peer continues with the others, and
+// the next harvest reads one page per peer and finds nothing new.
+TEST_F(CliTest, HarvestResumesAfterAKillAndThenFindsNothingNew) {
+    ASSERT_EQ(Run({QStringLiteral("classes"), QStringLiteral("peers")}).exitCode, 0);
+    QVector<const Sim::TShop*> shops;
+    for (const Sim::TShop& s : sSim->market().Shops())
+        if (!s.ratings.isEmpty() && shops.size() < 3)
+            shops.append(&s);
+    ASSERT_EQ(shops.size(), 3);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
+        std::string sql = "insert into shop_class(classId,className) values(5,'weekly');";
+        for (const Sim::TShop* s : shops)
+            sql += "insert into shop_base(userId,taobaoID,shopName,classId) values(" +
+                   std::to_string(s->userId) + ",'" + s->nick.toStdString() + "','" +
+                   s->name.toStdString() + "',5);";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const auto setPause = [&](int ms) {
+        QFile ini(FHome.filePath(QStringLiteral("system.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[web]\nservlet=%1\nproxy=%2\n[harvest]\npausems=%3\n")
+                      .arg(sAccounts->BaseUrl(), sSim->proxy())
+                      .arg(ms)
+                      .toUtf8());
+    };
+    const QStringList harvest = {QStringLiteral("harvest"), QStringLiteral("--peers"),
+                                 QStringLiteral("weekly"), QStringLiteral("--into"),
+                                 QStringLiteral("买家")};
+    setPause(60000);
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TROVEX_PASSWORD"), kPassword);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TROVEX_CLI), QStringList{QStringLiteral("--home"), FHome.path(),
+                                                        QStringLiteral("--user"), kUser} +
+                                                harvest);
+        ASSERT_TRUE(p.waitForStarted());
+        QByteArray out;
+        // The first peer is done, then the long pause: kill it there.
+        while (out.count('\n') < 1 && p.waitForReadyRead(30000))
+            out += p.readAllStandardOutput();
+        ASSERT_EQ(out.count('\n'), 1) << out.constData();
+        p.kill();
+        p.waitForFinished();
+    }
+    setPause(0);
+    const TRun resumed = Run({QStringLiteral("harvest"), QStringLiteral("--resume")});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
+    ASSERT_EQ(resumed.lines.size(), 3); // the two peers not done, then the summary
+    EXPECT_EQ(GetJsonInt(resumed.lines.at(0), u"seller"), shops.at(1)->userId);
+    EXPECT_EQ(GetJsonInt(resumed.lines.at(1), u"seller"), shops.at(2)->userId);
+    EXPECT_EQ(GetJsonInt(resumed.lines.at(2), u"done"), 3);
+
+    int64_t unmasked = 0;
+    for (const Sim::TShop* s : shops)
+        for (const Sim::TRating& r : s->ratings) {
+            const QString nick = sSim->market().Buyers().at(r.buyer).nick;
+            unmasked += !QRegularExpression(QStringLiteral("[^*]\\*+[^*]")).match(nick).hasMatch();
+        }
+    EXPECT_EQ(SqlInt("select count(*) from customer_trade"), unmasked);
+
+    sSim->clearRequests();
+    const TRun again = Run(harvest);
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    ASSERT_EQ(again.lines.size(), 4);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(GetJsonInt(again.lines.at(i), u"pages"), 1);
+        EXPECT_EQ(GetJsonInt(again.lines.at(i), u"newTrades"), 0);
+    }
+    int rate = 0;
+    for (const Sim::TRequestRecord& r : sSim->requests())
+        rate += r.target.rfind("/member_rate.htm", 0) == 0;
+    EXPECT_EQ(rate, 3);
+    EXPECT_EQ(SqlInt("select count(*) from customer_trade"), unmasked);
+    EXPECT_EQ(Run({QStringLiteral("harvest"), QStringLiteral("--resume")}).exitCode, 2);
+    EXPECT_EQ(Run({QStringLiteral("harvest"), QStringLiteral("--all")}).exitCode, 1);
 }
 
 } // namespace

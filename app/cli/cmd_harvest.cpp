@@ -1,0 +1,160 @@
+// harvest: the new buyers of many saved peers, remembered between runs.
+#include "app/cli/cliclasses.h"
+#include "app/cli/commands.h"
+#include "customers/customerclass.h"
+#include "customers/harvest.h"
+#include "shops/shopmanage.h"
+#include "store/swdataset.h"
+#include "store/swunidriver.h"
+
+#include <QEventLoop>
+
+namespace {
+
+const QString kUsage =
+    QStringLiteral("harvest --peers CLASS|--all --into CLASS [--full] | harvest --resume");
+
+TJsonValue PeerLine(const THarvestPeerResult& r) {
+    TJsonObjectBuilder b;
+    b.Add(QStringLiteral("seller"), static_cast<int64_t>(r.shop.userId))
+        .Add(QStringLiteral("nick"), r.shop.taobaoID)
+        .Add(QStringLiteral("pages"), static_cast<int64_t>(r.pages))
+        .Add(QStringLiteral("newBuyers"), static_cast<int64_t>(r.newBuyers))
+        .Add(QStringLiteral("newTrades"), static_cast<int64_t>(r.newTrades))
+        .Add(QStringLiteral("stop"), HarvestStopText(r.stop));
+    if (!r.error.isEmpty())
+        b.Add(QStringLiteral("error"), r.error);
+    return b.Build();
+}
+
+TJsonValue SummaryLine(const THarvestSummary& s) {
+    return TJsonObjectBuilder()
+        .Add(QStringLiteral("summary"), TJsonValue::MakeBool(true))
+        .Add(QStringLiteral("peers"), static_cast<int64_t>(s.peers))
+        .Add(QStringLiteral("done"), static_cast<int64_t>(s.done))
+        .Add(QStringLiteral("failed"), static_cast<int64_t>(s.failed))
+        .Add(QStringLiteral("pages"), static_cast<int64_t>(s.pages))
+        .Add(QStringLiteral("newBuyers"), static_cast<int64_t>(s.newBuyers))
+        .Add(QStringLiteral("newTrades"), static_cast<int64_t>(s.newTrades))
+        .Add(QStringLiteral("finished"), TJsonValue::MakeBool(s.finished))
+        .Build();
+}
+
+// The seller ids of the saved peers of a class, in the listing's order.
+std::optional<QVector<int64_t>> PeersOf(TCliContext& ctx, int32_t classId) {
+    TShopManageObj shops(&ctx.DB());
+    if (shops.DoQueryShop(classId) < 0) {
+        TCliContext::Say(shops.GetLastError());
+        return std::nullopt;
+    }
+    QVector<int64_t> sellers;
+    TSWDataSet* data = shops.ShopData();
+    for (data->First(); !data->Eof(); data->Next()) {
+        TShop shop;
+        shops.DataSetToModel(shop);
+        sellers.append(shop.userId);
+    }
+    return sellers;
+}
+
+} // namespace
+
+int CmdHarvest(TCliContext& ctx, const QStringList& words) {
+    TCliArgs args;
+    const QStringList switches = {QStringLiteral("all"), QStringLiteral("resume"),
+                                  QStringLiteral("full")};
+    if (!args.Accept(words, 0,
+                     {QStringLiteral("peers"), QStringLiteral("all"), QStringLiteral("into"),
+                      QStringLiteral("resume"), QStringLiteral("full")},
+                     kUsage, switches))
+        return CliExit::Usage;
+    const bool resume = args.Has(QStringLiteral("resume"));
+    const bool all = args.Has(QStringLiteral("all"));
+    const bool byClass = args.Has(QStringLiteral("peers"));
+    const QString into = args.Value(QStringLiteral("into")).trimmed();
+    if (resume &&
+        (all || byClass || args.Has(QStringLiteral("into")) || args.Has(QStringLiteral("full")))) {
+        TCliContext::Say(QStringLiteral("--resume continues the last run as it was started; "
+                                        "give it alone. Usage: ") +
+                         kUsage);
+        return CliExit::Usage;
+    }
+    if (!resume && (all == byClass || into.isEmpty())) {
+        TCliContext::Say(QStringLiteral("give --peers CLASS or --all, and --into CLASS. Usage: ") +
+                         kUsage);
+        return CliExit::Usage;
+    }
+    if (const int rc = ctx.Login())
+        return rc;
+
+    THarvestObj harvest(&ctx.DB(), ctx.Session().Web());
+    harvest.SetPauseMs(ctx.Session().HarvestPauseMs());
+    if (resume) {
+        if (!harvest.Resume()) {
+            TCliContext::Say(QStringLiteral("nothing to resume: no harvest was cut short"));
+            return CliExit::NotFound;
+        }
+    } else {
+        QVector<int64_t> sellers;
+        if (all) {
+            const auto list = PeersOf(ctx, -1);
+            if (!list)
+                return CliExit::Usage;
+            sellers = *list;
+        } else {
+            const auto classId =
+                ResolveClass(ctx, ClassKind::Peers, args.Value(QStringLiteral("peers")));
+            if (!classId)
+                return CliExit::NotFound;
+            const auto list = PeersOf(ctx, *classId);
+            if (!list)
+                return CliExit::Usage;
+            sellers = *list;
+        }
+        if (sellers.isEmpty()) {
+            TCliContext::Say(QStringLiteral("no saved peers to harvest"));
+            return CliExit::NotFound;
+        }
+        if (harvest.PendingRun())
+            TCliContext::Say(QStringLiteral("an earlier harvest was cut short; starting a new "
+                                            "one (harvest --resume would have continued it)"));
+        TCustomerClassObj classes(&ctx.DB());
+        const int32_t classId = classes.EnsureClass(into);
+        if (classId < 0) {
+            TCliContext::Say(classes.GetLastError());
+            return CliExit::Usage;
+        }
+        if (!harvest.Start(sellers, classId, args.Has(QStringLiteral("full")))) {
+            TCliContext::Say(harvest.GetLastError());
+            return CliExit::Usage;
+        }
+    }
+
+    QEventLoop loop;
+    THarvestSummary summary;
+    QObject::connect(&harvest, &THarvestObj::PeerStarted, &loop,
+                     [](int index, int total, const TShop& shop) {
+                         TCliContext::Say(QStringLiteral("peer %1/%2: %3 (seller id %4)")
+                                              .arg(index)
+                                              .arg(total)
+                                              .arg(shop.taobaoID)
+                                              .arg(shop.userId));
+                     });
+    QObject::connect(&harvest, &THarvestObj::NetFail, &loop, [](int count) {
+        TCliContext::Say(QStringLiteral("network failure %1, trying again").arg(count));
+    });
+    QObject::connect(&harvest, &THarvestObj::PeerDone, &loop,
+                     [&ctx](const THarvestPeerResult& r) { ctx.EmitLine(PeerLine(r)); });
+    QObject::connect(&harvest, &THarvestObj::Finished, &loop, [&](const THarvestSummary& s) {
+        summary = s;
+        loop.quit();
+    });
+    loop.exec();
+    ctx.EmitLine(SummaryLine(summary));
+    TCliContext::Say(QStringLiteral("%1 of %2 peers done, %3 new buyers, %4 new trades")
+                         .arg(summary.done)
+                         .arg(summary.peers)
+                         .arg(summary.newBuyers)
+                         .arg(summary.newTrades));
+    return summary.finished ? CliExit::Ok : CliExit::CrawlFailed;
+}

@@ -1,0 +1,332 @@
+#include "customers/harvest.h"
+
+#include "customers/customermanage.h"
+#include "customers/netcustomerproxy.h"
+#include "customers/netcusttrade.h"
+#include "customers/ratepage.h"
+#include "store/swunidriver.h"
+
+QString HarvestStopText(THarvestStop stop) {
+    switch (stop) {
+    case THarvestStop::Known:
+        return QStringLiteral("known");
+    case THarvestStop::LastPage:
+        return QStringLiteral("last page");
+    case THarvestStop::Watershed:
+        return QStringLiteral("watershed");
+    case THarvestStop::Failed:
+        return QStringLiteral("failed");
+    case THarvestStop::Stopped:
+        return QStringLiteral("stopped");
+    }
+    return {};
+}
+
+THarvestObj::THarvestObj(TSWUniDriver* AConn, const TWebSettings& web, TSWObject* AOwner)
+    : TSWObject(AOwner), FConn(AConn), FWeb(web), FJournal(AConn) {
+    FPauseTimer.setSingleShot(true);
+    connect(&FPauseTimer, &QTimer::timeout, this, [this] {
+        FWaitingNext = false;
+        if (!FPaused)
+            StartPeer();
+    });
+}
+
+THarvestObj::~THarvestObj() {
+    // The crawler waits for its blocking signals to be delivered before it goes.
+    FCrawler.reset();
+}
+
+std::optional<THarvestJournal::TRun> THarvestObj::PendingRun() {
+    return FJournal.UnfinishedRun();
+}
+
+bool THarvestObj::Start(const QVector<int64_t>& sellers, int32_t intoClass, bool full) {
+    if (FRunning)
+        return false;
+    if (sellers.isEmpty()) {
+        SetLastError(QStringLiteral("没有可更新的同行！"));
+        return false;
+    }
+    const auto runId = FJournal.StartRun(sellers, intoClass, full);
+    const auto run = runId ? FJournal.Run(*runId) : std::nullopt;
+    if (!run) {
+        SetLastError(FJournal.GetLastError());
+        return false;
+    }
+    return Begin(*run);
+}
+
+bool THarvestObj::Resume() {
+    if (FRunning)
+        return false;
+    const auto run = FJournal.UnfinishedRun();
+    if (!run) {
+        SetLastError(QStringLiteral("没有未完成的更新。"));
+        return false;
+    }
+    return Begin(*run);
+}
+
+bool THarvestObj::Begin(const THarvestJournal::TRun& run) {
+    FRun = run;
+    FNext = 0;
+    FSummary = {};
+    FSummary.peers = run.total;
+    FSummary.done = run.total - static_cast<int>(run.pending.size());
+    FRunning = true;
+    FPaused = false;
+    // Started from the caller's handler: the first signals come once it has returned.
+    QMetaObject::invokeMethod(
+        this, [this] { NextPeer(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void THarvestObj::Pause() {
+    if (!FRunning || FPaused)
+        return;
+    FPaused = true;
+    if (FCrawler)
+        FCrawler->Pause();
+}
+
+void THarvestObj::Continue() {
+    if (!FRunning || !FPaused)
+        return;
+    FPaused = false;
+    if (FCrawler)
+        FCrawler->Continue();
+    else if (!FWaitingNext)
+        StartPeer();
+}
+
+void THarvestObj::Stop() {
+    if (!FRunning)
+        return;
+    FPauseTimer.stop();
+    FWaitingNext = false;
+    if (FCrawler) {
+        FCrawler->Stop();
+        if (!FFinishing) {
+            FFinishing = true;
+            QMetaObject::invokeMethod(
+                this, [this] { FinishPeer(THarvestStop::Stopped, QString()); },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    End(true);
+}
+
+void THarvestObj::NextPeer() {
+    if (!FRunning)
+        return;
+    if (FNext >= FRun.pending.size()) {
+        End(false);
+        return;
+    }
+    if (FPaused)
+        return; // Continue starts it
+    StartPeer();
+}
+
+void THarvestObj::StartPeer() {
+    if (!FRunning || FCrawler || FNext >= FRun.pending.size())
+        return;
+    FPeer = FRun.pending.at(FNext);
+    FSeen = FRun.full ? QSet<qint64>() : FJournal.SeenRecords(FPeer.shop.userId);
+    FNewestKnown = FRun.full ? QString() : FJournal.NewestRate(FPeer.shop.userId);
+    FNewestNow.clear();
+    FRead.clear();
+    FPages = 0;
+    FFailures = 0;
+    FHitKnown = false;
+    FFinishing = false;
+    FTrades = std::make_unique<TNetCustTradeObj>(FConn);
+    if (!FTrades->IsReady()) {
+        FinishPeer(THarvestStop::Failed, FTrades->GetLastError());
+        return;
+    }
+    FCrawler = std::make_unique<TNetCustomerProxyObj>(FWeb);
+    FCrawler->SetShopType(1);
+    FCrawler->SetUserId(FPeer.shop.userId);
+    connect(FCrawler.get(), &TNetCustomerProxyObj::RateTrades, this, &THarvestObj::OnTrades,
+            Qt::BlockingQueuedConnection);
+    connect(FCrawler.get(), &TNetCustomerProxyObj::RateDone, this, &THarvestObj::OnDone,
+            Qt::BlockingQueuedConnection);
+    connect(FCrawler.get(), &TNetCustomerProxyObj::RateNetFail, this, &THarvestObj::OnNetFail,
+            Qt::BlockingQueuedConnection);
+    Q_EMIT PeerStarted(FSummary.done + FSummary.failed + 1, FSummary.peers, FPeer.shop);
+    FCrawler->start();
+}
+
+void THarvestObj::OnTrades(const TTradeRecordList& trades) {
+    if (FFinishing)
+        return;
+    ++FPages;
+    FFailures = 0;
+    TTradeRecordList fresh;
+    for (const TTradeRecord& t : trades.datas) {
+        FRead.append(t.recordId);
+        if (t.rateTime > FNewestNow)
+            FNewestNow = t.rateTime;
+        // Ratings come newest first: one already seen, or older than the newest seen last
+        // time, means the rest of the list was read before.
+        const bool known =
+            FSeen.contains(t.recordId) || (!FNewestKnown.isEmpty() && t.rateTime < FNewestKnown);
+        if (known)
+            FHitKnown = true;
+        else
+            fresh.datas.append(t);
+    }
+    fresh.count = static_cast<int32_t>(fresh.datas.size());
+    RatePage::StampShop(fresh, FPeer.shop);
+    FTrades->AddTradeRecord(fresh);
+    Q_EMIT PeerProgress(FSummary.done + FSummary.failed + 1, FSummary.peers, FPeer.shop,
+                        FTrades->Customer()->RecordCount());
+    if (FHitKnown && !FRun.full) {
+        FCrawler->Stop();
+        FFinishing = true;
+        QMetaObject::invokeMethod(
+            this, [this] { FinishPeer(THarvestStop::Known, QString()); }, Qt::QueuedConnection);
+    }
+}
+
+void THarvestObj::OnDone() {
+    if (FFinishing)
+        return;
+    FFinishing = true;
+    const TNetCustomerProxyObj::TPageInfo last = FCrawler->LastPage();
+    THarvestStop stop = THarvestStop::LastPage;
+    QString error;
+    if (!last.hasList) {
+        stop = THarvestStop::Failed;
+        error = QStringLiteral("a rating page could not be read");
+    } else if (last.currentPageNum != last.maxPage && last.maxPage > RateWatershed.load()) {
+        stop = THarvestStop::Watershed;
+    }
+    FCrawler->Stop();
+    QMetaObject::invokeMethod(
+        this, [this, stop, error] { FinishPeer(stop, error); }, Qt::QueuedConnection);
+}
+
+void THarvestObj::OnNetFail() {
+    if (FFinishing)
+        return;
+    ++FFailures;
+    Q_EMIT NetFail(FFailures);
+    if (FFailures >= MaxRetries) {
+        FFinishing = true;
+        FCrawler->Stop();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                FinishPeer(THarvestStop::Failed,
+                           QStringLiteral("%1 network failures in a row").arg(MaxRetries));
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void THarvestObj::FinishPeer(THarvestStop stop, const QString& error) {
+    if (FCrawler) {
+        FCrawler->Stop();
+        FCrawler->WaitFinished(60000);
+        FCrawler.reset();
+    }
+    THarvestPeerResult result;
+    result.index = FSummary.done + FSummary.failed + 1;
+    result.total = FSummary.peers;
+    result.shop = FPeer.shop;
+    result.pages = FPages;
+    result.stop = stop;
+    result.error = error;
+    if (FHitKnown && stop != THarvestStop::Stopped && stop != THarvestStop::Failed)
+        result.stop = THarvestStop::Known;
+
+    const bool save = stop != THarvestStop::Stopped && stop != THarvestStop::Failed;
+    if (save && !SavePeer(result)) {
+        result.stop = THarvestStop::Failed;
+        result.newBuyers = 0;
+        result.newTrades = 0;
+    }
+    FTrades.reset();
+    if (result.stop == THarvestStop::Failed)
+        ++FSummary.failed;
+    else if (result.stop != THarvestStop::Stopped)
+        ++FSummary.done;
+    FSummary.pages += result.pages;
+    FSummary.newBuyers += result.newBuyers;
+    FSummary.newTrades += result.newTrades;
+    Q_EMIT PeerDone(result);
+
+    if (stop == THarvestStop::Stopped) {
+        End(true);
+        return;
+    }
+    ++FNext;
+    if (FNext >= FRun.pending.size()) {
+        End(false);
+        return;
+    }
+    FWaitingNext = true;
+    FPauseTimer.start(FPauseMs);
+}
+
+bool THarvestObj::SavePeer(THarvestPeerResult& result) {
+    // Buyers saved before this peer's batch, to tell the new ones.
+    QSet<qint64> buyers;
+    FTrades->ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList&) {
+        buyers.insert(c.userId);
+        return true;
+    });
+    QSet<qint64> known;
+    if (!buyers.isEmpty()) {
+        QStringList ids;
+        for (qint64 id : buyers)
+            ids.append(QString::number(id));
+        const int n =
+            FConn->BuildDS(QStringLiteral("select userId from customer_base where userId in (%1)")
+                               .arg(ids.join(QLatin1Char(','))));
+        for (int i = 0; i < n; ++i, FConn->MoveNext())
+            known.insert(FConn->GetFieldValue(QStringLiteral("userId")).toLongLong());
+        FConn->CloseDS();
+    }
+
+    TCustomerManageObj store(FConn);
+    if (!store.BeginSave()) {
+        result.error = store.GetLastError();
+        return false;
+    }
+    int trades = 0;
+    FTrades->ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& list) {
+        TCustomer saved = c;
+        saved.classId = FRun.intoClass;
+        if (store.DoAddCustomer(saved, list))
+            trades += static_cast<int>(list.datas.size());
+        return true;
+    });
+    if (!FJournal.MarkPeerDone(FRun.runId, FPeer.pos, FPeer.shop.userId, FRead, FNewestNow)) {
+        result.error = FJournal.GetLastError();
+        FConn->RollbackTransaction();
+        return false;
+    }
+    if (!store.EndSave()) {
+        result.error = store.GetLastError();
+        return false;
+    }
+    result.skipped = store.SkippedCount();
+    result.newTrades = trades;
+    result.newBuyers = static_cast<int>((buyers - known).size());
+    return true;
+}
+
+void THarvestObj::End(bool stopped) {
+    FRunning = false;
+    FPaused = false;
+    FSummary.stopped = stopped;
+    FSummary.finished = !stopped && FSummary.failed == 0 && FSummary.done == FSummary.peers;
+    if (FSummary.finished)
+        FJournal.FinishRun(FRun.runId);
+    Q_EMIT Finished(FSummary);
+}

@@ -1,0 +1,304 @@
+#include "customers/harvest.h"
+#include "customers/ratepage.h"
+#include "custtestdb.h"
+#include "tools/sim/simpages.h"
+#include "tools/sim/simserver.h"
+#include "web/endpoints.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+class AppEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test_customers_harvest";
+        static char* argv[] = {name, nullptr};
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override { app.reset(); }
+    std::unique_ptr<QCoreApplication> app;
+};
+const auto* const env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+
+bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool Masked(const QString& nick) {
+    return RatePage::IsMaskedNick(nick);
+}
+
+int Pages(const Sim::TShop& s) {
+    const int n = static_cast<int>(s.ratings.size());
+    return std::max(1, (n + Sim::RatingsPerPage - 1) / Sim::RatingsPerPage);
+}
+
+// What one run reported.
+struct TRunLog {
+    QVector<THarvestPeerResult> peers;
+    QVector<int> started; // indexes of PeerStarted
+    std::optional<THarvestSummary> summary;
+};
+
+class Harvest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RateWatershed = 0;
+        Endpoints::Reset();
+        Sim::TServerOptions o;
+        o.data.shops = 60;
+        o.data.buyers = 300;
+        o.faultHost = RateHost();
+        server = std::make_unique<Sim::TSimServer>(o);
+        ASSERT_TRUE(server->start());
+        web.proxy = server->proxy();
+        ASSERT_TRUE(db.Open());
+        // Three saved peers with two or more rating pages each.
+        for (const Sim::TShop& s : server->market().Shops()) {
+            if (Pages(s) < 2 || peers.size() == 3)
+                continue;
+            peers.append(s.userId);
+            ASSERT_TRUE(db.db.ExecuteCommand(
+                QStringLiteral("insert into shop_base(userId,taobaoID,shopName,shopId,shopUrl,"
+                               "classId) values(?,?,?,?,?,1)"),
+                {QVariant::fromValue<qint64>(s.userId), s.nick, s.name,
+                 QVariant::fromValue<qint64>(s.shopId), s.HomeUrl()}));
+        }
+        ASSERT_EQ(peers.size(), 3);
+    }
+
+    const Sim::TShop& Shop(int64_t userId) const { return *server->market().ShopByUser(userId); }
+
+    std::unique_ptr<THarvestObj> Make(TRunLog& log) {
+        auto h = std::make_unique<THarvestObj>(&db.db, web);
+        h->SetPauseMs(0);
+        QObject::connect(h.get(), &THarvestObj::PeerStarted,
+                         [&log](int index, int, const TShop&) { log.started.append(index); });
+        QObject::connect(h.get(), &THarvestObj::PeerDone,
+                         [&log](const THarvestPeerResult& r) { log.peers.append(r); });
+        QObject::connect(h.get(), &THarvestObj::Finished,
+                         [&log](const THarvestSummary& s) { log.summary = s; });
+        return h;
+    }
+
+    TRunLog RunToEnd(bool full = false, bool resume = false) {
+        TRunLog log;
+        auto h = Make(log);
+        const bool started = resume ? h->Resume() : h->Start(peers, 7, full);
+        EXPECT_TRUE(started) << h->GetLastError().toStdString();
+        if (started) {
+            EXPECT_TRUE(RunUntil([&] { return log.summary.has_value(); }));
+        }
+        return log;
+    }
+
+    // Rating pages requested per seller since the last clear.
+    std::map<int64_t, int> RateRequests() const {
+        std::map<int64_t, int> n;
+        static const QRegularExpression user(QStringLiteral("user_id=(\\d+)"));
+        for (const Sim::TRequestRecord& r : server->requests()) {
+            if (r.target.rfind("/member_rate.htm", 0) != 0)
+                continue;
+            const auto m = user.match(QString::fromStdString(r.target));
+            ++n[m.captured(1).toLongLong()];
+        }
+        return n;
+    }
+
+    // Unmasked ratings and buyers of a seller as the marketplace lists them.
+    std::set<qint64> RatingIds(int64_t userId) const {
+        std::set<qint64> ids;
+        for (const Sim::TRating& r : Shop(userId).ratings)
+            if (!Masked(server->market().Buyers().at(r.buyer).nick))
+                ids.insert(r.id);
+        return ids;
+    }
+    std::set<qint64> BuyerIds(int64_t userId) const {
+        std::set<qint64> ids;
+        for (const Sim::TRating& r : Shop(userId).ratings) {
+            const Sim::TBuyer& b = server->market().Buyers().at(r.buyer);
+            if (!Masked(b.nick))
+                ids.insert(b.userId);
+        }
+        return ids;
+    }
+    std::set<qint64> Column(const QString& sql) {
+        std::set<qint64> out;
+        const int n = db.db.BuildDS(sql);
+        for (int i = 0; i < n; ++i, db.db.MoveNext())
+            out.insert(db.db.GetFieldValue(QStringLiteral("v")).toLongLong());
+        db.db.CloseDS();
+        return out;
+    }
+
+    std::unique_ptr<Sim::TSimServer> server;
+    TWebSettings web;
+    TCustTestDb db;
+    QVector<int64_t> peers;
+};
+
+} // namespace
+
+TEST_F(Harvest, FirstRunSavesEveryBuyerAndTheNextReadsOnlyWhatIsNew) {
+    const TRunLog first = RunToEnd();
+    ASSERT_TRUE(first.summary);
+    EXPECT_TRUE(first.summary->finished);
+    ASSERT_EQ(first.peers.size(), 3);
+    std::set<qint64> trades, buyers;
+    for (int i = 0; i < 3; ++i) {
+        const THarvestPeerResult& r = first.peers.at(i);
+        EXPECT_EQ(r.shop.userId, peers.at(i));
+        EXPECT_EQ(r.stop, THarvestStop::LastPage);
+        EXPECT_EQ(r.pages, Pages(Shop(peers.at(i))));
+        const auto ids = RatingIds(peers.at(i));
+        EXPECT_EQ(r.newTrades, static_cast<int>(ids.size()));
+        trades.insert(ids.begin(), ids.end());
+        const auto b = BuyerIds(peers.at(i));
+        buyers.insert(b.begin(), b.end());
+    }
+    EXPECT_EQ(Column(QStringLiteral("select recordId as v from customer_trade")), trades);
+    EXPECT_EQ(Column(QStringLiteral("select userId as v from customer_base where classId=7")),
+              buyers);
+
+    // 25 new ratings for the second peer: a whole first page of new ones, then known ones.
+    const auto added = server->addRatings(peers.at(1), 25);
+    ASSERT_EQ(added.size(), 25);
+    std::set<qint64> addedIds, addedBuyers;
+    for (const Sim::TRating& r : added) {
+        const Sim::TBuyer& b = server->market().Buyers().at(r.buyer);
+        if (!Masked(b.nick)) {
+            addedIds.insert(r.id);
+            if (!buyers.count(b.userId))
+                addedBuyers.insert(b.userId);
+        }
+    }
+    server->clearRequests();
+    const TRunLog second = RunToEnd();
+    ASSERT_TRUE(second.summary);
+    EXPECT_TRUE(second.summary->finished);
+    ASSERT_EQ(second.peers.size(), 3);
+    const auto requests = RateRequests();
+    EXPECT_EQ(requests.at(peers.at(0)), 1);
+    EXPECT_EQ(requests.at(peers.at(1)), 2);
+    EXPECT_EQ(requests.at(peers.at(2)), 1);
+    EXPECT_EQ(second.peers.at(0).newTrades, 0);
+    EXPECT_EQ(second.peers.at(2).newTrades, 0);
+    EXPECT_EQ(second.peers.at(1).newTrades, static_cast<int>(addedIds.size()));
+    EXPECT_EQ(second.peers.at(1).newBuyers, static_cast<int>(addedBuyers.size()));
+    for (const THarvestPeerResult& r : second.peers)
+        EXPECT_EQ(r.stop, THarvestStop::Known) << r.shop.taobaoID.toStdString();
+    trades.insert(addedIds.begin(), addedIds.end());
+    EXPECT_EQ(Column(QStringLiteral("select recordId as v from customer_trade")), trades);
+}
+
+TEST_F(Harvest, FullRunReadsEverythingAgainWithoutDuplicates) {
+    ASSERT_TRUE(RunToEnd().summary);
+    const auto trades = Column(QStringLiteral("select recordId as v from customer_trade"));
+    const auto customers = Column(QStringLiteral("select userId as v from customer_base"));
+    server->clearRequests();
+    const TRunLog full = RunToEnd(true);
+    ASSERT_TRUE(full.summary);
+    EXPECT_TRUE(full.summary->finished);
+    const auto requests = RateRequests();
+    for (int64_t p : peers)
+        EXPECT_EQ(requests.at(p), Pages(Shop(p)));
+    EXPECT_EQ(Column(QStringLiteral("select recordId as v from customer_trade")), trades);
+    EXPECT_EQ(Column(QStringLiteral("select userId as v from customer_base")), customers);
+    EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) as v from customer_trade")),
+              static_cast<int64_t>(trades.size()));
+}
+
+// A run whose program dies after the second peer continues with the third only.
+TEST_F(Harvest, ARunCutShortResumesWithThePeersNotDone) {
+    {
+        TRunLog log;
+        auto h = Make(log);
+        // The "crash" comes while it waits for the third peer.
+        QObject::connect(h.get(), &THarvestObj::PeerDone, [&](const THarvestPeerResult&) {
+            if (log.peers.size() == 2)
+                h->SetPauseMs(60000);
+        });
+        ASSERT_TRUE(h->Start(peers, 7, false));
+        ASSERT_TRUE(RunUntil([&] { return log.peers.size() == 2; }));
+        EXPECT_FALSE(log.summary.has_value());
+    } // gone without finishing, as after a kill
+    server->clearRequests();
+    const auto before = db.Scalar(QStringLiteral("select count(*) as v from customer_trade"));
+
+    TRunLog log;
+    auto h = Make(log);
+    const auto pending = h->PendingRun();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->total, 3);
+    ASSERT_EQ(pending->pending.size(), 1);
+    EXPECT_EQ(pending->pending.first().shop.userId, peers.at(2));
+    EXPECT_EQ(pending->intoClass, 7);
+    ASSERT_TRUE(h->Resume());
+    ASSERT_TRUE(RunUntil([&] { return log.summary.has_value(); }));
+    EXPECT_EQ(log.started, QVector<int>{3});
+    ASSERT_EQ(log.peers.size(), 1);
+    EXPECT_EQ(log.peers.first().shop.userId, peers.at(2));
+    EXPECT_TRUE(log.summary->finished);
+    EXPECT_EQ(log.summary->done, 3);
+    const auto requests = RateRequests();
+    EXPECT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests.count(peers.at(2)), 1u);
+    EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) as v from customer_trade")),
+              before + static_cast<int64_t>(RatingIds(peers.at(2)).size()));
+    EXPECT_FALSE(h->PendingRun());
+}
+
+// Stopping keeps the current peer to do and saves nothing of it; failures in a row give up
+// on a peer but not on the run.
+TEST_F(Harvest, StopAndFailuresLeaveThePeerToDo) {
+    {
+        TRunLog log;
+        auto h = Make(log);
+        ASSERT_TRUE(h->Start(peers, 7, false));
+        ASSERT_TRUE(RunUntil([&] { return log.started.size() == 1; }));
+        h->Stop();
+        ASSERT_TRUE(RunUntil([&] { return log.summary.has_value(); }));
+        ASSERT_EQ(log.peers.size(), 1);
+        EXPECT_EQ(log.peers.first().stop, THarvestStop::Stopped);
+        EXPECT_TRUE(log.summary->stopped);
+        EXPECT_FALSE(log.summary->finished);
+        EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) as v from customer_trade")), 0);
+        EXPECT_EQ(h->PendingRun()->pending.size(), 3);
+    }
+    // The first peer's pages fail five times in a row: it is given up, the others are done.
+    Sim::TFaultSpec five;
+    five.count = THarvestObj::MaxRetries;
+    server->setFault(Sim::TFault::Http500, five);
+    TRunLog log;
+    auto h = Make(log);
+    int failures = 0;
+    QObject::connect(h.get(), &THarvestObj::NetFail, [&](int) { ++failures; });
+    ASSERT_TRUE(h->Resume());
+    ASSERT_TRUE(RunUntil([&] { return log.summary.has_value(); }));
+    EXPECT_EQ(failures, THarvestObj::MaxRetries);
+    ASSERT_EQ(log.peers.size(), 3);
+    EXPECT_EQ(log.peers.at(0).stop, THarvestStop::Failed);
+    EXPECT_EQ(log.peers.at(0).newTrades, 0);
+    EXPECT_EQ(log.summary->failed, 1);
+    EXPECT_FALSE(log.summary->finished);
+    const auto pending = h->PendingRun();
+    ASSERT_TRUE(pending);
+    ASSERT_EQ(pending->pending.size(), 1);
+    EXPECT_EQ(pending->pending.first().shop.userId, peers.at(0));
+}
