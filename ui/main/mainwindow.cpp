@@ -419,6 +419,12 @@ void TFmMain::UpdateTabs() {
         imgTab2->SetState(TButtonState::btMouseDown);
 }
 
+void TFmMain::AreaPageChanged() {
+    auto* frame = qobject_cast<QWidget*>(sender());
+    if (frame == nullptr || frame == FAreas[FFunIndex].area.frame)
+        UpdateTabs();
+}
+
 void TFmMain::TabClicked(TSMImgBtn* tab) {
     const int page = tab->objectName() == QLatin1String("imgTab1") ? 0 : 2;
     if (FFunIndex == 0)

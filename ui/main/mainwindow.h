@@ -121,6 +121,8 @@ public Q_SLOTS:
     // The desktop session is ending: close without asking.
     void SessionEnding();
     void ToggleMaximise();
+    // An area changed its page by itself: the tabs follow when it is the area shown.
+    void AreaPageChanged();
 
 Q_SIGNALS:
     // To the peers area: show page 0 (find) or 2 (manage).
