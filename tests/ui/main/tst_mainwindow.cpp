@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -418,6 +419,24 @@ private Q_SLOTS:
         QCOMPARE(w->geometry(), QRect(30, 40, 950, 600));
         QVERIFY(w->mask().contains(QPoint(940, 590)));
         QVERIFY(!w->mask().contains(QPoint(0, 599)));
+    }
+
+    // Where the window manager cannot move it (here: offscreen), the title drags it by hand.
+    void draggingTheTitleMovesTheWindow() {
+        auto w = Open();
+        w->move(100, 100);
+        const QPoint start = w->imgCaption->mapToGlobal(QPoint(200, 40));
+        const auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+            QMouseEvent e(type, QPointF(w->imgCaption->mapFromGlobal(global)), QPointF(global),
+                          Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(w->imgCaption, &e);
+        };
+        send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+        send(QEvent::MouseMove, start + QPoint(60, 40), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, start + QPoint(60, 40), Qt::NoButton);
+        QCOMPARE(w->pos(), QPoint(160, 140));
+        send(QEvent::MouseMove, start + QPoint(200, 200), Qt::NoButton);
+        QCOMPARE(w->pos(), QPoint(160, 140));
     }
 
     void destructionStopsTheKeepAliveBeforeTheAreas() {
