@@ -65,7 +65,9 @@ TDataSync::TDataSync(TSWObject* AOwner, const QString& AWebSite, const TWebSetti
 TDataSync::~TDataSync() = default;
 
 TAnswer TDataSync::Send(const QString& act, const TParams& params) {
-    return ReadAnswer(FIdHttp->Get(BuildUrl(FWebSite, act, params)));
+    const THttpResponse response = FIdHttp->Get(BuildUrl(FWebSite, act, params));
+    FTransportError = response.ok ? QString() : response.error;
+    return ReadAnswer(response);
 }
 
 bool TDataSync::Conclude(Action action, const TAnswer& answer) {

@@ -29,6 +29,8 @@ public:
     bool FeedBack(const QString& sessionKey, const QString& text, QString& messageId);
 
     QString WebSite() const { return FWebSite; }
+    // Why the last request got no answer (the network's own words); empty when one came.
+    QString TransportError() const { return FTransportError; }
 
 private:
     enum Action { Register, Login, ModifyPassword, FindPass, Feedback, ActionCount };
@@ -40,6 +42,7 @@ private:
                const QString& version);
 
     QString FWebSite;
+    QString FTransportError;
     std::unique_ptr<THttpClient> FIdHttp;
 };
 

@@ -65,6 +65,18 @@ qint64 TShopLookupParser::ParseNickSearchPage(const QString& page) const {
     return id > 0 ? id : 0;
 }
 
+int16_t SellerCreditGrade(int64_t points) {
+    // The marketplace's published thresholds: the last points of grades 0 to 19.
+    static constexpr int64_t kLast[] = {3,      10,     40,      90,      150,     250,     500,
+                                        1000,   2000,   5000,    10000,   20000,   50000,   100000,
+                                        200000, 500000, 1000000, 2000000, 5000000, 10000000};
+    int16_t grade = 0;
+    for (const int64_t last : kLast)
+        if (points > last)
+            ++grade;
+    return grade;
+}
+
 bool TShopLookupParser::ParseShopRatePage(const QString& page, TShop& shop) const {
     const TRegexSubject subject(page);
     const auto hidden = FShopIdHidden.Match(subject);
@@ -83,10 +95,11 @@ bool TShopLookupParser::ParseShopRatePage(const QString& page, TShop& shop) cons
     if (const auto m = FGoodsAmount.Match(subject))
         shop.goodsAmount = PatternText::ToInt32(m->Group(1));
     if (const auto m = FCredit.Match(subject)) {
-        // The field is 16-bit: a number it cannot hold reads as 0 instead of wrapping.
-        const int credit = PatternText::ToInt32(m->Group(1));
-        shop.creditGrade =
-            static_cast<int16_t>(credit <= std::numeric_limits<int16_t>::max() ? credit : 0);
+        // All digits but past 64 bits: far above the last threshold.
+        const QString digits = m->Group(1);
+        const qint64 points = PatternText::ToInt64(digits);
+        shop.creditGrade = SellerCreditGrade(
+            points == 0 && digits.count(QLatin1Char('0')) != digits.size() ? INT64_MAX : points);
     }
     return true;
 }

@@ -18,6 +18,10 @@ constexpr int ShopHome = 1; // http://<label>.<marketplace or mall domain>[/]
 constexpr int RatePage = 2; // [http://]<rate host>/user-rate-...
 } // namespace ShopKeyKind
 
+// The credit grade (0-20, the index of its picture) of a seller's credit points: 4-10 is one
+// heart, ..., above 10,000,000 five gold crowns; under 4 is none.
+int16_t SellerCreditGrade(int64_t points);
+
 // The page parsers of the lookup, compiled once for the endpoints given.
 class TShopLookupParser {
 public:

@@ -2,11 +2,14 @@
 
 #include "account/datasync.h"
 #include "core/smsystem.h"
+#include "core/textcodec.h"
 #include "store/accountdb.h"
 #include "store/swunidriver.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
@@ -60,12 +63,26 @@ bool TRetryCounter::Failed() {
 
 bool TCliArgs::Accept(const QStringList& words, int positional, const QStringList& known,
                       const QString& usage, const QStringList& switches) {
+    // Unknown names first, read the way Parse reads them, so that "--bogus" at the end is
+    // called unknown rather than short of a value.
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString& w = words.at(i);
+        if (!w.startsWith(QLatin1String("--")) || w.size() == 2)
+            continue;
+        const QString name = w.mid(2).section(QLatin1Char('='), 0, 0);
+        if (!known.contains(name)) {
+            TCliContext::Say(QStringLiteral("unknown option --%1; usage: %2").arg(name, usage));
+            return false;
+        }
+        if (!w.contains(QLatin1Char('=')) && !switches.contains(name))
+            ++i;
+    }
     QString error;
     if (!Parse(words, switches, &error)) {
         TCliContext::Say(error);
         return false;
     }
-    if (FPositional.size() != positional || !Unknown(known).isEmpty()) {
+    if (FPositional.size() != positional) {
         TCliContext::Say(QStringLiteral("usage: ") + usage);
         return false;
     }
@@ -75,25 +92,29 @@ bool TCliArgs::Accept(const QStringList& words, int positional, const QStringLis
 TCliContext::TCliContext() = default;
 
 TCliContext::~TCliContext() {
-    CloseOutput();
     if (SWGlobal == FSession.get())
         SWGlobal = nullptr;
 }
 
 void TCliContext::Say(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stderr);
+    const QString english = ExplainProgramText(text);
+    const QString line = english.isEmpty() ? text : text + QStringLiteral(" (") + english + u')';
+    std::fputs(line.toUtf8().constData(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 
-QString TCliContext::ReadPassword() const {
-    const QByteArray env = qgetenv("TROVEX_PASSWORD");
+namespace {
+
+// Read from the environment variable, else asked on the terminal without echo.
+QString ReadSecret(const char* variable, const char* prompt) {
+    const QByteArray env = qgetenv(variable);
     if (!env.isEmpty())
-        return QString::fromUtf8(env);
+        return QString::fromUtf8(env).trimmed();
     FILE* tty = std::fopen("/dev/tty", "r+");
     if (!tty)
         return {};
-    std::fputs("Password: ", tty);
+    std::fputs(prompt, tty);
     std::fflush(tty);
     termios saved{};
     const int fd = fileno(tty);
@@ -114,6 +135,44 @@ QString TCliContext::ReadPassword() const {
     return QString::fromUtf8(buffer).trimmed();
 }
 
+const QString kTooShort = QStringLiteral("您所输入的密码过短！");
+
+} // namespace
+
+QString PasswordProblem(const QString& password, bool forNew) {
+    if (forNew && password.size() < 6)
+        return kTooShort;
+    if (forNew &&
+        std::any_of(password.cbegin(), password.cend(), [](QChar c) { return c.isSpace(); }))
+        return QStringLiteral("a password cannot hold a space");
+    if (!TextCodec::IsGbkEncodable(password))
+        return QStringLiteral("the password holds a character that the account service cannot "
+                              "tell apart from others (it has no GBK form); use another one");
+    return {};
+}
+
+bool TCliContext::OpenSession() {
+    if (FSession)
+        return true;
+    if (!FHome.isEmpty()) {
+        const QString home = QDir(FHome).absolutePath();
+        if (!QDir().mkpath(home) || !QFileInfo(home).isDir() || !QFileInfo(home).isWritable()) {
+            Say(QStringLiteral("cannot create the program folder %1 (--home)").arg(home));
+            return false;
+        }
+        qputenv("TROVEX_HOME", QFile::encodeName(home));
+        TSWSystem::ResetAppPath();
+    }
+    const QString folder = TSWSystem::GetAppPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        Say(QStringLiteral("cannot create the program folder %1").arg(folder));
+        return false;
+    }
+    FSession = std::make_unique<TSWGlobal>(folder, nullptr);
+    SWGlobal = FSession.get();
+    return true;
+}
+
 int TCliContext::Login() {
     return Enter(false);
 }
@@ -122,17 +181,18 @@ int TCliContext::Register() {
     return Enter(true);
 }
 
-int TCliContext::Enter(bool registerFirst) {
-    if (!FHome.isEmpty()) {
-        qputenv("TROVEX_HOME", QDir(FHome).absolutePath().toUtf8());
-        TSWSystem::ResetAppPath();
-    }
-    FSession = std::make_unique<TSWGlobal>(TSWSystem::GetAppPath(), nullptr);
-    SWGlobal = FSession.get();
+int TCliContext::ChangePassword() {
+    return Enter(false, true);
+}
 
-    const QString user = FUser.isEmpty() ? FSession->LoginUser().id : FUser;
+int TCliContext::Enter(bool registerFirst, bool changePassword) {
+    if (!OpenSession())
+        return CliExit::Usage;
+
+    const QString lastUser = FSession->LoginUser().id;
+    const QString user = FUser.isEmpty() ? lastUser : FUser;
     if (user.isEmpty()) {
-        Say(QStringLiteral("No account given: use --user NAME."));
+        Say(QStringLiteral("no account given: use --user NAME"));
         return CliExit::Usage;
     }
     QString nameError;
@@ -140,30 +200,79 @@ int TCliContext::Enter(bool registerFirst) {
         Say(nameError);
         return CliExit::Usage;
     }
-    const QString password = ReadPassword();
+    const QString password = ReadSecret("TROVEX_PASSWORD", "Password: ");
     if (password.isEmpty()) {
-        Say(QStringLiteral("No password: set TROVEX_PASSWORD or type it at the prompt."));
+        Say(QStringLiteral("no password: set TROVEX_PASSWORD or type it at the prompt"));
         return CliExit::LoginFailed;
+    }
+    // Refused here, before anything is sent.
+    if (const QString problem = PasswordProblem(password, registerFirst); !problem.isEmpty()) {
+        Say(problem);
+        return CliExit::Usage;
+    }
+    QString newPassword;
+    if (changePassword) {
+        newPassword = ReadSecret("TROVEX_NEW_PASSWORD", "New password: ");
+        if (qEnvironmentVariableIsEmpty("TROVEX_NEW_PASSWORD") && !newPassword.isEmpty() &&
+            ReadSecret("TROVEX_NEW_PASSWORD", "New password again: ") != newPassword) {
+            Say(QStringLiteral("the two new passwords differ"));
+            return CliExit::Usage;
+        }
+        if (newPassword.isEmpty()) {
+            Say(QStringLiteral("no new password: set TROVEX_NEW_PASSWORD or type it at the "
+                               "prompt"));
+            return CliExit::Usage;
+        }
+        if (const QString problem = PasswordProblem(newPassword, true); !problem.isEmpty()) {
+            Say(problem);
+            return CliExit::Usage;
+        }
+        if (newPassword == password) {
+            Say(QStringLiteral("新密码和原密码未改变！"));
+            return CliExit::Usage;
+        }
     }
 
     // [web] proxy is for the marketplace and the messenger, not for our own service.
     TWebSettings serviceWeb = FSession->Web();
     serviceWeb.proxy.clear();
     TDataSync sync(nullptr, FSession->Servlet(), serviceWeb);
+    // A service that did not answer: say where it was asked and what the network said.
+    auto sayFailure = [&] {
+        Say(sync.GetLastError());
+        if (!sync.TransportError().isEmpty())
+            Say(QStringLiteral("the account service at %1 ([web] servlet) cannot be reached: %2")
+                    .arg(FSession->Servlet(), sync.TransportError()));
+    };
     TUser account;
     if (registerFirst) {
         if (sync.UserRegister(user, password, account, FSession->Version()))
             Say(sync.GetLastError());
         else if (sync.GetLastError() != DataSyncResultText(QStringLiteral("register"), -2)) {
-            Say(sync.GetLastError());
+            sayFailure();
             return CliExit::LoginFailed;
         }
     }
     if (!sync.UserLogin(user, password, account, FSession->Version())) {
-        Say(sync.GetLastError());
+        sayFailure();
         return CliExit::LoginFailed;
     }
     FSession->SetLoginUser(account);
+    // The next run can leave --user out. A remembered password belongs to the account
+    // that was there before, so it goes when the account changes.
+    if (user != lastUser && !FSession->SetAccount(user, QString(), 0))
+        Say(QStringLiteral("note: cannot write [user] id to %1").arg(FSession->IniPath()));
+
+    if (changePassword) {
+        QString newKey;
+        if (!sync.AltPassword(user, account.sessionKey, password, newPassword, newKey)) {
+            sayFailure();
+            return CliExit::LoginFailed;
+        }
+        Say(sync.GetLastError());
+        FSession->LoginUser().sessionKey = newKey;
+        return CliExit::Ok;
+    }
 
     QString message;
     if (!TSWAccountDB::OpenAccountData(*FSession, user, &message)) {
@@ -177,26 +286,40 @@ TSWUniDriver& TCliContext::DB() {
     return *TSWAccountDB::Driver(*FSession);
 }
 
-bool TCliContext::SetOutputFile(const QString& path) {
-    CloseOutput();
-    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!f)
+bool TCliContext::OpenOutputFile(const QString& path) {
+    FOut.reset();
+    if (QFileInfo(path).isDir()) {
+        Say(QStringLiteral("cannot write %1 (--out): it is a folder").arg(path));
         return false;
-    FOut = f;
+    }
+    auto out = std::make_unique<QSaveFile>(path);
+    if (!out->open(QIODevice::WriteOnly)) {
+        Say(QStringLiteral("cannot write %1 (--out): %2").arg(path, out->errorString()));
+        return false;
+    }
+    FOut = std::move(out);
     return true;
 }
 
-void TCliContext::CloseOutput() {
-    if (FOut && FOut != stdout)
-        std::fclose(FOut);
-    FOut = stdout;
+bool TCliContext::CommitOutput() {
+    if (!FOut)
+        return true;
+    const std::unique_ptr<QSaveFile> out = std::move(FOut);
+    if (!out->commit()) {
+        Say(QStringLiteral("cannot write %1 (--out): %2").arg(out->fileName(), out->errorString()));
+        return false;
+    }
+    return true;
 }
 
 void TCliContext::EmitLine(const TJsonValue& object) {
-    const QByteArray line = object.toJson().toUtf8();
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), FOut);
-    std::fputc('\n', FOut);
-    std::fflush(FOut);
+    const QByteArray line = object.toJson().toUtf8() + '\n';
+    if (FOut) {
+        FOut->write(line);
+        return;
+    }
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
 }
 
 TJsonObjectBuilder& TJsonObjectBuilder::Add(const QString& name, const QString& value) {

@@ -3,9 +3,9 @@
 #include "core/lenientjson.h"
 #include "core/swglobal.h"
 
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -18,6 +18,8 @@ constexpr int Usage = 1;
 constexpr int NotFound = 2;
 constexpr int LoginFailed = 3;
 constexpr int CrawlFailed = 4;
+constexpr int Interrupted = 130; // SIGINT
+constexpr int Terminated = 143;  // SIGTERM
 } // namespace CliExit
 
 // Counts a crawl's consecutive network failures. The crawlers retry without limit, as a
@@ -74,33 +76,57 @@ public:
     void SetHome(const QString& home) { FHome = home; }
     void SetUser(const QString& user) { FUser = user; }
 
+    // Points the session at the program folder of --home (created when missing) and
+    // creates the session without logging in. False when the folder cannot be made (said).
+    bool OpenSession();
     // Creates the session, logs in through the account service and opens the account's
-    // database. Returns CliExit::Ok or the code to exit with (a message went to stderr).
+    // database; the account becomes [user] id. Returns CliExit::Ok or the code to exit with
+    // (a message went to stderr).
     int Login();
     // Registers the account with the account service first (an account that exists already
     // is logged in instead), then as Login().
     int Register();
+    // Logs in with the current password, then changes it to the new one.
+    int ChangePassword();
 
     TSWGlobal& Session() { return *FSession; }
     TSWUniDriver& DB();
 
     // One compact JSON object on its own line of stdout (or of the --out file).
     void EmitLine(const TJsonValue& object);
-    // Results go to this file from now on instead of stdout; false when it cannot be opened.
-    bool SetOutputFile(const QString& path);
-    void CloseOutput();
+    // Results go to a side file of this path from now on instead of stdout; it replaces the
+    // path only at CommitOutput, so a failed or killed run leaves the old file as it was.
+    // False when it cannot be created (said on stderr).
+    bool OpenOutputFile(const QString& path);
+    // Renames the side file into place (nothing to do for stdout). False when that failed
+    // (said on stderr).
+    bool CommitOutput();
+    bool HasOutputFile() const { return FOut != nullptr; }
 
+    // The marketplace requests go through [web] proxy; says which proxy and why when it
+    // cannot be reached, before any request is sent.
+    bool CheckProxy();
+
+    // One line on stderr. The program's own texts (messages of the models and the account
+    // service, in Chinese) are followed by a short English explanation.
     static void Say(const QString& text);
 
 private:
-    QString ReadPassword() const;
-    int Enter(bool registerFirst);
+    int Enter(bool registerFirst, bool changePassword = false);
 
     QString FHome;
     QString FUser;
     std::unique_ptr<TSWGlobal> FSession;
-    FILE* FOut = stdout;
+    std::unique_ptr<QSaveFile> FOut;
 };
+
+// English explanation of one of the program's own texts; empty for any other text.
+QString ExplainProgramText(const QString& text);
+
+// What a password must be: a character GBK lacks would reach the service as "?", so two
+// different passwords would be one. `forNew` adds the registration rules (at least 6
+// characters, no space). Empty when it is fine, else the reason.
+QString PasswordProblem(const QString& password, bool forNew);
 
 // Builders of JSON objects with members in a fixed order.
 class TJsonObjectBuilder {

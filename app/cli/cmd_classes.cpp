@@ -34,21 +34,25 @@ std::optional<int32_t> ResolveClass(TCliContext& ctx, ClassKind kind, const QStr
             if (rec.className.compare(name, Qt::CaseInsensitive) == 0)
                 return rec.classId;
     }
-    TCliContext::Say(QStringLiteral("No class named %1.").arg(name));
+    TCliContext::Say(QStringLiteral("no class named %1").arg(name));
     return std::nullopt;
 }
 
 int CmdClasses(TCliContext& ctx, const QStringList& words) {
-    const auto kind = words.size() == 1 ? KindOf(words.first()) : std::nullopt;
+    const QString usage = QStringLiteral("classes peers|customers");
+    TCliArgs args;
+    if (!args.Accept(words, 1, {}, usage))
+        return CliExit::Usage;
+    const auto kind = KindOf(args.Positional().first());
     if (!kind) {
-        TCliContext::Say(QStringLiteral("usage: classes peers|customers"));
+        TCliContext::Say(QStringLiteral("usage: ") + usage);
         return CliExit::Usage;
     }
     if (const int rc = ctx.Login())
         return rc;
     TClassList list;
     if (ClassList(ctx, *kind, list) < 0) {
-        TCliContext::Say(QStringLiteral("The classes cannot be read."));
+        TCliContext::Say(QStringLiteral("the classes cannot be read"));
         return CliExit::Usage;
     }
     for (const TClassRec& rec : list.data)
@@ -57,9 +61,8 @@ int CmdClasses(TCliContext& ctx, const QStringList& words) {
 }
 
 int CmdRegister(TCliContext& ctx, const QStringList& words) {
-    if (!words.isEmpty()) {
-        TCliContext::Say(QStringLiteral("usage: register"));
+    TCliArgs args;
+    if (!args.Accept(words, 0, {}, QStringLiteral("register")))
         return CliExit::Usage;
-    }
     return ctx.Register();
 }

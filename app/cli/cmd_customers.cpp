@@ -43,7 +43,7 @@ TJsonValue CustomerWithTrades(const TCustomer& customer, const TTradeRecordList&
 
 // Runs the rating crawler over every page of the shop into the model; true when it reached
 // the last page.
-bool Crawl(const TShop& shop, TNetCustTradeObj& model) {
+bool Crawl(const TShop& shop, TNetCustTradeObj& model, TStopSignals& stop) {
     TNetCustomerProxyObj crawler(CurrentWebSettings());
     crawler.SetShopType(1);
     crawler.SetUserId(shop.userId);
@@ -62,19 +62,30 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model) {
         },
         Qt::BlockingQueuedConnection);
     const bool complete = RunCrawl(crawler, &TNetCustomerProxyObj::RateNetFail,
-                                   &TNetCustomerProxyObj::RateDone, retries);
+                                   &TNetCustomerProxyObj::RateDone, retries, stop);
     crawler.WaitFinished(60000);
     return complete;
+}
+
+// A shop address, rating page address or nickname; nothing to look up when blank.
+bool KeyGiven(const TCliArgs& args) {
+    if (!args.Positional().first().trimmed().isEmpty())
+        return true;
+    TCliContext::Say(QStringLiteral("KEY is empty: give a shop address, a rating page address or "
+                                    "a seller nickname"));
+    return false;
 }
 
 } // namespace
 
 int CmdLookupShop(TCliContext& ctx, const QStringList& words) {
     TCliArgs args;
-    if (!args.Accept(words, 1, {}, QStringLiteral("lookup-shop KEY")))
+    if (!args.Accept(words, 1, {}, QStringLiteral("lookup-shop KEY")) || !KeyGiven(args))
         return CliExit::Usage;
     if (const int rc = ctx.Login())
         return rc;
+    if (!ctx.CheckProxy())
+        return CliExit::CrawlFailed;
     const auto shop = LookUp(args.Positional().first());
     if (!shop)
         return CliExit::NotFound;
@@ -85,18 +96,26 @@ int CmdLookupShop(TCliContext& ctx, const QStringList& words) {
 int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
     TCliArgs args;
     if (!args.Accept(words, 1, {QStringLiteral("out"), QStringLiteral("save")},
-                     QStringLiteral("find-customers KEY [--out FILE] [--save CLASS]")))
+                     QStringLiteral("find-customers KEY [--out FILE] [--save CLASS]")) ||
+        !KeyGiven(args))
         return CliExit::Usage;
-    if (args.Has(QStringLiteral("save")) &&
-        args.Value(QStringLiteral("save")).trimmed().isEmpty()) {
+    const QString saveClass = args.Value(QStringLiteral("save")).trimmed();
+    if (args.Has(QStringLiteral("save")) && saveClass.isEmpty()) {
         TCliContext::Say(QStringLiteral("--save needs a class name"));
         return CliExit::Usage;
     }
+    if (!ctx.OpenSession())
+        return CliExit::Usage;
+    if (args.Has(QStringLiteral("out")) && !ctx.OpenOutputFile(args.Value(QStringLiteral("out"))))
+        return CliExit::Usage;
     if (const int rc = ctx.Login())
         return rc;
+    if (!ctx.CheckProxy())
+        return CliExit::CrawlFailed;
+    TStopSignals stop;
     const auto shop = LookUp(args.Positional().first());
     if (!shop)
-        return CliExit::NotFound;
+        return stop.Caught() ? stop.ExitCode() : CliExit::NotFound;
     TCliContext::Say(QStringLiteral("shop %1 (%2), seller id %3")
                          .arg(shop->shopName, shop->taobaoID)
                          .arg(shop->userId));
@@ -106,46 +125,51 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
         TCliContext::Say(model.GetLastError());
         return CliExit::LoginFailed;
     }
-    const bool complete = Crawl(*shop, model);
+    const bool complete = Crawl(*shop, model, stop);
+    if (stop.Caught())
+        TCliContext::Say(QStringLiteral("stopped by %1: %2 customers found")
+                             .arg(QLatin1String(stop.Name()))
+                             .arg(model.Customer()->RecordCount()));
 
-    if (args.Has(QStringLiteral("out")) && !ctx.SetOutputFile(args.Value(QStringLiteral("out")))) {
-        TCliContext::Say(QStringLiteral("cannot write %1").arg(args.Value(QStringLiteral("out"))));
-        return CliExit::Usage;
-    }
     model.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
         ctx.EmitLine(CustomerWithTrades(c, trades));
         return true;
     });
-    ctx.CloseOutput();
+    const bool written = ctx.CommitOutput();
 
-    if (args.Has(QStringLiteral("save"))) {
+    // The crawl is saved whatever became of --out.
+    bool saved = true;
+    if (!saveClass.isEmpty()) {
+        saved = false;
         TCustomerClassObj classes(&ctx.DB());
-        const int32_t classId = classes.EnsureClass(args.Value(QStringLiteral("save")).trimmed());
+        const int32_t classId = classes.EnsureClass(saveClass);
+        TCustomerManageObj store(&ctx.DB());
         if (classId < 0) {
             TCliContext::Say(classes.GetLastError());
-            return CliExit::Usage;
-        }
-        TCustomerManageObj store(&ctx.DB());
-        if (!store.BeginSave()) {
+        } else if (!store.BeginSave()) {
             TCliContext::Say(ctx.DB().LastDbError());
-            return CliExit::Usage;
+        } else {
+            model.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
+                TCustomer one = c;
+                one.classId = classId;
+                store.DoAddCustomer(one, trades);
+                return true;
+            });
+            saved = store.EndSave();
+            if (!saved)
+                TCliContext::Say(store.GetLastError());
+            else
+                TCliContext::Say(QStringLiteral("saved %1 customers into class %2 (%3 skipped)")
+                                     .arg(store.SavedCount())
+                                     .arg(classId)
+                                     .arg(store.SkippedCount()));
         }
-        model.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
-            TCustomer saved = c;
-            saved.classId = classId;
-            store.DoAddCustomer(saved, trades);
-            return true;
-        });
-        if (!store.EndSave()) {
-            TCliContext::Say(store.GetLastError());
-            return CliExit::Usage;
-        }
-        TCliContext::Say(QStringLiteral("saved %1 customers into class %2 (%3 skipped)")
-                             .arg(store.SavedCount())
-                             .arg(classId)
-                             .arg(store.SkippedCount()));
     }
     TCliContext::Say(QStringLiteral("%1 customers").arg(model.Customer()->RecordCount()));
+    if (stop.Caught())
+        return stop.ExitCode();
+    if (!written || !saved)
+        return CliExit::Usage;
     return complete ? CliExit::Ok : CliExit::CrawlFailed;
 }
 
@@ -165,8 +189,20 @@ int CmdListCustomers(TCliContext& ctx, const QStringList& words) {
         TCliContext::Say(store.GetLastError());
         return CliExit::Usage;
     }
+    // The view derives its customers from their trades, which carry no class: take each
+    // customer's from where it is stored.
+    QHash<int64_t, int32_t> classOf;
+    const int rows = ctx.DB().BuildDS(QStringLiteral("select userId,classId from customer_base"));
+    for (int i = 0; i < rows; ++i) {
+        classOf.insert(ctx.DB().GetFieldValue(QStringLiteral("userId")).toLongLong(),
+                       ctx.DB().GetFieldValue(QStringLiteral("classId")).toInt());
+        ctx.DB().MoveNext();
+    }
+    ctx.DB().CloseDS();
     store.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
-        ctx.EmitLine(CustomerWithTrades(c, trades));
+        TCustomer stored = c;
+        stored.classId = classOf.value(c.userId, c.classId);
+        ctx.EmitLine(CustomerWithTrades(stored, trades));
         return true;
     });
     return CliExit::Ok;

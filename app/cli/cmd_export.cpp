@@ -5,6 +5,8 @@
 #include "shops/shopmanage.h"
 #include "store/export/gridexport.h"
 
+#include <QFileInfo>
+
 int CmdExport(TCliContext& ctx, const QStringList& words) {
     const QString usage = QStringLiteral("export peers|customers --class NAME|all|unclassified "
                                          "--format xls|xlsx|csv|txt|htm|rtf --out FILE");
@@ -14,10 +16,22 @@ int CmdExport(TCliContext& ctx, const QStringList& words) {
                      usage))
         return CliExit::Usage;
     const QString kindWord = args.Positional().first();
-    const auto format = ExportFormatFromName(args.Value(QStringLiteral("format")));
+    const QString formatWord = args.Value(QStringLiteral("format"));
+    const auto format = ExportFormatFromName(formatWord);
+    if (args.Has(QStringLiteral("format")) && !format) {
+        TCliContext::Say(QStringLiteral("--format %1 is not a format; use xls, xlsx, csv, txt, "
+                                        "htm or rtf")
+                             .arg(formatWord));
+        return CliExit::Usage;
+    }
     if ((kindWord != QLatin1String("peers") && kindWord != QLatin1String("customers")) || !format ||
         args.Value(QStringLiteral("out")).isEmpty() || !args.Has(QStringLiteral("class"))) {
         TCliContext::Say(QStringLiteral("usage: ") + usage);
+        return CliExit::Usage;
+    }
+    if (QFileInfo(args.Value(QStringLiteral("out"))).isDir()) {
+        TCliContext::Say(QStringLiteral("cannot write %1 (--out): it is a folder; give a file name")
+                             .arg(args.Value(QStringLiteral("out"))));
         return CliExit::Usage;
     }
     if (const int rc = ctx.Login())
@@ -38,7 +52,7 @@ int CmdExport(TCliContext& ctx, const QStringList& words) {
         data = customers.Customers();
     }
     if (!data) {
-        TCliContext::Say(QStringLiteral("The saved rows cannot be read."));
+        TCliContext::Say(QStringLiteral("the saved rows cannot be read"));
         return CliExit::Usage;
     }
     const QString path = WithExportExtension(args.Value(QStringLiteral("out")), *format);
@@ -51,6 +65,13 @@ int CmdExport(TCliContext& ctx, const QStringList& words) {
         TCliContext::Say(exporter.GetLastError());
         return CliExit::Usage;
     }
-    TCliContext::Say(QStringLiteral("%1 rows written to %2").arg(written).arg(path));
+    // The format's extension may have been added: tell a script which file it got.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    TCliContext::Say(QStringLiteral("%1 rows written to %2").arg(written).arg(absolute));
+    TJsonObjectBuilder line;
+    line.Add(QStringLiteral("path"), absolute)
+        .Add(QStringLiteral("format"), formatWord.toLower())
+        .Add(QStringLiteral("rows"), int64_t{written});
+    ctx.EmitLine(line.Build());
     return CliExit::Ok;
 }

@@ -7,6 +7,7 @@
 #include "shops/category.h"
 #include "shops/shopmanage.h"
 #include "shops/shopnetproxy.h"
+#include "store/dshelpers.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 #include "web/endpoints.h"
@@ -24,11 +25,20 @@ const QStringList kFindSwitches = {QStringLiteral("advanced"), QStringLiteral("o
 // The criteria of the command's words; nothing with error set on a bad word.
 std::optional<TShopSearch> SearchOf(TCliContext& ctx, const TCliArgs& args, QString* error) {
     TShopSearch search;
-    search.keyWord = args.Value(QStringLiteral("keyword"));
+    search.keyWord = args.Value(QStringLiteral("keyword")).trimmed();
+    if (args.Has(QStringLiteral("keyword")) && search.keyWord.isEmpty()) {
+        *error = QStringLiteral("--keyword needs a word (leave it out to search without one)");
+        return std::nullopt;
+    }
     search.area = args.Value(QStringLiteral("area"));
     search.online = args.Has(QStringLiteral("online"));
     search.isMall = args.Has(QStringLiteral("mall"));
     if (args.Has(QStringLiteral("scope"))) {
+        // The marketplace searches all three when none is ticked, so "none" is no choice.
+        if (args.Value(QStringLiteral("scope")).trimmed().isEmpty()) {
+            *error = QStringLiteral("--scope needs at least one of shop, owner and ware");
+            return std::nullopt;
+        }
         for (const QString& part :
              args.Value(QStringLiteral("scope")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString p = part.trimmed();
@@ -75,7 +85,7 @@ std::optional<TShopSearch> SearchOf(TCliContext& ctx, const TCliArgs& args, QStr
 }
 
 // Every shop the search finds, in order; false when the crawl did not reach the last page.
-bool Search(const TShopSearch& search, bool byKey, TShopList& found) {
+bool Search(const TShopSearch& search, bool byKey, TShopList& found, TStopSignals& stop) {
     TShopNetProxyObj crawler(CurrentWebSettings(), Endpoints::Get());
     crawler.SetByKey(byKey);
     crawler.SetShopSearch(search);
@@ -96,10 +106,66 @@ bool Search(const TShopSearch& search, bool byKey, TShopList& found) {
             TCliContext::Say(QStringLiteral("%1 shops found").arg(found.count));
         },
         Qt::BlockingQueuedConnection);
-    const bool complete =
-        RunCrawl(crawler, &TShopNetProxyObj::ShopNetFail, &TShopNetProxyObj::ShopDone, retries);
+    const bool complete = RunCrawl(crawler, &TShopNetProxyObj::ShopNetFail,
+                                   &TShopNetProxyObj::ShopDone, retries, stop);
     crawler.StopAndWait();
     return complete;
+}
+
+// Saves every shop into the class in one transaction and says how many were new and how
+// many came from other classes. False when it failed (said).
+bool SaveShops(TCliContext& ctx, const QString& className, const QVector<TShop>& shops) {
+    TShopClassObj classes(&ctx.DB());
+    const auto classId = classes.FindClass(className, true);
+    if (!classId) {
+        TCliContext::Say(classes.LastError());
+        return false;
+    }
+    // The class each saved shop is in now: saving moves a shop out of it.
+    QHash<int64_t, int32_t> before;
+    const int rows = ctx.DB().BuildDS(QStringLiteral("select userId,classId from shop_base"));
+    for (int i = 0; i < rows; ++i) {
+        before.insert(ctx.DB().GetFieldValue(QStringLiteral("userId")).toLongLong(),
+                      ctx.DB().GetFieldValue(QStringLiteral("classId")).toInt());
+        ctx.DB().MoveNext();
+    }
+    ctx.DB().CloseDS();
+
+    TShopManageObj store(&ctx.DB());
+    if (!ctx.DB().StartTransaction()) {
+        TCliContext::Say(ctx.DB().LastDbError());
+        return false;
+    }
+    int added = 0, moved = 0, kept = 0;
+    for (TShop shop : shops) {
+        shop.classId = *classId;
+        if (!store.DoAddShop(shop, false)) {
+            TCliContext::Say(store.GetLastError());
+            ctx.DB().RollbackTransaction();
+            return false;
+        }
+        const auto was = before.constFind(shop.userId);
+        if (was == before.cend())
+            ++added;
+        else if (*was != *classId)
+            ++moved;
+        else
+            ++kept;
+        before.insert(shop.userId, *classId);
+    }
+    if (!ctx.DB().CommitTransaction()) {
+        TCliContext::Say(ctx.DB().LastDbError());
+        return false;
+    }
+    TCliContext::Say(QStringLiteral("saved %1 shops into class %2 (%3): %4 new, %5 moved from "
+                                    "other classes, %6 already in it")
+                         .arg(added + moved + kept)
+                         .arg(*classId)
+                         .arg(className)
+                         .arg(added)
+                         .arg(moved)
+                         .arg(kept));
+    return true;
 }
 
 } // namespace
@@ -112,54 +178,47 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
                                     "[--grades 1,7,...] [--out FILE] [--save CLASS]"),
                      kFindSwitches))
         return CliExit::Usage;
-    if (args.Has(QStringLiteral("save")) &&
-        args.Value(QStringLiteral("save")).trimmed().isEmpty()) {
+    const QString saveClass = args.Value(QStringLiteral("save")).trimmed();
+    if (args.Has(QStringLiteral("save")) && saveClass.isEmpty()) {
         TCliContext::Say(QStringLiteral("--save needs a class name"));
         return CliExit::Usage;
     }
-    if (const int rc = ctx.Login())
-        return rc;
+    if (!ctx.OpenSession())
+        return CliExit::Usage;
     QString error;
     const auto search = SearchOf(ctx, args, &error);
     if (!search) {
         TCliContext::Say(error);
         return CliExit::Usage;
     }
-    TShopList found;
-    const bool complete = Search(*search, !args.Has(QStringLiteral("advanced")), found);
-
-    if (args.Has(QStringLiteral("out")) && !ctx.SetOutputFile(args.Value(QStringLiteral("out")))) {
-        TCliContext::Say(QStringLiteral("cannot write %1").arg(args.Value(QStringLiteral("out"))));
+    // Area, online, mall and grades are criteria of the advanced search only.
+    bool advanced = args.Has(QStringLiteral("advanced"));
+    for (const char* option : {"area", "online", "mall", "grades"})
+        advanced = advanced || args.Has(QLatin1String(option));
+    if (args.Has(QStringLiteral("out")) && !ctx.OpenOutputFile(args.Value(QStringLiteral("out"))))
         return CliExit::Usage;
-    }
+    if (const int rc = ctx.Login())
+        return rc;
+    if (!ctx.CheckProxy())
+        return CliExit::CrawlFailed;
+
+    TStopSignals stop;
+    TShopList found;
+    const bool complete = Search(*search, !advanced, found, stop);
+    if (stop.Caught())
+        TCliContext::Say(QStringLiteral("stopped by %1: %2 shops found")
+                             .arg(QLatin1String(stop.Name()))
+                             .arg(found.shops.size()));
+
     for (const TShop& shop : found.shops)
         ctx.EmitLine(ShopToJson(shop));
-    ctx.CloseOutput();
-
-    if (args.Has(QStringLiteral("save"))) {
-        TShopClassObj classes(&ctx.DB());
-        const auto classId = classes.FindClass(args.Value(QStringLiteral("save")).trimmed(), true);
-        if (!classId) {
-            TCliContext::Say(classes.LastError());
-            return CliExit::Usage;
-        }
-        TShopManageObj store(&ctx.DB());
-        int saved = 0;
-        if (!ctx.DB().StartTransaction()) {
-            TCliContext::Say(ctx.DB().LastDbError());
-            return CliExit::Usage;
-        }
-        for (TShop shop : found.shops) {
-            shop.classId = *classId;
-            if (store.DoAddShop(shop, false))
-                ++saved;
-        }
-        if (!ctx.DB().CommitTransaction()) {
-            TCliContext::Say(ctx.DB().LastDbError());
-            return CliExit::Usage;
-        }
-        TCliContext::Say(QStringLiteral("saved %1 shops into class %2").arg(saved).arg(*classId));
-    }
+    const bool written = ctx.CommitOutput();
+    // The crawl is saved whatever became of --out.
+    const bool saved = saveClass.isEmpty() || SaveShops(ctx, saveClass, found.shops);
+    if (stop.Caught())
+        return stop.ExitCode();
+    if (!written || !saved)
+        return CliExit::Usage;
     return complete ? CliExit::Ok : CliExit::CrawlFailed;
 }
 
@@ -183,6 +242,8 @@ int CmdListPeers(TCliContext& ctx, const QStringList& words) {
     for (data->First(); !data->Eof(); data->Next()) {
         TShop shop;
         store.DataSetToModel(shop);
+        shop.classId =
+            static_cast<int32_t>(TSWSystem::GetFieldInt64(data, QStringLiteral("classId")));
         ctx.EmitLine(ShopToJson(shop));
     }
     return CliExit::Ok;

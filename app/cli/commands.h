@@ -12,4 +12,7 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words);
 int CmdListPeers(TCliContext& ctx, const QStringList& words);
 int CmdClasses(TCliContext& ctx, const QStringList& words);
 int CmdExport(TCliContext& ctx, const QStringList& words);
+int CmdCategories(TCliContext& ctx, const QStringList& words);
+int CmdSetting(TCliContext& ctx, const QStringList& words);
+int CmdChangePassword(TCliContext& ctx, const QStringList& words);
 int CmdHarvest(TCliContext& ctx, const QStringList& words);

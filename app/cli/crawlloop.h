@@ -1,17 +1,21 @@
 #pragma once
 
 #include "app/cli/clicontext.h"
+#include "app/cli/stopsignals.h"
 
 #include <QEventLoop>
 #include <QThread>
 
-// Runs a crawler thread on this thread's event loop until it signals that it is done, or
-// until the retry counter gives up on its network failures. The crawler's data signals are
-// connected by the caller (blocking) before this is called and tell the counter of every
-// page that arrived. True when the crawl reached its end and its last page did not fail.
+// Runs a crawler thread on this thread's event loop until it signals that it is done, until
+// the retry counter gives up on its network failures, or until a stop signal arrives. The
+// crawler's data signals are connected by the caller (blocking) before this is called and
+// tell the counter of every page that arrived. True when the crawl reached its end and its
+// last page did not fail.
 template <typename Crawler, typename FailSignal, typename DoneSignal>
 bool RunCrawl(Crawler& crawler, FailSignal failSignal, DoneSignal doneSignal,
-              TRetryCounter& retries) {
+              TRetryCounter& retries, TStopSignals& stop) {
+    if (stop.Caught())
+        return false;
     QEventLoop loop;
     bool done = false;
     QObject::connect(
@@ -31,6 +35,10 @@ bool RunCrawl(Crawler& crawler, FailSignal failSignal, DoneSignal doneSignal,
             loop.quit();
         },
         Qt::BlockingQueuedConnection);
+    QObject::connect(&stop, &TStopSignals::StopRequested, &loop, [&] {
+        crawler.Stop();
+        loop.quit();
+    });
     QObject::connect(&crawler, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     crawler.start();
     loop.exec();

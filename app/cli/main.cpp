@@ -11,19 +11,26 @@ const char* const kHelp = R"(Usage: trovex-cli [--home DIR] [--user NAME] COMMAN
 
 Logs in to the account service as Trovex does, opens the account's database, then runs
 COMMAND. Results go to standard output as JSON Lines (one object per line, UTF-8); progress
-and messages go to standard error.
+and messages go to standard error, the program's own (Chinese) texts followed by an English
+explanation.
 
 Global options:
-  --home DIR     the program folder (default: TROVEX_HOME, else the per-user data folder)
-  --user NAME    the account (default: the last account of system.ini)
+  --home DIR     the program folder, created when missing (default: TROVEX_HOME, else the
+                 per-user data folder)
+  --user NAME    the account (default: the account of the last successful login, [user] id
+                 of system.ini, which register and every login write)
   --help         this text
 The password is read from the environment variable TROVEX_PASSWORD, else asked on the
-terminal without echo; it is never taken from the command line.
+terminal without echo; it is never taken from the command line. A password holding a
+character without a GBK form is refused before anything is sent.
 
 Commands:
   register
       Registers the account with the account service (or logs in when it exists) and
-      creates its database.
+      creates its database. The password needs at least 6 characters and no space.
+  change-password
+      Logs in, then changes the password to TROVEX_NEW_PASSWORD (else asked twice on the
+      terminal); the new one follows the rules of register.
   lookup-shop KEY
       Resolves a shop address, a rating page address or a seller nickname to a shop.
   find-customers KEY [--out FILE] [--save CLASS]
@@ -33,8 +40,10 @@ Commands:
   find-peers [--keyword K] [--category ID] [--scope LIST] [--advanced] [--area A]
              [--online] [--mall] [--grades 1,7,...] [--out FILE] [--save CLASS]
       Searches the marketplace's shops. --scope is a comma-separated subset of
-      shop,owner,ware (default all three; '' for none). --save stores every found shop into
-      the peer class CLASS.
+      shop,owner,ware (default all three). --area, --online, --mall and --grades are
+      criteria of the advanced search and imply --advanced. --category takes an id of
+      the categories command. --save stores every found shop into the peer class CLASS
+      and says how many were new and how many moved from other classes.
   list-peers [--class NAME|all|unclassified]
   list-customers [--class NAME|all|unclassified]
       The saved peers or customers of a class (default all).
@@ -42,7 +51,13 @@ Commands:
       The classes with their ids.
   export peers|customers --class NAME|all|unclassified
          --format xls|xlsx|csv|txt|htm|rtf --out FILE
-      Writes every saved row of that class to a file.
+      Writes every saved row of that class to a file. The format's extension is added when
+      FILE lacks it; the path written is printed as {"path":...,"format":...,"rows":N}.
+  categories
+      The names and ids of the category file (no login).
+  setting SECTION KEY [VALUE]
+      Prints a setting of system.ini, or writes VALUE into it keeping every other line and
+      comment (no login).
   harvest --peers CLASS|--all --into CLASS [--full]
   harvest --resume
       The new buyers of every saved peer of a class (or of all saved peers): one peer at
@@ -54,8 +69,13 @@ Commands:
       (nothing is saved twice). --resume continues a harvest that was cut short with the
       peers it had not done.
 
+--out FILE is checked before anything is sent and replaced only when the command ends, so
+a failed run leaves the previous file as it was. Ctrl-C (SIGINT) or SIGTERM during a
+search stops it: what was found so far is written to --out and saved with --save, and the
+exit status is 130 or 143. A second one ends the program at once.
+
 Exit status: 0 success, 1 bad usage, 2 not found, 3 login failed, 4 the crawl ended on a
-network failure or was stopped.
+network failure or the proxy cannot be reached, 130/143 stopped by SIGINT/SIGTERM.
 )";
 
 using Command = int (*)(TCliContext&, const QStringList&);
@@ -72,6 +92,9 @@ Command find(const QString& name) {
                  {"list-peers", CmdListPeers},
                  {"classes", CmdClasses},
                  {"export", CmdExport},
+                 {"categories", CmdCategories},
+                 {"setting", CmdSetting},
+                 {"change-password", CmdChangePassword},
                  {"harvest", CmdHarvest}};
     for (const auto& entry : table)
         if (name == QLatin1String(entry.name))
@@ -103,8 +126,11 @@ int main(int argc, char** argv) {
                 ctx.SetUser(value);
             continue;
         }
-        TCliContext::Say(
-            QStringLiteral("Unknown or incomplete option %1; see trovex-cli --help.").arg(opt));
+        if (opt == QLatin1String("--home") || opt == QLatin1String("--user"))
+            TCliContext::Say(
+                QStringLiteral("option %1 needs a value; see trovex-cli --help").arg(opt));
+        else
+            TCliContext::Say(QStringLiteral("unknown option %1; see trovex-cli --help").arg(opt));
         return CliExit::Usage;
     }
     if (words.isEmpty()) {
@@ -114,7 +140,7 @@ int main(int argc, char** argv) {
     const QString name = words.takeFirst();
     const Command run = find(name);
     if (!run) {
-        TCliContext::Say(QStringLiteral("Unknown command %1; see trovex-cli --help.").arg(name));
+        TCliContext::Say(QStringLiteral("unknown command %1; see trovex-cli --help").arg(name));
         return CliExit::Usage;
     }
     if (words.contains(QStringLiteral("--help"))) {

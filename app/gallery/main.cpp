@@ -10,6 +10,10 @@
 #include <QTextStream>
 
 int main(int argc, char** argv) {
+    // Without a display the default platform would abort; pictures need none.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Trovex"));
     const QStringList args = QApplication::arguments();

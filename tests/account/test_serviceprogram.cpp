@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -95,6 +96,36 @@ TEST(ServiceProgram, ServesOnTheChosenPortUntilTerminated) {
     EXPECT_TRUE(log.contains(QStringLiteral("act=register u=ann@example.com r=1")));
     ASSERT_FALSE(key.isEmpty());
     EXPECT_FALSE(log.contains(key));
+}
+
+// A second service on a port in use would answer half of the requests from another database.
+TEST(ServiceProgram, APortInUseFailsAtStart) {
+    QTemporaryDir dir;
+    TAccountServiceOptions opt;
+    opt.dbPath = dir.filePath(QStringLiteral("first.db"));
+    opt.log = [](const QString&) {};
+    TAccountService first(opt);
+    ASSERT_TRUE(first.Start()) << first.LastError().toStdString();
+    const int port = first.Port();
+    ASSERT_GT(port, 0);
+
+    const TRun r = RunProgram({QStringLiteral("--port"), QString::number(port),
+                               QStringLiteral("--db"), dir.filePath(QStringLiteral("second.db"))});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("cannot listen on 127.0.0.1:%1: Address already in use").arg(port)))
+        << r.err.toStdString();
+}
+
+// Administration commands on an account the database does not hold say which.
+TEST(ServiceProgram, DisablingAnUnknownAccountNamesIt) {
+    QTemporaryDir dir;
+    const TRun r = RunProgram({QStringLiteral("disable-user"), QStringLiteral("--user"),
+                               QStringLiteral("nobody@example.com"), QStringLiteral("--db"),
+                               dir.filePath(QStringLiteral("s.db"))});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.trimmed(),
+              QStringLiteral("trovex-account-service: no account nobody@example.com"));
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST(ShopLookupPages, RatePageFields) {
     EXPECT_EQ(s.area, U("浙江杭州"));
     EXPECT_EQ(s.isB2C, 1);
     EXPECT_EQ(s.goodsAmount, 321);
-    EXPECT_EQ(s.creditGrade, 1523);
+    EXPECT_EQ(s.creditGrade, 8); // 1523 points: three diamonds
 }
 
 TEST(ShopLookupPages, RatePageOptionalAndMandatoryParts) {
@@ -101,12 +101,24 @@ TEST(ShopLookupPages, RatePageOptionalAndMandatoryParts) {
     EXPECT_EQ(t.goodsAmount, 9);
     EXPECT_EQ(t.isB2C, 0);
 
-    // A credit number beyond the 16-bit field reads as 0, not a wrapped value.
-    QString big = U(kRatePage);
-    big.replace(U("1523"), U("70000"));
-    TShop b;
-    ASSERT_TRUE(p.ParseShopRatePage(big, b));
-    EXPECT_EQ(b.creditGrade, 0);
+    // The points become the grade of the marketplace's thresholds, read as 64 bits.
+    const struct {
+        const char* points;
+        int grade;
+    } credits[] = {{"0", 0},         {"3", 0},           {"4", 1},
+                   {"10", 1},        {"11", 2},          {"250", 5},
+                   {"251", 6},       {"3997", 9},        {"5000", 9},
+                   {"5001", 10},     {"10001", 11},      {"70000", 13},
+                   {"500000", 15},   {"500001", 16},     {"10000000", 19},
+                   {"10000001", 20}, {"4294967297", 20}, {"99999999999999999999999", 20},
+                   {"000", 0}};
+    for (const auto& c : credits) {
+        QString page = U(kRatePage);
+        page.replace(U("1523"), U(c.points));
+        TShop b;
+        ASSERT_TRUE(p.ParseShopRatePage(page, b));
+        EXPECT_EQ(b.creditGrade, c.grade) << c.points;
+    }
 }
 
 TEST(ShopLookupPages, HomePage) {

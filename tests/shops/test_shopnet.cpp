@@ -306,7 +306,9 @@ TEST_F(SimTest, LookupRoads) {
         EXPECT_EQ(s.area, want.province + want.city);
         EXPECT_EQ(s.isB2C, want.mall ? 1 : 0);
         EXPECT_EQ(s.goodsAmount, want.goodsAmount);
-        EXPECT_EQ(s.creditGrade, qBound(0, want.creditPoints, 32767));
+        // The points become the grade of the pictures, 0 to 20.
+        EXPECT_EQ(s.creditGrade, SellerCreditGrade(want.creditPoints));
+        EXPECT_GT(s.creditGrade, 0);
     };
     check(*plain, plain->nick, 3);
     check(*mall, mall->nick, 3);

@@ -1,9 +1,8 @@
 #include "tools/account-service/accountservice.h"
 
-#include <chrono>
-
 #include "core/smencrypt.h"
 #include "core/smsystem.h"
+#include "tools/exclusiveport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +12,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QUrl>
+#include <chrono>
 #include <cstdio>
 #include <httplib.h>
 #include <mutex>
@@ -618,17 +618,23 @@ bool TAccountService::Start() {
         res.set_content(body.toStdString(), "application/json; charset=utf-8");
     });
     d->server.set_tcp_nodelay(true); // no delayed-ACK wait between kept-alive requests
+    UseExclusivePort(d->server);
     // Idle connections of clients must not hold up Stop() for long.
     d->server.set_keep_alive_timeout(1);
     const std::string host = d->opt.host.toStdString();
+    errno = 0;
     if (d->opt.port == 0) {
         d->port = d->server.bind_to_any_port(host);
         if (d->port <= 0) {
-            d->lastError = QStringLiteral("cannot listen on %1").arg(d->opt.host);
+            d->lastError = QStringLiteral("cannot listen on %1: %2")
+                               .arg(d->opt.host, QString::fromStdString(BindFailure()));
             return false;
         }
     } else if (!d->server.bind_to_port(host, d->opt.port)) {
-        d->lastError = QStringLiteral("cannot listen on %1:%2").arg(d->opt.host).arg(d->opt.port);
+        d->lastError = QStringLiteral("cannot listen on %1:%2: %3")
+                           .arg(d->opt.host)
+                           .arg(d->opt.port)
+                           .arg(QString::fromStdString(BindFailure()));
         return false;
     }
     d->thread = std::thread([this] { d->server.listen_after_bind(); });

@@ -41,7 +41,7 @@ Options:
 )";
 
 int Fail(const QString& text) {
-    std::fprintf(stderr, "trovex-account-service: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "trovex-account-service: %s\n", text.toUtf8().constData());
     return 1;
 }
 
@@ -117,8 +117,12 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (command == u"disable-user" || command == u"enable-user") {
-            if (!service.SetDisabled(cmd.value(user), command == u"disable-user"))
-                return Fail(QStringLiteral("no such account, or %1").arg(service.LastError()));
+            if (!service.SetDisabled(cmd.value(user), command == u"disable-user")) {
+                const QString why = service.LastError();
+                return Fail(why.isEmpty() ? QStringLiteral("no account %1").arg(cmd.value(user))
+                                          : QStringLiteral("cannot change the account %1: %2")
+                                                .arg(cmd.value(user), why));
+            }
             return 0;
         }
         return Fail(QStringLiteral("unknown command %1").arg(command));

@@ -1,4 +1,5 @@
 // trovex-sim: the simulated marketplace and messenger, served over HTTP.
+#include "core/apppath.h"
 #include "tools/sim/simserver.h"
 
 #include <QCommandLineParser>
@@ -95,9 +96,8 @@ int main(int argc, char* argv[]) {
     if (p.isSet(QStringLiteral("categories"))) {
         o.data.categoryFile = p.value(QStringLiteral("categories"));
     } else {
-        const QString share = qEnvironmentVariable("TROVEX_SHARE");
-        o.data.categoryFile = (share.isEmpty() ? QStringLiteral(TROVEX_SIM_SHARE_DIR) : share) +
-                              QStringLiteral("/xml/goodlist.xml");
+        // TROVEX_SHARE, else the installed share folder, else the build tree's.
+        o.data.categoryFile = AppPath::ShareDir() + QStringLiteral("xml/goodlist.xml");
     }
     for (const TFaultOption& f : kFaults) {
         const QString name = QString::fromLatin1(f.name);
@@ -119,9 +119,10 @@ int main(int argc, char* argv[]) {
 
     Sim::TSimServer server(o);
     if (!server.start(port, p.value(QStringLiteral("address")).toStdString())) {
-        std::fprintf(stderr, "trovex-sim: cannot listen on %s:%d\n",
-                     p.value(QStringLiteral("address")).toLocal8Bit().constData(), port);
-        return 2;
+        std::fprintf(stderr, "trovex-sim: cannot listen on %s:%d: %s\n",
+                     p.value(QStringLiteral("address")).toUtf8().constData(), port,
+                     server.lastError().c_str());
+        return 1;
     }
     std::printf("%d\n", server.port());
     std::fflush(stdout);

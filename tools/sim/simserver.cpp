@@ -1,6 +1,7 @@
 #include "tools/sim/simserver.h"
 
 #include "core/textcodec.h"
+#include "tools/exclusiveport.h"
 #include "tools/sim/simpages.h"
 #include "web/endpoints.h"
 
@@ -93,6 +94,7 @@ void TSimServer::Install() {
     FServer->set_keep_alive_timeout(2);
     FServer->set_read_timeout(10, 0);
     FServer->set_write_timeout(10, 0);
+    UseExclusivePort(*FServer);
     FServer->Get(".*",
                  [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); });
 }
@@ -100,13 +102,18 @@ void TSimServer::Install() {
 bool TSimServer::start(int port, const std::string& address) {
     if (FThread.joinable())
         return false;
+    errno = 0;
     if (port == 0) {
         FPort = FServer->bind_to_any_port(address);
-        if (FPort <= 0)
+        if (FPort <= 0) {
+            FLastError = BindFailure();
             return false;
+        }
     } else {
-        if (!FServer->bind_to_port(address, port))
+        if (!FServer->bind_to_port(address, port)) {
+            FLastError = BindFailure();
             return false;
+        }
         FPort = port;
     }
     FStopping = false;

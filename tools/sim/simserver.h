@@ -77,6 +77,8 @@ public:
     bool listen(int port, const std::string& address, const std::function<void(int)>& bound);
     void stop();
     int port() const { return FPort; }
+    // Why start() failed ("Address already in use").
+    const std::string& lastError() const { return FLastError; }
     // "127.0.0.1:<port>", the value for [web] proxy.
     QString proxy() const;
 
@@ -107,6 +109,7 @@ private:
     std::unique_ptr<httplib::Server> FServer;
     std::thread FThread;
     int FPort = 0;
+    std::string FLastError;
     std::atomic<bool> FStopping{false};
 
     mutable std::mutex FLock; // guards what follows

@@ -10,13 +10,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 namespace {
 
 const QString kUser = QStringLiteral("cli.user@example.com");
-const QString kPassword = QStringLiteral("s3cret pass");
+const QString kPassword = QStringLiteral("s3cret-pass");
 
 struct TRun {
     int exitCode = -1;
@@ -38,7 +40,7 @@ protected:
         TAccountServiceOptions opts;
         opts.dbPath = sAccountDir->filePath(QStringLiteral("accounts.db"));
         opts.pwhash = TPwHashCost::Minimum();
-        opts.log = [](const QString&) {};
+        opts.log = [](const QString&) { ++sServiceRequests; };
         sAccounts = new TAccountService(opts);
         ASSERT_TRUE(sAccounts->Start()) << sAccounts->LastError().toStdString();
 
@@ -63,14 +65,23 @@ protected:
                       .toUtf8());
     }
 
-    TRun Run(const QStringList& args, const QString& password = kPassword) {
-        QProcess p;
+    // Starts trovex-cli on the test's program folder, as the test's account unless `global`
+    // says otherwise.
+    void Start(QProcess& p, const QStringList& args, const QString& password,
+               const QStringList& global, const QString& newPassword = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TROVEX_PASSWORD"), password);
+        if (!newPassword.isEmpty())
+            env.insert(QStringLiteral("TROVEX_NEW_PASSWORD"), newPassword);
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TROVEX_CLI), QStringList{QStringLiteral("--home"), FHome.path(),
-                                                        QStringLiteral("--user"), kUser} +
-                                                args);
+        p.start(QStringLiteral(TROVEX_CLI), global + args);
+    }
+
+    QStringList AsUser() const {
+        return {QStringLiteral("--home"), FHome.path(), QStringLiteral("--user"), kUser};
+    }
+
+    static TRun Finish(QProcess& p) {
         TRun run;
         if (!p.waitForFinished(120000)) {
             p.kill();
@@ -88,6 +99,28 @@ protected:
                 run.lines << *v;
         }
         return run;
+    }
+
+    TRun Run(const QStringList& args, const QString& password = kPassword) {
+        return RunWith(args, password, AsUser());
+    }
+
+    TRun RunWith(const QStringList& args, const QString& password, const QStringList& global,
+                 const QString& newPassword = {}) {
+        QProcess p;
+        Start(p, args, password, global, newPassword);
+        return Finish(p);
+    }
+
+    QString IniPath() const { return FHome.filePath(QStringLiteral("system.ini")); }
+    void WriteIni(const QByteArray& text) const {
+        QFile ini(IniPath());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(text);
+    }
+    QByteArray ReadFile(const QString& path) const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     QString DbPath() const {
@@ -113,11 +146,13 @@ protected:
     const Sim::TShop& AShop() const { return sSim->market().Shops().at(3); }
 
     QTemporaryDir FHome;
+    static std::atomic<int> sServiceRequests;
     static Sim::TSimServer* sSim;
     static QTemporaryDir* sAccountDir;
     static TAccountService* sAccounts;
 };
 
+std::atomic<int> CliTest::sServiceRequests{0};
 Sim::TSimServer* CliTest::sSim = nullptr;
 QTemporaryDir* CliTest::sAccountDir = nullptr;
 TAccountService* CliTest::sAccounts = nullptr;
@@ -170,18 +205,27 @@ TEST_F(CliTest, FindsCustomersFromACleanFolderAndSavesThemIntoAClass) {
         {QStringLiteral("list-customers"), QStringLiteral("--class"), QStringLiteral("回头客")});
     ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
     EXPECT_EQ(listed.lines.size(), run.lines.size());
+    for (const TJsonValue& c : listed.lines)
+        EXPECT_EQ(GetJsonInt(c, u"classId"), classId); // the stored class, not 0
 
     const TRun classes = Run({QStringLiteral("classes"), QStringLiteral("customers")});
     ASSERT_EQ(classes.exitCode, 0);
     ASSERT_EQ(classes.lines.size(), 1);
     EXPECT_EQ(GetJsonText(classes.lines[0], u"className"), QStringLiteral("回头客"));
 
-    const QString out = FHome.filePath(QStringLiteral("customers.csv"));
+    // An extension of another format gets the format's own added: the path says so.
+    const QString asked = FHome.filePath(QStringLiteral("customers.txt"));
+    const QString out = asked + QStringLiteral(".csv");
     const TRun exported =
         Run({QStringLiteral("export"), QStringLiteral("customers"), QStringLiteral("--class"),
              QStringLiteral("all"), QStringLiteral("--format"), QStringLiteral("csv"),
-             QStringLiteral("--out"), out});
+             QStringLiteral("--out"), asked});
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    ASSERT_EQ(exported.lines.size(), 1);
+    EXPECT_EQ(GetJsonText(exported.lines[0], u"path"), out);
+    EXPECT_EQ(GetJsonInt(exported.lines[0], u"rows"), run.lines.size());
+    EXPECT_TRUE(exported.err.contains(QStringLiteral("written to ") + out));
+    EXPECT_FALSE(QFile::exists(asked));
     QFile csv(out);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csv.readAll().startsWith("\xEF\xBB\xBF"));
@@ -195,14 +239,58 @@ TEST_F(CliTest, FindsPeersSavesThemAndListsThem) {
     QSet<int64_t> ids;
     for (const TJsonValue& s : found.lines)
         ids.insert(GetJsonInt(s, u"userId"));
+    EXPECT_TRUE(found.err.contains(
+        QStringLiteral("%1 new, 0 moved from other classes, 0 already").arg(ids.size())))
+        << found.err.toStdString();
 
     const TRun listed =
         Run({QStringLiteral("list-peers"), QStringLiteral("--class"), QStringLiteral("对手")});
     ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const int64_t classId = SqlInt("select classId from shop_class where className='对手'");
+    ASSERT_GT(classId, 0);
     QSet<int64_t> saved;
-    for (const TJsonValue& s : listed.lines)
+    for (const TJsonValue& s : listed.lines) {
         saved.insert(GetJsonInt(s, u"userId"));
+        EXPECT_EQ(GetJsonInt(s, u"classId"), classId); // the stored class, not 0
+    }
     EXPECT_EQ(saved, ids);
+
+    // Saving the mall shops into another class moves them; the summary says so.
+    const TRun mall = Run({QStringLiteral("find-peers"), QStringLiteral("--mall"),
+                           QStringLiteral("--save"), QStringLiteral("商城")});
+    ASSERT_EQ(mall.exitCode, 0) << mall.err.toStdString();
+    ASSERT_FALSE(mall.lines.isEmpty());
+    EXPECT_TRUE(mall.err.contains(
+        QStringLiteral("0 new, %1 moved from other classes, 0 already").arg(mall.lines.size())))
+        << mall.err.toStdString();
+    EXPECT_EQ(SqlInt("select count(*) from shop_base where classId=(select classId from "
+                     "shop_class where className='商城')"),
+              mall.lines.size());
+}
+
+// --area, --online, --mall and --grades are criteria of the advanced search: each one alone
+// narrows the result instead of being dropped.
+TEST_F(CliTest, AdvancedCriteriaImplyTheAdvancedSearch) {
+    const TRun all = Run({QStringLiteral("find-peers")});
+    ASSERT_EQ(all.exitCode, 0) << all.err.toStdString();
+    const Sim::TShop& shop = AShop();
+    struct Case {
+        QStringList args;
+        std::function<bool(const Sim::TShop&)> wanted;
+    } cases[] = {
+        {{QStringLiteral("--mall")}, [](const Sim::TShop& s) { return s.mall; }},
+        {{QStringLiteral("--area"), shop.city},
+         [&](const Sim::TShop& s) { return s.Area().contains(shop.city); }},
+    };
+    for (const Case& c : cases) {
+        const TRun run = Run(QStringList{QStringLiteral("find-peers")} + c.args);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        qsizetype expected = 0;
+        for (const Sim::TShop& s : sSim->market().Shops())
+            expected += c.wanted(s) ? 1 : 0;
+        EXPECT_EQ(run.lines.size(), expected) << c.args.join(u' ').toStdString();
+        EXPECT_LT(run.lines.size(), all.lines.size()) << c.args.join(u' ').toStdString();
+    }
 }
 
 TEST_F(CliTest, ASearchThatKeepsFailingIsGivenUpWithExitFour) {
@@ -243,6 +331,322 @@ TEST_F(CliTest, RefusesBadUsageAndAWrongPassword) {
                            QStringLiteral("not the password"));
     EXPECT_EQ(wrong.exitCode, 3);
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("无此账号或密码错误，请检查您的输入！")));
+}
+
+// Bad usage is refused before anything is sent: no request reaches the account service
+// or the marketplace, and the message says what is wrong.
+TEST_F(CliTest, BadUsageIsRefusedBeforeAnyRequest) {
+    const QString out = FHome.filePath(QStringLiteral("no/such/folder/x.jsonl"));
+    struct Case {
+        QStringList args;
+        QString password;
+        QString message;
+    } cases[] = {
+        {{QStringLiteral("lookup-shop"), QString()}, kPassword, QStringLiteral("KEY is empty")},
+        {{QStringLiteral("find-customers"), QStringLiteral("  ")},
+         kPassword,
+         QStringLiteral("KEY is empty")},
+        {{QStringLiteral("find-peers"), QStringLiteral("--keyword"), QString()},
+         kPassword,
+         QStringLiteral("--keyword needs a word")},
+        {{QStringLiteral("find-peers"), QStringLiteral("--scope"), QString()},
+         kPassword,
+         QStringLiteral("--scope needs at least one of shop, owner and ware")},
+        {{QStringLiteral("find-peers"), QStringLiteral("--out"), out},
+         kPassword,
+         QStringLiteral("cannot write %1 (--out)").arg(out)},
+        {{QStringLiteral("find-customers"), AShop().nick, QStringLiteral("--out"), FHome.path()},
+         kPassword,
+         QStringLiteral("it is a folder")},
+        {{QStringLiteral("export"), QStringLiteral("peers"), QStringLiteral("--class"),
+          QStringLiteral("all"), QStringLiteral("--format"), QStringLiteral("pdf"),
+          QStringLiteral("--out"), QStringLiteral("x")},
+         kPassword,
+         QStringLiteral("--format pdf is not a format; use xls, xlsx, csv, txt")},
+        {{QStringLiteral("classes"), QStringLiteral("peers"), QStringLiteral("--bogus")},
+         kPassword,
+         QStringLiteral("unknown option --bogus")},
+        {{QStringLiteral("find-peers"), QStringLiteral("--bogus"), QStringLiteral("1")},
+         kPassword,
+         QStringLiteral("unknown option --bogus")},
+        // Registration rules, as the registration dialog has them.
+        {{QStringLiteral("register")},
+         QStringLiteral("12345"),
+         QStringLiteral("您所输入的密码过短！ (a password needs at least 6 characters)")},
+        {{QStringLiteral("register")},
+         QStringLiteral("abc def1"),
+         QStringLiteral("a password cannot hold a space")},
+        // A character without a GBK form would travel as "?": refused at every road.
+        {{QStringLiteral("register")},
+         QStringLiteral("비밀번호비밀번호"),
+         QStringLiteral("it has no GBK form")},
+        {{QStringLiteral("classes"), QStringLiteral("peers")},
+         QStringLiteral("secret🙂🙂"),
+         QStringLiteral("it has no GBK form")},
+    };
+    const int before = sServiceRequests.load();
+    sSim->clearRequests();
+    for (const Case& c : cases) {
+        const TRun run = Run(c.args, c.password);
+        EXPECT_EQ(run.exitCode, 1) << c.args.join(u' ').toStdString();
+        EXPECT_TRUE(run.err.contains(c.message))
+            << c.args.join(u' ').toStdString() << ": " << run.err.toStdString();
+    }
+    EXPECT_EQ(sServiceRequests.load(), before);
+    EXPECT_TRUE(sSim->requests().empty());
+
+    // A global option unknown, and a new password without a GBK form.
+    EXPECT_TRUE(RunWith({QStringLiteral("classes")}, kPassword, {QStringLiteral("--bogus")})
+                    .err.contains(QStringLiteral("unknown option --bogus")));
+    const TRun change = RunWith({QStringLiteral("change-password")}, kPassword, AsUser(),
+                                QStringLiteral("新密码🙂🙂🙂"));
+    EXPECT_EQ(change.exitCode, 1);
+    EXPECT_TRUE(change.err.contains(QStringLiteral("it has no GBK form")))
+        << change.err.toStdString();
+    EXPECT_EQ(sServiceRequests.load(), before);
+}
+
+// Each failure names its cause: the service's text with its English meaning, the URL of a
+// service that does not answer, the proxy that cannot be reached, the folder.
+TEST_F(CliTest, FailuresNameTheirCause) {
+    const TRun wrong = Run({QStringLiteral("classes"), QStringLiteral("peers")},
+                           QStringLiteral("not-the-password"));
+    EXPECT_EQ(wrong.exitCode, 3);
+    EXPECT_TRUE(wrong.err.contains(QStringLiteral(
+        "无此账号或密码错误，请检查您的输入！ (no such account, or a wrong password)")))
+        << wrong.err.toStdString();
+
+    // Nothing listens on port 1.
+    WriteIni("[web]\nservlet=http://127.0.0.1:1/svc\n");
+    const TRun stopped = Run({QStringLiteral("classes"), QStringLiteral("peers")});
+    EXPECT_EQ(stopped.exitCode, 3);
+    EXPECT_TRUE(stopped.err.contains(
+        QStringLiteral("服务端无响应当前服务请求！ (the account service did not answer)")));
+    EXPECT_TRUE(stopped.err.contains(
+        QStringLiteral("the account service at http://127.0.0.1:1/svc ([web] servlet) cannot be "
+                       "reached: ")))
+        << stopped.err.toStdString();
+
+    WriteIni(QStringLiteral("[web]\nservlet=%1\nproxy=127.0.0.1:1\n")
+                 .arg(sAccounts->BaseUrl())
+                 .toUtf8());
+    const TRun proxy = Run({QStringLiteral("find-peers")});
+    EXPECT_EQ(proxy.exitCode, 4);
+    EXPECT_TRUE(proxy.err.contains(QStringLiteral(
+        "the proxy 127.0.0.1:1 ([web] proxy) cannot be reached: Connection refused")))
+        << proxy.err.toStdString();
+    EXPECT_FALSE(proxy.err.contains(QStringLiteral("network failure")));
+
+    // A folder that cannot be made: a file stands in its way.
+    QFile blocker(FHome.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString home = FHome.filePath(QStringLiteral("file/home"));
+    const TRun noHome = RunWith({QStringLiteral("classes"), QStringLiteral("peers")}, kPassword,
+                                {QStringLiteral("--home"), home, QStringLiteral("--user"), kUser});
+    EXPECT_EQ(noHome.exitCode, 1);
+    EXPECT_TRUE(
+        noHome.err.contains(QStringLiteral("cannot create the program folder %1").arg(home)))
+        << noHome.err.toStdString();
+}
+
+// --out goes through a side file: a failed run leaves the old file, a good one replaces it.
+TEST_F(CliTest, OutReplacesTheOldFileOnlyWhenTheRunEnds) {
+    const QString out = FHome.filePath(QStringLiteral("peers.jsonl"));
+    QFile old(out);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous\n");
+    old.close();
+    const TRun failed = Run({QStringLiteral("find-peers"), QStringLiteral("--out"), out},
+                            QStringLiteral("wrong-password"));
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_EQ(ReadFile(out), QByteArray("previous\n"));
+
+    const TRun run = Run({QStringLiteral("find-peers"), QStringLiteral("--out"), out});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(ReadFile(out).count('\n'), sSim->market().Shops().size());
+    EXPECT_EQ(QDir(FHome.path()).entryList({QStringLiteral("peers.jsonl*")}, QDir::Files),
+              QStringList{QStringLiteral("peers.jsonl")}); // no side file left
+}
+
+// A successful login keeps the account, so the next run can leave --user out; another
+// account drops the remembered password of the one before.
+TEST_F(CliTest, TheLastAccountIsRememberedAndTheIniKeptAsItWas) {
+    WriteIni(QStringLiteral(
+                 "; my notes\n[web]\nservlet=%1\nproxy=%2\nmykey=1\n[user]\nid=other\nsn=X\nop=1\n")
+                 .arg(sAccounts->BaseUrl(), sSim->proxy())
+                 .toUtf8());
+    ASSERT_EQ(Run({QStringLiteral("classes"), QStringLiteral("peers")}).exitCode, 0);
+    EXPECT_EQ(ReadFile(IniPath()),
+              QStringLiteral(
+                  "; my notes\n[web]\nservlet=%1\nproxy=%2\nmykey=1\n[user]\nid=%3\nsn=\nop=0\n")
+                  .arg(sAccounts->BaseUrl(), sSim->proxy(), kUser)
+                  .toUtf8());
+    const TRun again = RunWith({QStringLiteral("classes"), QStringLiteral("peers")}, kPassword,
+                               {QStringLiteral("--home"), FHome.path()});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+
+    // setting writes one key through the same writer and reads it back.
+    const QStringList home{QStringLiteral("--home"), FHome.path()};
+    ASSERT_EQ(RunWith({QStringLiteral("setting"), QStringLiteral("web"), QStringLiteral("proxy"),
+                       QStringLiteral("127.0.0.1:9")},
+                      QString(), home)
+                  .exitCode,
+              0);
+    EXPECT_EQ(ReadFile(IniPath()),
+              QStringLiteral("; my notes\n[web]\nservlet=%1\nproxy=127.0.0.1:9\nmykey=1\n[user]\n"
+                             "id=%2\nsn=\nop=0\n")
+                  .arg(sAccounts->BaseUrl(), kUser)
+                  .toUtf8());
+    const TRun read =
+        RunWith({QStringLiteral("setting"), QStringLiteral("WEB"), QStringLiteral("MyKey")},
+                QString(), home);
+    ASSERT_EQ(read.lines.size(), 1);
+    EXPECT_EQ(GetJsonText(read.lines[0], u"value"), QStringLiteral("1"));
+    EXPECT_EQ(RunWith({QStringLiteral("setting"), QStringLiteral("web"), QStringLiteral("none")},
+                      QString(), home)
+                  .exitCode,
+              2);
+}
+
+TEST_F(CliTest, ListsTheCategoriesWithoutLoggingIn) {
+    const int before = sServiceRequests.load();
+    const TRun run = RunWith({QStringLiteral("categories")}, QString(),
+                             {QStringLiteral("--home"), FHome.path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_GT(run.lines.size(), 1);
+    QSet<int64_t> ids;
+    for (const TJsonValue& c : run.lines) {
+        ids.insert(GetJsonInt(c, u"id"));
+        EXPECT_FALSE(GetJsonText(c, u"name").isEmpty());
+    }
+    EXPECT_EQ(ids.size(), run.lines.size());
+    EXPECT_EQ(sServiceRequests.load(), before);
+    // An id of the list is what --category takes.
+    const int64_t id = GetJsonInt(run.lines.last(), u"id");
+    EXPECT_EQ(Run({QStringLiteral("find-peers"), QStringLiteral("--category"), QString::number(id),
+                   QStringLiteral("--keyword"), QStringLiteral("没有这样的店")})
+                  .exitCode,
+              0);
+}
+
+TEST_F(CliTest, ChangesThePassword) {
+    const QString next = QStringLiteral("next-pass1");
+    const TRun change = RunWith({QStringLiteral("change-password")}, kPassword, AsUser(), next);
+    ASSERT_EQ(change.exitCode, 0) << change.err.toStdString();
+    EXPECT_TRUE(change.err.contains(QStringLiteral("修改密码成功！ (password changed)")));
+    EXPECT_EQ(Run({QStringLiteral("classes"), QStringLiteral("peers")}, next).exitCode, 0);
+    EXPECT_EQ(Run({QStringLiteral("classes"), QStringLiteral("peers")}).exitCode, 3);
+    // Back, for the tests that share the account when run in one process.
+    EXPECT_EQ(RunWith({QStringLiteral("change-password")}, next, AsUser(), kPassword).exitCode, 0);
+}
+
+// SIGINT or SIGTERM stop a crawl: what was found is written to --out and saved with --save,
+// and the exit status says which signal it was.
+TEST_F(CliTest, AStoppedCrawlKeepsWhatItFound) {
+    Sim::TServerOptions o;
+    o.data.seed = 11;
+    o.data.shops = 200;
+    o.data.buyers = 2000;
+    o.slowMs = 400;
+    o.faults[static_cast<int>(Sim::TFault::Slow)].rate = 1.0;
+    Sim::TSimServer slow(o);
+    ASSERT_TRUE(slow.start(0));
+    WriteIni(QStringLiteral("[web]\nservlet=%1\nproxy=%2\n")
+                 .arg(sAccounts->BaseUrl(), slow.proxy())
+                 .toUtf8());
+    const Sim::TShop* busiest = &slow.market().Shops().first();
+    for (const Sim::TShop& s : slow.market().Shops())
+        if (s.ratings.size() > busiest->ratings.size())
+            busiest = &s;
+    ASSERT_GT(busiest->ratings.size(), 3 * 20);
+
+    struct Case {
+        QStringList args;
+        const char* progress; // on stderr once a page has arrived
+        int signal;
+        int exitCode;
+        const char* table;
+    } cases[] = {
+        {{QStringLiteral("find-customers"), busiest->nick},
+         "customers found",
+         SIGINT,
+         130,
+         "customer_base"},
+        {{QStringLiteral("find-peers")}, "shops found", SIGTERM, 143, "shop_base"},
+    };
+    for (const Case& c : cases) {
+        const QString out = FHome.filePath(QStringLiteral("out.jsonl"));
+        QProcess p;
+        Start(p,
+              c.args + QStringList{QStringLiteral("--out"), out, QStringLiteral("--save"),
+                                   QStringLiteral("停下")},
+              kPassword, AsUser());
+        ASSERT_TRUE(p.waitForStarted(10000));
+        QByteArray err;
+        for (int i = 0; i < 300 && !err.contains(c.progress); ++i) {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+        }
+        ASSERT_TRUE(err.contains(c.progress)) << err.toStdString();
+        ::kill(static_cast<pid_t>(p.processId()), c.signal);
+        const TRun run = Finish(p);
+        const QString allErr = QString::fromUtf8(err) + run.err;
+        EXPECT_EQ(run.exitCode, c.exitCode) << allErr.toStdString();
+        EXPECT_TRUE(allErr.contains(
+            QStringLiteral("stopped by %1")
+                .arg(c.signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"))))
+            << allErr.toStdString();
+        // Some pages, not all of them, each line whole, and the same rows saved.
+        const QList<QByteArray> lines = ReadFile(out).split('\n');
+        const qsizetype written = lines.size() - 1;
+        EXPECT_GT(written, 0);
+        EXPECT_TRUE(lines.last().isEmpty());
+        for (qsizetype i = 0; i < written; ++i)
+            EXPECT_TRUE(LenientJson::ParseUtf8(lines.at(i))) << lines.at(i).constData();
+        EXPECT_EQ(SqlInt(QStringLiteral("select count(*) from %1 where classId>0")
+                             .arg(QLatin1String(c.table))
+                             .toUtf8()
+                             .constData()),
+                  written);
+        const qsizetype total =
+            c.signal == SIGINT ? busiest->ratings.size() : slow.market().Shops().size();
+        EXPECT_LT(written, total);
+    }
+}
+
+// --out that cannot be put in place at the end (a folder now stands there) is reported, and
+// the crawl is saved all the same.
+TEST_F(CliTest, ASaveIsKeptWhenOutCannotBeWritten) {
+    Sim::TServerOptions o;
+    o.data.seed = 5;
+    o.data.shops = 120;
+    o.slowMs = 300;
+    o.faults[static_cast<int>(Sim::TFault::Slow)].rate = 1.0;
+    Sim::TSimServer slow(o);
+    ASSERT_TRUE(slow.start(0));
+    WriteIni(QStringLiteral("[web]\nservlet=%1\nproxy=%2\n")
+                 .arg(sAccounts->BaseUrl(), slow.proxy())
+                 .toUtf8());
+    const QString out = FHome.filePath(QStringLiteral("peers.jsonl"));
+    QProcess p;
+    Start(p,
+          {QStringLiteral("find-peers"), QStringLiteral("--out"), out, QStringLiteral("--save"),
+           QStringLiteral("留下")},
+          kPassword, AsUser());
+    QByteArray err;
+    for (int i = 0; i < 300 && !err.contains("shops found"); ++i) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("shops found")) << err.constData();
+    ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/inside")));
+    const TRun run = Finish(p);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot write %1 (--out)").arg(out)))
+        << run.err.toStdString();
+    EXPECT_EQ(SqlInt("select count(*) from shop_base where classId>0"),
+              slow.market().Shops().size());
 }
 
 // The weekly routine: a harvest killed after its first peer continues with the others, and

@@ -1,4 +1,5 @@
 // trovex-sim as a child process, as scripts and other programs start it.
+#include "tools/sim/simserver.h"
 #include "web/httpclient.h"
 
 #include <QProcess>
@@ -56,6 +57,32 @@ TEST(SimProcess, BadOptionValueIsRefused) {
             {QStringLiteral("--fault-drop"), QStringLiteral("often")});
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_NE(p.exitCode(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A second server on a port in use would take part of the requests with other data.
+TEST(SimProcess, APortInUseFailsAtStart) {
+    Sim::TServerOptions o;
+    o.data.shops = 2;
+    Sim::TSimServer first(o);
+    ASSERT_TRUE(first.start(0));
+    Sim::TSimServer second(o);
+    EXPECT_FALSE(second.start(first.port()));
+    EXPECT_NE(second.lastError().find("in use"), std::string::npos) << second.lastError();
+
+    QProcess p;
+    p.start(QStringLiteral(TROVEX_SIM_EXE),
+            {QStringLiteral("--port"), QString::number(first.port()), QStringLiteral("--shops"),
+             QStringLiteral("2")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("cannot listen on 127.0.0.1:%1: Address already in use").arg(first.port())))
+        << err.toStdString();
 }
 
 } // namespace

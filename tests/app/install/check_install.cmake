@@ -1,0 +1,45 @@
+# Installs the build tree into PREFIX and checks what a user gets: the programs and servers
+# with their documentation, only shipped files (no CMake files) in the share folder, and a
+# program folder that the installed command line seeds from it.
+# cmake -DBUILD_DIR=... -DPREFIX=... -DSHARE_DIR=... -P check_install.cmake
+file(REMOVE_RECURSE ${PREFIX})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+                RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${rc}")
+endif()
+
+set(failures "")
+foreach(f bin/trovex-cli bin/trovex-sim bin/trovex-account-service
+          share/doc/trovex/trovex-sim.md share/doc/trovex/trovex-account-service.md
+          share/trovex/system.ini share/trovex/template/createdb.sql share/trovex/xml/goodlist.xml)
+    if(NOT EXISTS ${PREFIX}/${f})
+        list(APPEND failures "missing ${f}")
+    endif()
+endforeach()
+
+# The installed command line seeds a new program folder from the installed share folder.
+set(home ${PREFIX}/home)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=TROVEX_SHARE --unset=TROVEX_HOME
+                        ${PREFIX}/bin/trovex-cli --home ${home} categories
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "\"id\":[0-9]+,\"name\":")
+    list(APPEND failures "installed trovex-cli categories: ${rc} ${err}")
+endif()
+if(NOT EXISTS ${home}/system.ini)
+    list(APPEND failures "program folder not seeded")
+endif()
+
+foreach(tree ${PREFIX} ${SHARE_DIR})
+    file(GLOB_RECURSE entries LIST_DIRECTORIES true ${tree}/*)
+    foreach(e ${entries})
+        if(e MATCHES "/(CMakeFiles|CTestTestfile\\.cmake|cmake_install\\.cmake)$")
+            list(APPEND failures "build file shipped: ${e}")
+        endif()
+    endforeach()
+endforeach()
+
+if(failures)
+    list(JOIN failures "\n" text)
+    message(FATAL_ERROR "${text}")
+endif()
