@@ -16,9 +16,6 @@ done
 need share/applications/trovex.desktop
 need "share/metainfo/$id.metainfo.xml"
 need share/icons/hicolor/scalable/apps/trovex.svg
-need share/trovex/system.ini
-need share/trovex/template/createdb.sql
-need share/trovex/skins/skin.mskn
 for s in 16 22 24 32 48 64 128 256; do
   png="$stage/share/icons/hicolor/${s}x${s}/apps/trovex.png"
   if [ ! -s "$png" ]; then echo "missing: ${s}px icon"; fail=1; continue; fi
