@@ -1,6 +1,7 @@
 // harvest: the new buyers of many saved peers, remembered between runs.
 #include "app/cli/cliclasses.h"
 #include "app/cli/commands.h"
+#include "app/cli/stopsignals.h"
 #include "customers/customerclass.h"
 #include "customers/harvest.h"
 #include "shops/shopmanage.h"
@@ -130,6 +131,10 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
         }
     }
 
+    // Ctrl-C stops between pages: the peers done stay saved, the current one is left to do
+    // and --resume continues with it.
+    TStopSignals stop;
+    QObject::connect(&stop, &TStopSignals::StopRequested, &harvest, &THarvestObj::Stop);
     QEventLoop loop;
     THarvestSummary summary;
     QObject::connect(&harvest, &THarvestObj::PeerStarted, &loop,
@@ -156,5 +161,11 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
                          .arg(summary.peers)
                          .arg(summary.newBuyers)
                          .arg(summary.newTrades));
+    if (stop.Caught() != 0) {
+        TCliContext::Say(QStringLiteral("stopped by %1; harvest --resume continues with the "
+                                        "peers not done")
+                             .arg(QLatin1String(stop.Name())));
+        return stop.ExitCode();
+    }
     return summary.finished ? CliExit::Ok : CliExit::CrawlFailed;
 }

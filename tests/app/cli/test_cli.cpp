@@ -649,8 +649,8 @@ TEST_F(CliTest, ASaveIsKeptWhenOutCannotBeWritten) {
               slow.market().Shops().size());
 }
 
-// The weekly routine: a harvest killed after its first peer continues with the others, and
-// the next harvest reads one page per peer and finds nothing new.
+// The weekly routine: a harvest killed or interrupted after its first peer continues with the
+// others, and the next harvest reads one page per peer and finds nothing new.
 TEST_F(CliTest, HarvestResumesAfterAKillAndThenFindsNothingNew) {
     ASSERT_EQ(Run({QStringLiteral("classes"), QStringLiteral("peers")}).exitCode, 0);
     QVector<const Sim::TShop*> shops;
@@ -680,31 +680,37 @@ TEST_F(CliTest, HarvestResumesAfterAKillAndThenFindsNothingNew) {
     const QStringList harvest = {QStringLiteral("harvest"), QStringLiteral("--peers"),
                                  QStringLiteral("weekly"), QStringLiteral("--into"),
                                  QStringLiteral("买家")};
-    setPause(60000);
-    {
+    // Started with a long pause between peers; `stop` ends it after the first peer.
+    const auto cutAfterFirstPeer = [&](const std::function<void(QProcess&)>& stop) {
+        setPause(60000);
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TROVEX_PASSWORD"), kPassword);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TROVEX_CLI), QStringList{QStringLiteral("--home"), FHome.path(),
-                                                        QStringLiteral("--user"), kUser} +
-                                                harvest);
-        ASSERT_TRUE(p.waitForStarted());
+        Start(p, harvest, kPassword, AsUser());
+        EXPECT_TRUE(p.waitForStarted());
         QByteArray out;
-        // The first peer is done, then the long pause: kill it there.
         while (out.count('\n') < 1 && p.waitForReadyRead(30000))
             out += p.readAllStandardOutput();
-        ASSERT_EQ(out.count('\n'), 1) << out.constData();
-        p.kill();
-        p.waitForFinished();
-    }
-    setPause(0);
+        EXPECT_EQ(out.count('\n'), 1) << out.constData();
+        stop(p);
+        TRun run = Finish(p);
+        setPause(0);
+        return run;
+    };
+    cutAfterFirstPeer([](QProcess& p) { p.kill(); });
     const TRun resumed = Run({QStringLiteral("harvest"), QStringLiteral("--resume")});
     ASSERT_EQ(resumed.exitCode, 0) << resumed.err.toStdString();
     ASSERT_EQ(resumed.lines.size(), 3); // the two peers not done, then the summary
     EXPECT_EQ(GetJsonInt(resumed.lines.at(0), u"seller"), shops.at(1)->userId);
     EXPECT_EQ(GetJsonInt(resumed.lines.at(1), u"seller"), shops.at(2)->userId);
     EXPECT_EQ(GetJsonInt(resumed.lines.at(2), u"done"), 3);
+
+    // Ctrl-C in the pause: the run ends with its summary and the shell's code for SIGINT.
+    const TRun interrupted =
+        cutAfterFirstPeer([](QProcess& p) { ::kill(static_cast<pid_t>(p.processId()), SIGINT); });
+    EXPECT_EQ(interrupted.exitCode, 130) << interrupted.err.toStdString();
+    ASSERT_FALSE(interrupted.lines.isEmpty());
+    EXPECT_EQ(GetJsonInt(interrupted.lines.last(), u"done"), 1);
+    EXPECT_TRUE(interrupted.err.contains(QStringLiteral("harvest --resume")));
+    ASSERT_EQ(Run({QStringLiteral("harvest"), QStringLiteral("--resume")}).exitCode, 0);
 
     int64_t unmasked = 0;
     for (const Sim::TShop* s : shops)

@@ -10,6 +10,10 @@ if(NOT rc EQUAL 0)
 endif()
 
 set(failures "")
+# The desktop program is installed beside the command line when the widgets are built.
+if(DESKTOP AND NOT EXISTS ${PREFIX}/bin/trovex)
+    list(APPEND failures "missing bin/trovex")
+endif()
 foreach(f bin/trovex-cli bin/trovex-sim bin/trovex-account-service
           share/doc/trovex/trovex-sim.md share/doc/trovex/trovex-account-service.md
           share/trovex/system.ini share/trovex/template/createdb.sql share/trovex/xml/goodlist.xml)

@@ -1,0 +1,32 @@
+#!/bin/sh
+# Runs a test program under a session bus of its own, with an unlocked keyring kept in a
+# temporary folder (never the user's). Where no session bus can be started the program runs
+# without one and is told why, so that it reports itself as skipped.
+set -u
+program=$1
+shift
+
+if ! command -v dbus-run-session >/dev/null 2>&1 || ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
+  TROVEX_KEYRING_SKIP="dbus-run-session or gnome-keyring-daemon is not installed" exec "$program" "$@"
+fi
+
+T=$(mktemp -d "${TMPDIR:-/tmp}/trovex-keyring.XXXXXX") || exit 1
+trap 'rm -rf "$T"' EXIT INT TERM
+export T
+
+dbus-run-session -- sh -c '
+  export XDG_DATA_HOME="$T/data" XDG_RUNTIME_DIR="$T/run" HOME="$T/home"
+  mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+  : > "$T/bus-started"
+  eval "$(printf "trovex-test" | gnome-keyring-daemon --unlock --components=secrets)"
+  "$@"
+  rc=$?
+  [ -n "${GNOME_KEYRING_PID:-}" ] && kill "$GNOME_KEYRING_PID" 2>/dev/null
+  exit $rc
+' sh "$program" "$@"
+rc=$?
+if [ ! -e "$T/bus-started" ]; then
+  TROVEX_KEYRING_SKIP="no session bus could be started (dbus-run-session failed)" "$program" "$@"
+  exit $?
+fi
+exit $rc
