@@ -7,7 +7,6 @@
 #include "ui/account/about.h"
 #include "ui/account/altpass.h"
 #include "ui/account/feedback.h"
-#include "ui/trayicon.h"
 #endif
 #ifdef TROVEX_HAVE_UI_SHOPS
 #include "ui/shops/shopindex.h"
@@ -75,10 +74,6 @@ TMainParts ProgramMainParts(TSWGlobal& session) {
             return;
         TFmFeedBack dialog(*owner, parent);
         dialog.ShowModal();
-    };
-    parts.trayAvailable = [owner] {
-        return owner != nullptr && owner->Get<TTrayIcon>(TSWGlobal::TrayIcon) != nullptr &&
-               TTrayIcon::IsSystemTrayAvailable();
     };
 #endif
     return parts;

@@ -7,6 +7,7 @@
 #include "ui/smimgbtn.h"
 #include "ui/swgraphics.h"
 #include "ui/sysresobj.h"
+#include "ui/trayicon.h"
 #include "ui/uiseams.h"
 #include "ui/uisystem.h"
 #include "web/wwstate.h"
@@ -21,7 +22,6 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QSessionManager>
-#include <QSystemTrayIcon>
 #include <QWindow>
 
 namespace {
@@ -169,8 +169,8 @@ void TFmMain::FormCreate() {
         connect(app, &QGuiApplication::commitDataRequest, this,
                 [this](QSessionManager&) { SessionEnding(); });
     if (FSession != nullptr)
-        if (auto* tray = FSession->Get<QSystemTrayIcon>(TSWGlobal::TrayIcon))
-            tray->setContextMenu(pmSys);
+        if (auto* tray = FSession->Get<TTrayIcon>(TSWGlobal::TrayIcon))
+            tray->SetMenu(pmSys);
 }
 
 void TFmMain::CreateMenu() {
@@ -203,6 +203,10 @@ TFmMain::~TFmMain() {
     // Results still arriving while the thread ends are handled, but none ends the program twice.
     FEnded = true;
     StopKeepAlive();
+    if (FSession != nullptr)
+        if (auto* tray = FSession->Get<TTrayIcon>(TSWGlobal::TrayIcon);
+            tray && tray->Menu() == pmSys)
+            tray->SetMenu(nullptr);
     // The peers area first, then the customers area; each waits for its own workers.
     for (TAreaSlot& slot : FAreas) {
         delete slot.area.frame;
@@ -217,8 +221,8 @@ QWidget* TFmMain::AreaFrame(int area) const {
 bool TFmMain::TrayAvailable() const {
     if (FParts.trayAvailable)
         return FParts.trayAvailable();
-    return FSession != nullptr && FSession->GetMember(TSWGlobal::TrayIcon) != nullptr &&
-           QSystemTrayIcon::isSystemTrayAvailable();
+    return FSession != nullptr && FSession->Get<TTrayIcon>(TSWGlobal::TrayIcon) != nullptr &&
+           TTrayIcon::IsSystemTrayAvailable();
 }
 
 // ---------------------------------------------------------------- layout and look
