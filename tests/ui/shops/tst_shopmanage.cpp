@@ -1,0 +1,289 @@
+// The saved-peer management frame on a real account database: listing by class, filters,
+// ticks, move, delete, export, and the class menu.
+#include "shopuitest.h"
+#include "store/swdataset.h"
+#include "tests/support/uitestseams.h"
+#include "ui/dbgrideh.h"
+#include "ui/placeholder.h"
+#include "ui/shops/linklabel.h"
+#include "ui/shops/shopclass.h"
+#include "ui/shops/shopmanage.h"
+#include "ui/shops/shopsupersearch.h"
+#include "ui/smimgbtn.h"
+#include "web/wwonline.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+class TstShopManage : public QObject {
+    Q_OBJECT
+    TShopUiSession env;
+    std::unique_ptr<TFamShopManage> frame;
+
+    int Rows() { return frame->Model()->ShopData()->RecordCount(); }
+    void Click(int classId) {
+        TSMImgBtn* b = frame->ClassButton(classId);
+        QVERIFY(b != nullptr);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void Tick(int row) {
+        TDBGridEh* grid = frame->DBGridEh;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 0)).center());
+    }
+    int64_t Count(const QString& where) {
+        return env.account.Scalar(QStringLiteral("select count(*) as v from shop_base where ") +
+                                  where);
+    }
+    // Answers the class chooser with the entry of that text.
+    static void ChooseInDialog(const QString& name) {
+        OnModal([name](QWidget* w) {
+            auto* d = qobject_cast<TFmShopClass*>(w);
+            d->cbbClass->setCurrentIndex(d->cbbClass->findText(name));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(env.Start()); }
+    void init() {
+        TSWUniDriver* db = env.Db();
+        db->ExecuteCommand(QStringLiteral("delete from shop_base"));
+        db->ExecuteCommand(QStringLiteral("delete from shop_class"));
+        TShopClassObj classes(db);
+        TClassRec a{0, QStringLiteral("女装"), 1}, b{0, QStringLiteral("Bags"), 2};
+        QVERIFY(classes.AddClass(a) && classes.AddClass(b));
+        TShopManageObj model(db);
+        for (int i = 1; i <= 6; ++i)
+            QVERIFY(model.DoAddShop(
+                SavedShop(i,
+                          i <= 3   ? 1
+                          : i <= 5 ? 2
+                                   : 0,
+                          i % 2 ? QStringLiteral("浙江 杭州") : QStringLiteral("广东 深圳")),
+                false));
+        frame = std::make_unique<TFamShopManage>(db);
+        frame->resize(1000, 600);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    void cleanup() { frame.reset(); }
+
+    void ListingByClass() {
+        QCOMPARE(frame->ListedClass().classId, -2);
+        QCOMPARE(Rows(), 0);
+        QStringList captions;
+        for (TSMImgBtn* b : frame->ClassButtons())
+            captions << b->Caption();
+        QCOMPARE(captions, QStringList({QStringLiteral("全部同行"), QStringLiteral("女装"),
+                                        QStringLiteral("Bags"), QStringLiteral("未分类")}));
+        QVERIFY(!frame->ClassButton(-1)->RightSelect() && frame->ClassButton(1)->RightSelect());
+        Click(-1);
+        QCOMPARE(frame->ClassButton(-1)->Caption(), QStringLiteral("全部同行(6)"));
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("共有6个同行"));
+        QCOMPARE(frame->State(), 0);
+        QVERIFY(!frame->Refresher()->Paused());
+        Click(1);
+        QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装(3)"));
+        QCOMPARE(Rows(), 3);
+        Click(0);
+        QCOMPARE(frame->ClassButton(0)->Caption(), QStringLiteral("未分类(1)"));
+    }
+
+    // More than one block: read block-wise, the grid filled once at the end.
+    void ListingOfManyBlocks() {
+        TShopManageObj model(env.Db());
+        for (int i = 100; i < 195; ++i)
+            QVERIFY(model.DoAddShop(SavedShop(i, 2), false));
+        Click(2);
+        QCOMPARE(frame->ClassButton(2)->Caption(), QStringLiteral("Bags(97)"));
+        QCOMPARE(Rows(), 97);
+        QCOMPARE(frame->DBGridEh->model()->rowCount(), 97);
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("共有97个同行"));
+        QCOMPARE(frame->State(), 0);
+    }
+
+    // A listing that cannot run ends the busy state with an error and leaves the refresher.
+    void AFailedListingEndsTheBusyState() {
+        Click(-1);
+        QVERIFY(!frame->Refresher()->Paused());
+        QVERIFY(env.Db()->ExecuteCommand(QStringLiteral("alter table shop_base rename to gone")));
+        TMessageBoxRecorder boxes;
+        Click(1);
+        QVERIFY(env.Db()->ExecuteCommand(QStringLiteral("alter table gone rename to shop_base")));
+        QCOMPARE(frame->State(), 0);
+        QVERIFY(frame->btnExport->isEnabled() && frame->pnlClass->isEnabled());
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("同行列表读取失败"));
+        QCOMPARE(boxes.calls.size(), 1);
+        QCOMPARE(boxes.calls.at(0).flags, int(TSWSystem::MB_ICONSTOP));
+        QVERIFY(!frame->Refresher()->Paused());
+        QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装"));
+    }
+
+    void QuickAndAdvancedFilters() {
+        Click(-1);
+        TMessageBoxRecorder boxes;
+        QTest::keyClick(frame->edtKey, Qt::Key_Return);
+        QCOMPARE(boxes.Texts(),
+                 QStringList({QStringLiteral("请输入同行店铺或掌柜名或主营宝贝！")}));
+        TPlaceholder::Of(frame->edtKey)->SetText(QStringLiteral("掌柜4"));
+        QTest::keyClick(frame->edtKey, Qt::Key_Return);
+        QCOMPARE(Rows(), 1);
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("过滤完毕，共1个同行"));
+
+        Click(-1);
+        QString caption, category;
+        OnModal([&](QWidget* w) {
+            auto* d = qobject_cast<TFmShopSuperSearch*>(w);
+            caption = d->lblTitle->text();
+            category = d->cbbClass->currentText();
+            d->cbbClass->setEditText(QString());
+            d->edtKey->clear(); // the quick filter's keyword comes along
+            d->edtArea->setText(QStringLiteral("杭州"));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(frame->lblSuper, Qt::LeftButton);
+        QCOMPARE(caption, QStringLiteral("高级筛选【全部同行】"));
+        QCOMPARE(category, QStringLiteral("女装/女士精品"));
+        QCOMPARE(Rows(), 3);
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("过滤完毕，共3个同行"));
+        QCOMPARE(frame->State(), 0);
+    }
+
+    void MoveTickedAndCurrent() {
+        Click(1);
+        Tick(0);
+        Tick(2);
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("已选2个同行"));
+        TMessageBoxRecorder boxes;
+        ChooseInDialog(QStringLiteral("女装"));
+        frame->MoveTicked();
+        QCOMPARE(boxes.Last(), QStringLiteral("目标类别无变化！"));
+        QCOMPARE(Count(QStringLiteral("classId=1")), 3);
+
+        ChooseInDialog(QStringLiteral("Bags"));
+        QTest::mouseClick(frame->btnMoveClass, Qt::LeftButton);
+        QCOMPARE(boxes.Last(), QStringLiteral("2个同行已被移动到新分类！"));
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("同行归类操作已完成"));
+        QCOMPARE(Rows(), 1);
+        QCOMPARE(Count(QStringLiteral("classId=2")), 4);
+
+        ChooseInDialog(QStringLiteral("未分类"));
+        frame->MoveCurrent();
+        QCOMPARE(Rows(), 0);
+        QCOMPARE(Count(QStringLiteral("classId=0")), 2);
+    }
+
+    // A class made in the chooser shows in the panel, even when the move is then cancelled.
+    void AClassCreatedDuringAMoveShowsUp() {
+        Click(1);
+        Tick(0);
+        TInputQueryAnswerer input;
+        input.answers = {QStringLiteral("新建的")};
+        OnModal([](QWidget* w) {
+            auto* d = qobject_cast<TFmShopClass*>(w);
+            QTest::mouseClick(d->btnNew, Qt::LeftButton);
+            QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        });
+        frame->MoveTicked();
+        QCOMPARE(frame->ClassButtons().size(), 5);
+        QCOMPARE(frame->ClassButtons().at(3)->Caption(), QStringLiteral("新建的"));
+        QCOMPARE(Count(QStringLiteral("classId=1")), 3);
+    }
+
+    void DeleteTickedAndCurrent() {
+        Click(-1);
+        TMessageBoxRecorder boxes;
+        QTest::keyClick(frame->DBGridEh, Qt::Key_Delete);
+        QCOMPARE(boxes.Last(), QStringLiteral("请勾选您要删除的同行记录！"));
+        Tick(1);
+        Tick(4);
+        boxes.answers = {TSWSystem::IDNO};
+        QTest::keyClick(frame->DBGridEh, Qt::Key_Delete);
+        QCOMPARE(Rows(), 6);
+        boxes.answers = {TSWSystem::IDYES};
+        QTest::keyClick(frame->DBGridEh, Qt::Key_Delete);
+        QCOMPARE(boxes.Texts().mid(2), QStringList({QStringLiteral("删除已选同行信息？"),
+                                                    QStringLiteral("共删除同行2个！")}));
+        QCOMPARE(Rows(), 4);
+        QCOMPARE(Count(QStringLiteral("1=1")), 4);
+
+        frame->DBGridEh->setCurrentIndex(frame->DBGridEh->model()->index(0, 1));
+        const QString nick = frame->Model()->ShopData()->AsText(QStringLiteral("taobaoID"));
+        boxes.answers = {TSWSystem::IDYES};
+        frame->DeleteCurrent();
+        QCOMPARE(boxes.Last(), QStringLiteral("删除已选同行") + nick + QStringLiteral("信息？"));
+        QCOMPARE(Rows(), 3);
+        QCOMPARE(Count(QStringLiteral("1=1")), 3);
+    }
+
+    void ExportTicked() {
+        Click(-1);
+        Tick(0);
+        QTemporaryDir dir;
+        TSaveFileAnswerer save;
+        save.answer = {dir.filePath(QStringLiteral("x")), 2};
+        QTest::mouseClick(frame->btnExport, Qt::LeftButton);
+        QCOMPARE(save.calls.at(0).caption, QStringLiteral("导出同行信息"));
+        QCOMPARE(save.calls.at(0).defaultName, QStringLiteral("同行资料"));
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("恭喜您，导出成功，共导出1个同行"));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("x.txt"))));
+    }
+
+    void ClassMenu() {
+        TInputQueryAnswerer input;
+        TMessageBoxRecorder boxes;
+        input.answers = {QStringLiteral("  "), QStringLiteral("鞋子")};
+        frame->NewClass();
+        frame->NewClass();
+        QCOMPARE(input.calls.at(0).caption, QStringLiteral("新类别"));
+        QCOMPARE(boxes.Texts(), QStringList({QStringLiteral("请输入新建的类别名称！")}));
+        QCOMPARE(frame->ClassButtons().last()->Caption(), QStringLiteral("鞋子"));
+
+        Click(-1);
+        frame->PrepareClassMenu();
+        QVERIFY(!frame->nModClass->isEnabled() && !frame->nDelClass->isEnabled());
+        QTest::mouseClick(frame->ClassButton(1), Qt::RightButton); // selects without listing
+        QCOMPARE(frame->SelectedClassButton(), frame->ClassButton(1));
+        frame->PrepareClassMenu();
+        QVERIFY(frame->nModClass->isEnabled() && frame->nDelClass->isEnabled());
+
+        input.answers = {QStringLiteral("   "), QStringLiteral("女装新")};
+        frame->ModClass();
+        QCOMPARE(boxes.Last(), QStringLiteral("请输入类别名称！"));
+        QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装"));
+        frame->ModClass();
+        QCOMPARE(input.calls.last().shown, QStringLiteral("女装"));
+        QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装新"));
+
+        boxes.answers = {TSWSystem::IDOK};
+        frame->DelClass();
+        QCOMPARE(
+            boxes.Last(),
+            QStringLiteral("类别删除后不可恢复，类别下同行会自动归到未分类，\n\r是否删除女装新？"));
+        QCOMPARE(boxes.calls.last().flags, TSWSystem::MB_OKCANCEL | TSWSystem::MB_ICONQUESTION);
+        QCOMPARE(frame->ClassButton(1), nullptr);
+        QCOMPARE(frame->ListedClass().classId, -2);
+        QCOMPARE(Rows(), 0);
+        QCOMPARE(Count(QStringLiteral("classId=0")), 4);
+        Click(0);
+        QCOMPARE(Rows(), 4);
+    }
+
+    // A peer collected from the results is saved, but the list shown stays as it is.
+    void CollectedPeersAreSavedNotListed() {
+        Click(-1);
+        QVERIFY(frame->CollectShop(SavedShop(77, 2)));
+        QCOMPARE(Rows(), 6);
+        QCOMPARE(Count(QStringLiteral("userId=77 and classId=2")), 1);
+    }
+};
+
+QTEST_MAIN(TstShopManage)
+#include "tst_shopmanage.moc"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/records.h"
+#include "ui/basewin.h"
+
+#include <memory>
+
+class QComboBox;
+class QPushButton;
+class TShopClassObj;
+class TSWUniDriver;
+
+// The class chooser: "未分类" and the saved peers' classes; a new class can be created here.
+class TFmShopClass : public TWnd {
+    Q_OBJECT
+public:
+    TFmShopClass(TSWUniDriver* db, QWidget* owner = nullptr);
+    ~TFmShopClass() override;
+
+    // Shows the dialog modally; whether the user confirmed a class.
+    bool ShowMoal();
+    const TClassRec& ClassRec() const { return FClassRec; }
+    bool NewClass() const { return FNewClass; }
+
+    QComboBox* cbbClass = nullptr;
+    QPushButton* btnNew = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void NewClassClicked();
+    void OkClicked();
+
+    TClassRec FClassRec;
+    std::unique_ptr<TShopClassObj> FClassObj;
+    bool FNewClass = false;
+};
+
+// Runs the chooser owned by `owner`: true with `chosen` set when the user confirmed a class;
+// `newClass` tells whether a class was created in it (also when cancelled afterwards).
+bool ChooseShopClass(QWidget* owner, TSWUniDriver* db, TClassRec& chosen, bool& newClass);

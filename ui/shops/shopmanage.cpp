@@ -1,0 +1,550 @@
+#include "ui/shops/shopmanage.h"
+
+#include "shops/shopmanage.h"
+#include "store/swdataset.h"
+#include "ui/dbgrideh.h"
+#include "ui/exportgrid.h"
+#include "ui/placeholder.h"
+#include "ui/shops/linklabel.h"
+#include "ui/shops/shopclass.h"
+#include "ui/shops/shopscreens.h"
+#include "ui/shops/shopsupersearch.h"
+#include "ui/shops/viewshop.h"
+#include "ui/smimgbtn.h"
+#include "ui/sysresobj.h"
+#include "ui/uiseams.h"
+#include "ui/uisystem.h"
+#include "web/wwonline.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace TSWSystem;
+using ShopScreens::ShowOperate;
+using ShopScreens::ShowProgress;
+
+namespace {
+constexpr int kButtonHeight = 30;
+constexpr int kPanelWidth = 150;
+const QString kFilterHint = QStringLiteral("输入您想查找的同行掌柜名、主营宝贝或店铺名称");
+} // namespace
+
+TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
+    : QWidget(parent), FDb(db), FShopManageObj(std::make_unique<TShopManageObj>(db)) {
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(4);
+
+    pnlClass = new QScrollArea(this);
+    pnlClass->setFixedWidth(kPanelWidth);
+    pnlClass->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FClassHost = new QWidget;
+    FClassHost->setContextMenuPolicy(Qt::CustomContextMenu);
+    pnlClass->setWidget(FClassHost);
+    outer->addWidget(pnlClass);
+
+    auto* pnlClient = new QWidget(this);
+    auto* client = new QVBoxLayout(pnlClient);
+    client->setContentsMargins(4, 4, 4, 4);
+    outer->addWidget(pnlClient, 1);
+
+    auto* pnlTop = new QWidget(pnlClient);
+    auto* top = new QHBoxLayout(pnlTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(new QLabel(QStringLiteral("筛选当前分类下的同行："), pnlTop));
+    imgInput = new QLabel(pnlTop);
+    TSystemResObj::SetInputBig(imgInput);
+    imgInput->setScaledContents(true);
+    imgInput->setFixedSize(360, 30);
+    edtKey = new QLineEdit(imgInput);
+    edtKey->setFrame(false);
+    edtKey->setGeometry(6, 4, 348, 22);
+    top->addWidget(imgInput);
+    imgFilter = new TSMImgBtn(pnlTop);
+    TSystemResObj::SetButton(imgFilter);
+    imgFilter->SetCaption(QStringLiteral("筛选"));
+    imgFilter->setFixedSize(imgFilter->sizeHint());
+    top->addWidget(imgFilter);
+    lblSuper = new TLinkLabel(QStringLiteral("高级筛选"), pnlTop);
+    top->addWidget(lblSuper);
+    top->addStretch();
+    client->addWidget(pnlTop);
+
+    DBGridEh = new TDBGridEh(pnlClient);
+    ShopScreens::SetupShopGrid(DBGridEh);
+    client->addWidget(DBGridEh, 1);
+
+    auto* pnlClientBottom = new QWidget(pnlClient);
+    auto* bottom = new QHBoxLayout(pnlClientBottom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    lblOperate = new QLabel(pnlClientBottom);
+    ShopScreens::StyleOperateLabel(lblOperate);
+    btnMoveClass = new QPushButton(QStringLiteral("移动分类"), pnlClientBottom);
+    btnDelete = new QPushButton(QStringLiteral("删除已选"), pnlClientBottom);
+    btnCustomer = new QPushButton(QStringLiteral("查找同行客户"), pnlClientBottom);
+    btnExport = new QPushButton(QStringLiteral("导出同行名单"), pnlClientBottom);
+    bottom->addWidget(lblOperate, 1);
+    bottom->addWidget(btnMoveClass);
+    bottom->addWidget(btnDelete);
+    bottom->addWidget(btnCustomer);
+    bottom->addWidget(btnExport);
+    client->addWidget(pnlClientBottom);
+
+    pmSys = new QMenu(this);
+    nNetShop =
+        pmSys->addAction(QStringLiteral("查看同行店铺"), this, &TFamShopManage::OpenShopPage);
+    nCustomer = pmSys->addAction(QStringLiteral("查找同行客户"), this,
+                                 &TFamShopManage::FindCustomersClicked);
+    pmSys->addSeparator();
+    nDelete = pmSys->addAction(QStringLiteral("删除同行"), this, &TFamShopManage::DeleteCurrent);
+    nMoveClass = pmSys->addAction(QStringLiteral("更改分类"), this, &TFamShopManage::MoveCurrent);
+    DBGridEh->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (FState == Idle)
+            pmSys->popup(DBGridEh->viewport()->mapToGlobal(pos));
+    });
+
+    pmClass = new QMenu(this);
+    nNewClass = pmClass->addAction(QStringLiteral("添加分类"), this, &TFamShopManage::NewClass);
+    nModClass = pmClass->addAction(QStringLiteral("修改分类"), this, &TFamShopManage::ModClass);
+    nDelClass = pmClass->addAction(QStringLiteral("删除分类"), this, &TFamShopManage::DelClass);
+    connect(pmClass, &QMenu::aboutToShow, this, &TFamShopManage::PrepareClassMenu);
+    connect(FClassHost, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (FState == Idle)
+            pmClass->popup(FClassHost->mapToGlobal(pos));
+    });
+
+    DBGridEh->SetTickHandler([this](int row) { TickRow(row); });
+    DBGridEh->SetTitleHandler([this](bool tickAll) { TickAll(tickAll); });
+    DBGridEh->installEventFilter(this);
+    edtKey->installEventFilter(this);
+    connect(DBGridEh, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            ShowDetails();
+    });
+    connect(imgFilter, &TSMImgBtn::clicked, this, &TFamShopManage::QuickFilter);
+    connect(lblSuper, &TLinkLabel::clicked, this, &TFamShopManage::SuperFilter);
+    connect(btnMoveClass, &QPushButton::clicked, this, &TFamShopManage::MoveTicked);
+    connect(btnDelete, &QPushButton::clicked, this, &TFamShopManage::DeleteTicked);
+    connect(btnCustomer, &QPushButton::clicked, this, &TFamShopManage::FindCustomersClicked);
+    connect(btnExport, &QPushButton::clicked, this, &TFamShopManage::ExportTicked);
+
+    SetUIState(Idle);
+    TPlaceholder::Attach(edtKey, kFilterHint);
+    RebuildClassPanel();
+
+    FWWStateThread = new TWWOnlineThread(this);
+
+    TShopManageObj* model = FShopManageObj.get();
+    model->SetAfterFetchRows([this](TSWDataSet* ds, int fetchRows) {
+        ShowProgress(lblOperate,
+                     QStringLiteral("正在查询同行%1/%2").arg(fetchRows).arg(ds->TotalCount()));
+    });
+    model->SetAfterFetchRecordSet([this](TSWDataSet* ds) {
+        ShowOperate(lblOperate,
+                    QStringLiteral("已获取%1个同行，正在缓冲...").arg(ds->RecordCount()));
+    });
+    model->SetAfterBuffed([this](TSWDataSet* ds) {
+        lblOperate->setText(QStringLiteral("共有%1个同行").arg(ds->RecordCount()));
+        SetUIState(Idle);
+        if (FWWStateThread->Paused()) {
+            FWWStateThread->Refresh();
+            FWWStateThread->Resume();
+        }
+    });
+    model->SetOnFilterRecord([this](TSWDataSet* ds) {
+        ShowProgress(lblOperate, QStringLiteral("正在过滤，已匹配%1个同行").arg(ds->RecordCount()));
+    });
+    model->SetAfterFiletered([this](TSWDataSet* ds) {
+        lblOperate->setText(QStringLiteral("过滤完毕，共%1个同行").arg(ds->RecordCount()));
+        SetUIState(Idle);
+    });
+    model->SetOnSlectRecord([this](TSWDataSet*, int rows, int index) {
+        ShowProgress(lblOperate, QStringLiteral("正在处理勾选%1/%2").arg(index).arg(rows));
+    });
+    model->SetAfterSelectRec([this](int, int selected) {
+        lblOperate->setText(QStringLiteral("已选%1个同行").arg(selected));
+    });
+    model->SetOnModShopClass([this](TSWDataSet*, int rows, int index) {
+        ShowProgress(lblOperate, QStringLiteral("正在移动分类 %1/%2...").arg(index).arg(rows));
+    });
+    DBGridEh->SetDataSet(model->ShopData());
+    FWWStateThread->SetData(model->ShopOrgin());
+    OnClassClick(nullptr);
+}
+
+TFamShopManage::~TFamShopManage() {
+    FWWStateThread->Terminate();
+    while (!FWWStateThread->wait(5))
+        ShopScreens::LetEventsRun();
+    delete FWWStateThread;
+    FWWStateThread = nullptr;
+    DBGridEh->SetDataSet(nullptr);
+}
+
+bool TFamShopManage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == edtKey && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            QuickFilter();
+            return true;
+        }
+        if (watched == DBGridEh && key == Qt::Key_Space) {
+            TickRow(DBGridEh->currentIndex().row());
+            return true;
+        }
+        if (watched == DBGridEh && key == Qt::Key_Delete) {
+            if (FState == Idle)
+                DeleteTicked();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int TFamShopManage::ViewRows() const {
+    TSWDataSet* data = FShopManageObj->ShopData();
+    return data != nullptr && data->Active() ? data->RecordCount() : 0;
+}
+
+void TFamShopManage::SetUIState(int state) {
+    FState = state;
+    const bool idle = state == Idle;
+    imgFilter->setEnabled(idle);
+    lblSuper->setEnabled(idle);
+    pnlClass->setEnabled(idle);
+    btnExport->setEnabled(idle);
+    btnMoveClass->setEnabled(idle);
+    btnDelete->setEnabled(idle);
+    btnCustomer->setEnabled(idle);
+    pmSys->setEnabled(idle);
+    DBGridEh->horizontalHeader()->setSectionsClickable(idle);
+}
+
+TSMImgBtn* TFamShopManage::AddClassButton(const TClassRec& rec, bool rightSelect) {
+    auto* button = new TSMImgBtn(FClassHost);
+    TSystemResObj::SetClassPanel(button);
+    button->SetStretch(true);
+    button->SetGroupIndex(1);
+    button->SetCaption(rec.className);
+    button->setToolTip(rec.className);
+    button->setProperty("classId", rec.classId);
+    button->SetRightSelect(rightSelect);
+    button->setGeometry(0, static_cast<int>(FButtons.size()) * kButtonHeight, kPanelWidth - 4,
+                        kButtonHeight);
+    button->show();
+    FButtons.append(button);
+    FClassHost->resize(kPanelWidth - 4, static_cast<int>(FButtons.size()) * kButtonHeight);
+    connect(button, &TSMImgBtn::clicked, this, [this, button] {
+        if (FState == Idle)
+            OnClassClick(button);
+    });
+    return button;
+}
+
+void TFamShopManage::RebuildClassPanel() {
+    for (TSMImgBtn* b : FButtons) {
+        b->hide();
+        b->deleteLater();
+    }
+    FButtons.clear();
+    AddClassButton({-1, QStringLiteral("全部同行"), 0}, false);
+    TShopClassObj classes(FDb);
+    TClassList list;
+    classes.GetShopClassList(list);
+    for (const TClassRec& rec : list.data)
+        AddClassButton(rec, true);
+    AddClassButton({0, QStringLiteral("未分类"), 0}, false);
+}
+
+TSMImgBtn* TFamShopManage::ClassButton(int classId) const {
+    for (TSMImgBtn* b : FButtons)
+        if (b->property("classId").toInt() == classId)
+            return b;
+    return nullptr;
+}
+
+TSMImgBtn* TFamShopManage::SelectedClassButton() const {
+    for (TSMImgBtn* b : FButtons)
+        if (b->State() == TButtonState::btMouseDown)
+            return b;
+    return nullptr;
+}
+
+void TFamShopManage::OnClassClick(TSMImgBtn* button) {
+    SetUIState(Listing);
+    FRefresherWasRunning = !FWWStateThread->Paused();
+    if (FRefresherWasRunning)
+        FWWStateThread->Pause();
+    if (button != nullptr) {
+        FListed = {button->property("classId").toInt(), button->toolTip(), 0};
+        ShowOperate(lblOperate, QStringLiteral("正在查询..."));
+    } else {
+        FListed = {-2, QString(), 0};
+    }
+    DBGridEh->SetTitleImage(0);
+    const int n = FShopManageObj->DoQueryShop(FListed.classId);
+    if (n < 0) {
+        // Nothing was listed: the screen must not stay busy, and the refresher goes on as before.
+        SetUIState(Idle);
+        lblOperate->setText(QStringLiteral("同行列表读取失败"));
+        if (FRefresherWasRunning)
+            FWWStateThread->Resume();
+        MessageBox(QStringLiteral("读取同行列表失败！") + FShopManageObj->GetLastError(),
+                   MB_ICONSTOP);
+        return;
+    }
+    if (button != nullptr)
+        button->SetCaption(QStringLiteral("%1(%2)").arg(FListed.className).arg(n));
+}
+
+bool TFamShopManage::CollectShop(const TShop& shop) {
+    return FShopManageObj->DoAddShop(shop, false);
+}
+
+void TFamShopManage::QuickFilter() {
+    setFocus();
+    if (FState != Idle)
+        return;
+    TPlaceholder* hint = TPlaceholder::Of(edtKey);
+    if (hint->ShowsHint()) {
+        MessageBox(QStringLiteral("请输入同行店铺或掌柜名或主营宝贝！"), MB_ICONINFORMATION);
+        return;
+    }
+    FShopSearch.keyWord = edtKey->text();
+    SetUIState(Filtering);
+    FShopManageObj->DoFilterShop(true, FShopSearch);
+    SetUIState(Idle);
+}
+
+void TFamShopManage::SuperFilter() {
+    setFocus();
+    if (FState != Idle)
+        return;
+    TFmShopSuperSearch dialog(this);
+    dialog.SetFilterClass(FListed.className);
+    dialog.SetOption(2);
+    if (FShopSearch.className.isEmpty() && ViewRows() > 0)
+        FShopSearch.className = FShopManageObj->ShopData()->AsText(QStringLiteral("industryCn"));
+    dialog.SetShopSearch(FShopSearch);
+    if (!dialog.ShowModal())
+        return;
+    FShopSearch = dialog.ShopSearch();
+    SetUIState(Filtering);
+    FShopManageObj->DoFilterShop(false, FShopSearch);
+    SetUIState(Idle);
+}
+
+void TFamShopManage::TickRow(int row) {
+    if (ViewRows() == 0 || row < 0)
+        return;
+    TSWDataSet* data = FShopManageObj->ShopData();
+    data->MoveTo(row);
+    const bool wasTicked = data->AsInt64(QStringLiteral("check")) == 1;
+    FShopManageObj->SelectRow(!wasTicked);
+    if (wasTicked && DBGridEh->TitleImage() == 1)
+        DBGridEh->SetTitleImage(0);
+    lblOperate->setText(QStringLiteral("已选%1个同行").arg(FShopManageObj->RowSelect()));
+}
+
+void TFamShopManage::TickAll(bool tickAll) {
+    if (FState != Idle) {
+        DBGridEh->SetTitleImage(tickAll ? 0 : 1);
+        return;
+    }
+    SetUIState(TickingAll);
+    FShopManageObj->SelectAll(tickAll);
+    SetUIState(Idle);
+}
+
+bool TFamShopManage::ChooseClass(TClassRec& chosen) {
+    bool newClass = false;
+    const bool confirmed = ChooseShopClass(this, FDb, chosen, newClass);
+    if (newClass)
+        RebuildClassPanel();
+    return confirmed;
+}
+
+void TFamShopManage::DeleteTicked() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("没有同行记录可删除！"), MB_ICONINFORMATION);
+        return;
+    }
+    if (FShopManageObj->RowSelect() == 0) {
+        MessageBox(QStringLiteral("请勾选您要删除的同行记录！"), MB_ICONINFORMATION);
+        return;
+    }
+    if (MessageBox(QStringLiteral("删除已选同行信息？"), MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return;
+    const int n = FShopManageObj->DoDelSelect();
+    MessageBox(QStringLiteral("共删除同行%1个！").arg(n), MB_ICONINFORMATION);
+}
+
+void TFamShopManage::DeleteCurrent() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("没有记录可删除！"), MB_ICONINFORMATION);
+        return;
+    }
+    TShop shop;
+    FShopManageObj->DataSetToModel(shop);
+    if (MessageBox(QStringLiteral("删除已选同行") + shop.taobaoID + QStringLiteral("信息？"),
+                   MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return;
+    if (!FShopManageObj->DoDelCurrent())
+        MessageBox(QStringLiteral("系统异常，删除失败！"), MB_ICONSTOP);
+}
+
+void TFamShopManage::MoveTicked() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("没有同行记录可移动！"), MB_ICONINFORMATION);
+        return;
+    }
+    if (FShopManageObj->RowSelect() == 0) {
+        MessageBox(QStringLiteral("请勾选您要更改类别的同行记录！"), MB_ICONINFORMATION);
+        return;
+    }
+    TClassRec chosen;
+    if (!ChooseClass(chosen))
+        return;
+    if (chosen.classId == FListed.classId) {
+        MessageBox(QStringLiteral("目标类别无变化！"), MB_ICONINFORMATION);
+        return;
+    }
+    SetUIState(Moving);
+    const int n = FShopManageObj->DoUpdateShopClass(chosen.classId);
+    MessageBox(QStringLiteral("%1个同行已被移动到新分类！").arg(n), MB_ICONINFORMATION);
+    SetUIState(Idle);
+    lblOperate->setText(QStringLiteral("同行归类操作已完成"));
+}
+
+void TFamShopManage::MoveCurrent() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("没有同行记录可移动！"), MB_ICONINFORMATION);
+        return;
+    }
+    TClassRec chosen;
+    if (!ChooseClass(chosen))
+        return;
+    if (chosen.classId == FListed.classId) {
+        MessageBox(QStringLiteral("目标类别无变化！"), MB_ICONINFORMATION);
+        return;
+    }
+    if (!FShopManageObj->DoModCurShopClass(chosen.classId))
+        MessageBox(QStringLiteral("类别移动失败！"), MB_ICONSTOP);
+}
+
+void TFamShopManage::ExportTicked() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("当前条件下无同行记录可导出！"), MB_ICONINFORMATION);
+        return;
+    }
+    if (FShopManageObj->RowSelect() == 0) {
+        MessageBox(QStringLiteral("请勾选您所要导出的同行记录！"), MB_ICONINFORMATION);
+        return;
+    }
+    SetUIState(Exporting);
+    const int n = ExportGridData(DBGridEh, QStringLiteral("导出同行信息"),
+                                 QStringLiteral("check=1"), QStringLiteral("同行资料"));
+    if (n >= 0)
+        lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行").arg(n));
+    SetUIState(Idle);
+}
+
+void TFamShopManage::FindCustomersClicked() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("无同行记录，不可执行查找同行客户操作！"), MB_ICONINFORMATION);
+        return;
+    }
+    TShop shop;
+    if (!FShopManageObj->DataSetToModel(shop))
+        return;
+    if (MessageBox(QStringLiteral("查找【") + shop.taobaoID + QStringLiteral("】同行客户吗？"),
+                   MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return;
+    Q_EMIT FindCustomers(shop, 0);
+}
+
+void TFamShopManage::OpenShopPage() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("无同行记录，不可执行查找同行客户操作！"), MB_ICONINFORMATION);
+        return;
+    }
+    OpenBrowsableUrl(FShopManageObj->ShopData()->AsText(QStringLiteral("shopUrl")));
+}
+
+void TFamShopManage::ShowDetails() {
+    if (ViewRows() == 0)
+        return;
+    TFmViewShop dialog(this);
+    dialog.SetData(FShopManageObj->ShopData());
+    dialog.ShowModal();
+}
+
+void TFamShopManage::PrepareClassMenu() {
+    TSMImgBtn* down = SelectedClassButton();
+    const bool userClass = down != nullptr && down->property("classId").toInt() > 0;
+    nModClass->setEnabled(userClass);
+    nDelClass->setEnabled(userClass);
+}
+
+void TFamShopManage::NewClass() {
+    QString name;
+    if (!InputQuery(QStringLiteral("新类别"), QStringLiteral("请输入类别名称"), name))
+        return;
+    if (name.trimmed().isEmpty()) {
+        MessageBox(QStringLiteral("请输入新建的类别名称！"), MB_ICONINFORMATION);
+        return;
+    }
+    TClassRec rec{0, name, 0};
+    TShopClassObj classes(FDb);
+    if (classes.AddClass(rec))
+        AddClassButton(rec, true);
+}
+
+void TFamShopManage::ModClass() {
+    TSMImgBtn* down = SelectedClassButton();
+    if (down == nullptr || down->property("classId").toInt() <= 0)
+        return;
+    QString name = down->toolTip();
+    if (!InputQuery(QStringLiteral("更改类别名称"), QStringLiteral("请输入类别新名称"), name))
+        return;
+    if (name.trimmed().isEmpty()) {
+        MessageBox(QStringLiteral("请输入类别名称！"), MB_ICONINFORMATION);
+        return;
+    }
+    TShopClassObj classes(FDb);
+    if (!classes.ModClassName(name, down->property("classId").toInt()))
+        return;
+    down->SetCaption(name);
+    down->setToolTip(name);
+    if (FListed.classId == down->property("classId").toInt())
+        FListed.className = name;
+}
+
+void TFamShopManage::DelClass() {
+    TSMImgBtn* down = SelectedClassButton();
+    if (down == nullptr || down->property("classId").toInt() <= 0)
+        return;
+    const int classId = down->property("classId").toInt();
+    const QString question =
+        QStringLiteral("类别删除后不可恢复，类别下同行会自动归到未分类，%1是否删除%2？")
+            .arg(QStringLiteral("\n\r"), down->toolTip());
+    if (MessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
+        return;
+    TShopClassObj classes(FDb);
+    if (!classes.DelClass(classId) || !FShopManageObj->DoUpdateShopClass(classId, 0))
+        return;
+    OnClassClick(nullptr);
+    FButtons.removeOne(down);
+    down->hide();
+    down->deleteLater();
+    for (int i = 0; i < FButtons.size(); ++i)
+        FButtons[i]->move(0, i * kButtonHeight);
+    FClassHost->resize(kPanelWidth - 4, static_cast<int>(FButtons.size()) * kButtonHeight);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/records.h"
+
+#include <QList>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class TDBGridEh;
+class TLinkLabel;
+class TSMImgBtn;
+class TShopManageObj;
+class TSWUniDriver;
+class TWWOnlineThread;
+
+// The saved peers: a panel of class buttons lists a class's peers; the user filters, ticks,
+// deletes, moves and exports them, opens a peer's page, views its details, hands it to the
+// customer search, and adds, renames and deletes classes. The online-status refresher marks
+// the sellers that are online.
+class TFamShopManage : public QWidget {
+    Q_OBJECT
+public:
+    enum TState { Idle = 0, Listing = 2, Filtering = 3, TickingAll = 4, Moving = 6, Exporting = 7 };
+
+    TFamShopManage(TSWUniDriver* db, QWidget* parent = nullptr);
+    // Ends the refresher and waits for it before the model it watches goes.
+    ~TFamShopManage() override;
+
+    int State() const { return FState; }
+    const TClassRec& ListedClass() const { return FListed; }
+    TShopManageObj* Model() const { return FShopManageObj.get(); }
+    TWWOnlineThread* Refresher() const { return FWWStateThread; }
+    // The class buttons from the top: "全部同行", the classes, "未分类", then added ones.
+    const QList<TSMImgBtn*>& ClassButtons() const { return FButtons; }
+    TSMImgBtn* ClassButton(int classId) const;
+    TSMImgBtn* SelectedClassButton() const;
+
+    QLabel* lblOperate = nullptr;
+    QLineEdit* edtKey = nullptr;
+    QLabel* imgInput = nullptr;
+    TSMImgBtn* imgFilter = nullptr;
+    TLinkLabel* lblSuper = nullptr;
+    QScrollArea* pnlClass = nullptr;
+    TDBGridEh* DBGridEh = nullptr;
+    QPushButton* btnMoveClass = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnCustomer = nullptr;
+    QPushButton* btnExport = nullptr;
+    QMenu* pmSys = nullptr;
+    QAction* nNetShop = nullptr;
+    QAction* nCustomer = nullptr;
+    QAction* nDelete = nullptr;
+    QAction* nMoveClass = nullptr;
+    QMenu* pmClass = nullptr;
+    QAction* nNewClass = nullptr;
+    QAction* nModClass = nullptr;
+    QAction* nDelClass = nullptr;
+
+public Q_SLOTS:
+    // Saves a collected peer into its classId; the list on screen is not changed.
+    bool CollectShop(const TShop& shop);
+    // A class was created elsewhere.
+    void RebuildClassPanel();
+    // Lists a class's peers (null: no class).
+    void OnClassClick(TSMImgBtn* button);
+    void QuickFilter();
+    void SuperFilter();
+    void DeleteTicked();
+    void DeleteCurrent();
+    void MoveTicked();
+    void MoveCurrent();
+    void ExportTicked();
+    void FindCustomersClicked();
+    void OpenShopPage();
+    void ShowDetails();
+    void NewClass();
+    void ModClass();
+    void DelClass();
+    // Enables the class menu's entries for the button that is down.
+    void PrepareClassMenu();
+
+Q_SIGNALS:
+    void FindCustomers(const TShop& shop, int kind);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetUIState(int state);
+    TSMImgBtn* AddClassButton(const TClassRec& rec, bool rightSelect);
+    void TickRow(int row);
+    void TickAll(bool tickAll);
+    bool ChooseClass(TClassRec& chosen);
+    int ViewRows() const;
+
+    TSWUniDriver* FDb = nullptr;
+    TShopSearch FShopSearch;
+    TClassRec FListed{-2, QString(), 0};
+    std::unique_ptr<TShopManageObj> FShopManageObj;
+    TWWOnlineThread* FWWStateThread = nullptr; // owned; ended and freed before the model
+    QWidget* FClassHost = nullptr;
+    QList<TSMImgBtn*> FButtons;
+    int FState = Idle;
+    bool FRefresherWasRunning = false;
+};

@@ -1,0 +1,469 @@
+#include "ui/shops/shopresult.h"
+
+#include "shops/shopdataproxy.h"
+#include "shops/shopnetproxy.h"
+#include "store/swdataset.h"
+#include "ui/dbgrideh.h"
+#include "ui/exportgrid.h"
+#include "ui/shops/linklabel.h"
+#include "ui/shops/shopclass.h"
+#include "ui/shops/shopscreens.h"
+#include "ui/shops/shopsupersearch.h"
+#include "ui/shops/viewshop.h"
+#include "ui/smimgbtn.h"
+#include "ui/sysresobj.h"
+#include "ui/uiseams.h"
+#include "ui/uisystem.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace TSWSystem;
+using ShopScreens::ShowOperate;
+
+TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
+    : QWidget(parent), FDb(db), FShopData(std::make_unique<TShopDataProxyObj>(db)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+
+    auto* pnlTop = new QWidget(this);
+    auto* top = new QHBoxLayout(pnlTop);
+    top->setContentsMargins(0, 0, 0, 0);
+    lblKey = new QLabel(pnlTop);
+    QFont bold = lblKey->font();
+    bold.setBold(true);
+    lblKey->setFont(bold);
+    lblTips = new QLabel(pnlTop);
+    pgbStep = new QProgressBar(pnlTop);
+    pgbStep->setTextVisible(false);
+    pgbStep->setFixedWidth(160);
+    pgbStep->setRange(0, 1);
+    pgbStep->setValue(0);
+    lblPer = new QLabel(pnlTop);
+    lblPer->setMinimumWidth(40);
+    lblFilter = new TLinkLabel(QStringLiteral("筛选"), pnlTop);
+    top->addWidget(lblKey);
+    top->addStretch();
+    top->addWidget(lblTips);
+    top->addWidget(pgbStep);
+    top->addWidget(lblPer);
+    top->addWidget(lblFilter);
+    layout->addWidget(pnlTop);
+
+    DBGridEh = new TDBGridEh(this);
+    ShopScreens::SetupShopGrid(DBGridEh);
+    DBGridEh->SetDataSet(FShopData->Shops());
+    layout->addWidget(DBGridEh, 1);
+
+    auto* pnlButtom = new QWidget(this);
+    auto* bottom = new QHBoxLayout(pnlButtom);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    lblOperate = new QLabel(pnlButtom);
+    ShopScreens::StyleOperateLabel(lblOperate);
+    imgSearch = new TSMImgBtn(pnlButtom);
+    TSystemResObj::SetButton(imgSearch);
+    imgSearch->SetCaption(QStringLiteral("重新查找"));
+    imgSearch->setFixedSize(imgSearch->sizeHint());
+    imgStop = new TSMImgBtn(pnlButtom);
+    TSystemResObj::SetButton(imgStop);
+    imgStop->SetCaption(QStringLiteral("停止查找"));
+    imgStop->setFixedSize(imgStop->sizeHint());
+    imgStop->hide();
+    btnCustomer = new QPushButton(QStringLiteral("查找同行客户"), pnlButtom);
+    btnCollect = new QPushButton(QStringLiteral("收藏同行"), pnlButtom);
+    btnExport = new QPushButton(QStringLiteral("导出同行名单"), pnlButtom);
+    bottom->addWidget(lblOperate, 1);
+    bottom->addWidget(imgSearch);
+    bottom->addWidget(imgStop);
+    bottom->addWidget(btnCustomer);
+    bottom->addWidget(btnCollect);
+    bottom->addWidget(btnExport);
+    layout->addWidget(pnlButtom);
+
+    pmSys = new QMenu(this);
+    nNetShop = pmSys->addAction(QStringLiteral("查看同行店铺"), this, &TFamShop::OpenShopPage);
+    nCustomer =
+        pmSys->addAction(QStringLiteral("查找同行客户"), this, &TFamShop::FindCustomersClicked);
+    nCollect = pmSys->addAction(QStringLiteral("收藏同行"), this, &TFamShop::CollectCurrent);
+    DBGridEh->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (FState == Idle || FState == Paused)
+            pmSys->popup(DBGridEh->viewport()->mapToGlobal(pos));
+    });
+
+    DBGridEh->SetTickHandler([this](int row) { TickRow(row); });
+    DBGridEh->SetTitleHandler([this](bool tickAll) { TickAll(tickAll); });
+    DBGridEh->installEventFilter(this);
+    connect(DBGridEh, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            ShowDetails();
+    });
+
+    connect(imgSearch, &TSMImgBtn::clicked, this, &TFamShop::SearchClicked);
+    connect(imgStop, &TSMImgBtn::clicked, this, &TFamShop::StopClicked);
+    connect(lblFilter, &TLinkLabel::clicked, this, &TFamShop::FilterClicked);
+    connect(btnCollect, &QPushButton::clicked, this, &TFamShop::CollectTicked);
+    connect(btnExport, &QPushButton::clicked, this, &TFamShop::ExportTicked);
+    connect(btnCustomer, &QPushButton::clicked, this, &TFamShop::FindCustomersClicked);
+
+    FShopData->SetOnFiltering([this](TSWDataSet* ds) {
+        ShopScreens::ShowProgress(
+            lblOperate, QStringLiteral("正在过滤同行店铺，已找到%1个...").arg(ds->RecordCount()));
+    });
+    FShopData->SetOnFiltered([this](TSWDataSet* ds) {
+        ShowOperate(lblOperate,
+                    QStringLiteral("同行店铺筛选已完成，共找到%1个！").arg(ds->RecordCount()));
+        SetUIState(Idle);
+    });
+    FShopData->ClearDataSet();
+    SetUIState(Idle);
+}
+
+TFamShop::~TFamShop() {
+    // Handlers delivered while the crawler is waited for find the frame closing and return.
+    FClosing = true;
+    if (FShopNet != nullptr) {
+        FShopNet->StopAndWait();
+        delete FShopNet;
+        FShopNet = nullptr;
+    }
+    DBGridEh->SetDataSet(nullptr);
+}
+
+bool TFamShop::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGridEh && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        TickRow(DBGridEh->currentIndex().row());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int TFamShop::ViewRows() const {
+    TSWDataSet* shops = FShopData->Shops();
+    return shops != nullptr && shops->Active() ? shops->RecordCount() : 0;
+}
+
+void TFamShop::SetUIState(int state) {
+    FState = state;
+    const bool searchButtons = state == Idle || state == Paused || state == Searching;
+    imgSearch->setEnabled(searchButtons);
+    imgStop->setEnabled(searchButtons);
+    lblFilter->setEnabled(state == Idle);
+    const bool actions = state == Idle || state == Paused;
+    btnCustomer->setEnabled(actions);
+    btnExport->setEnabled(actions);
+    btnCollect->setEnabled(actions);
+    pmSys->setEnabled(actions);
+    DBGridEh->horizontalHeader()->setSectionsClickable(actions);
+}
+
+void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
+    if (FShopNet != nullptr) {
+        MessageBox(QStringLiteral("当前已有搜索任务！"), MB_ICONINFORMATION);
+        return;
+    }
+    FNetFail = 0;
+    FShopData->ClearDataSet();
+    DBGridEh->SetTitleImage(0);
+    FShopSearch = criteria;
+    lblTips->setText(QStringLiteral("正在查找..."));
+    lblPer->clear();
+    pgbStep->setRange(0, 1);
+    pgbStep->setValue(0);
+    ShowOperate(lblOperate, QString());
+    SetUIState(Searching);
+    lblKey->setText(QStringLiteral("查找关键字\"%1\"，店铺类别\"%2\"的同行")
+                        .arg(FShopSearch.keyWord, FShopSearch.className));
+
+    FShopNet = new TShopNetProxyObj(CurrentWebSettings(), Endpoints::Get());
+    TShopNetProxyObj* crawler = FShopNet;
+    const auto blocking = Qt::BlockingQueuedConnection;
+    connect(crawler, &TShopNetProxyObj::ShopPage, this, &TFamShop::OnShopPage, blocking);
+    connect(crawler, &TShopNetProxyObj::ShopFound, this, &TFamShop::OnShopFound, blocking);
+    connect(crawler, &TShopNetProxyObj::ShopNetFail, this, &TFamShop::OnNetFail, blocking);
+    connect(
+        crawler, &TShopNetProxyObj::ShopDone, this,
+        [this] {
+            if (!FClosing)
+                StopCrawl();
+        },
+        blocking);
+    connect(crawler, &QThread::finished, this, [this, crawler] {
+        // While the frame closes its destructor waits for and frees the crawler itself.
+        if (!FClosing && crawler == FShopNet)
+            OnCrawlEnd();
+    });
+    crawler->SetByKey(kind == 0);
+    crawler->SetShopSearch(FShopSearch);
+    crawler->start();
+
+    imgSearch->SetCaption(QStringLiteral("暂停查找"));
+    FSearchMode = ModeSearching;
+    imgStop->setEnabled(true);
+    imgStop->show();
+    lblFilter->hide();
+}
+
+void TFamShop::OnShopPage(int total, int current) {
+    if (FClosing)
+        return;
+    lblPer->setText(ShopScreens::PercentText(current, total));
+    pgbStep->setRange(0, qMax(1, total));
+    pgbStep->setValue(current);
+}
+
+void TFamShop::OnShopFound(const TShopList& shops) {
+    if (FClosing)
+        return;
+    FShopData->AddShopRecord(shops);
+    lblTips->setText(QStringLiteral("已找到个%1同行...").arg(ViewRows()));
+    // Pages come 50 ms apart or more, so each batch repaints; a burst repaints at most every 40 ms.
+    ShopScreens::LetEventsRunSoon();
+}
+
+void TFamShop::OnNetFail() {
+    if (FClosing)
+        return;
+    ++FNetFail;
+    lblTips->setText(QStringLiteral("网络故障第%1次，正在重新连接...").arg(FNetFail));
+}
+
+void TFamShop::SearchClicked() {
+    if (!imgSearch->isEnabled())
+        return;
+    switch (FSearchMode) {
+    case ModeIdle:
+        Q_EMIT SearchAgain(FShopSearch);
+        break;
+    case ModeSearching:
+        if (FShopNet != nullptr)
+            FShopNet->SetPaused(true);
+        imgSearch->SetCaption(QStringLiteral("继续查找"));
+        FSearchMode = ModePaused;
+        SetUIState(Paused);
+        break;
+    case ModePaused:
+        if (FShopNet != nullptr)
+            FShopNet->SetPaused(false);
+        imgSearch->SetCaption(QStringLiteral("暂停查找"));
+        FSearchMode = ModeSearching;
+        SetUIState(Searching);
+        break;
+    }
+}
+
+void TFamShop::StopClicked() {
+    if (!imgStop->isEnabled() || FShopNet == nullptr)
+        return;
+    if (MessageBox(QStringLiteral("您还有同行未查完，确定停止本次查找吗？"),
+                   MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return;
+    // The search may have ended while the question was open.
+    if (FShopNet != nullptr)
+        StopCrawl();
+}
+
+void TFamShop::StopCrawl() {
+    FNetFail = 0;
+    imgStop->setEnabled(false);
+    imgSearch->setEnabled(false);
+    if (FShopNet != nullptr)
+        FShopNet->Stop();
+}
+
+void TFamShop::OnCrawlEnd() {
+    if (FShopNet != nullptr) {
+        FShopNet->wait();
+        FShopNet->deleteLater();
+        FShopNet = nullptr;
+    }
+    imgSearch->SetCaption(QStringLiteral("重新查找"));
+    imgSearch->setEnabled(true);
+    FSearchMode = ModeIdle;
+    imgStop->hide();
+    lblFilter->show();
+    lblTips->setText(QStringLiteral("查找结束，已找到%1个同行").arg(ViewRows()));
+    SetUIState(Idle);
+}
+
+void TFamShop::FilterClicked() {
+    if (FState != Idle)
+        return;
+    TFmShopSuperSearch dialog(this);
+    dialog.SetOption(1);
+    dialog.SetShopSearch(FShopSearch);
+    if (!dialog.ShowModal())
+        return;
+    FShopSearch = dialog.ShopSearch();
+    SetUIState(Filtering);
+    FShopData->DoFilterShop(FShopSearch);
+    if (FState == Filtering)
+        SetUIState(Idle);
+}
+
+void TFamShop::TickRow(int row) {
+    if (ViewRows() == 0 || row < 0)
+        return;
+    TSWDataSet* shops = FShopData->Shops();
+    shops->MoveTo(row);
+    const bool wasTicked = FShopData->RowInSelected();
+    FShopData->SelectRow(!wasTicked);
+    if (wasTicked && DBGridEh->TitleImage() == 1)
+        DBGridEh->SetTitleImage(0);
+    ShowTicked();
+}
+
+void TFamShop::TickAll(bool tickAll) {
+    if (FState != Idle && FState != Paused) {
+        DBGridEh->SetTitleImage(tickAll ? 0 : 1); // the title click is off while busy
+        return;
+    }
+    const int before = FState;
+    SetUIState(TickingAll);
+    FShopData->SelectAll(tickAll);
+    SetUIState(before);
+    ShowTicked();
+}
+
+void TFamShop::ShowTicked() {
+    lblOperate->setText(QStringLiteral("已选%1个同行").arg(FShopData->RowSelect()));
+}
+
+bool TFamShop::CurrentShop(TShop& shop) const {
+    return FShopData->DataSetToModel(shop);
+}
+
+bool TFamShop::ChooseClass(TClassRec& chosen) {
+    bool newClass = false;
+    const bool confirmed = ChooseShopClass(this, FDb, chosen, newClass);
+    if (newClass)
+        Q_EMIT ClassChanged();
+    return confirmed;
+}
+
+void TFamShop::CollectTicked() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("无同行数据，不可执行收藏操作！"), MB_ICONINFORMATION);
+        return;
+    }
+    if (FShopData->RowSelect() == 0) {
+        MessageBox(QStringLiteral("请勾选您要收藏的同行！"), MB_ICONINFORMATION);
+        return;
+    }
+    TClassRec chosen;
+    if (!ChooseClass(chosen))
+        return;
+    const int before = FState;
+    SetUIState(Collecting);
+    int saved = 0;
+    int failed = 0;
+    TSWDataSet* shops = FShopData->Shops();
+    const int current = shops->RecNo();
+    shops->DisableControls();
+    {
+        // Back to the remembered row with the grid's updates resumed, however the walk ends.
+        struct TRestore {
+            TSWDataSet* set;
+            int row;
+            ~TRestore() {
+                set->MoveTo(row);
+                set->EnableControls();
+            }
+        } restore{shops, current};
+        const int rows = shops->RecordCount();
+        for (int row = 0; row < rows; ++row) {
+            shops->MoveTo(row);
+            if (!FShopData->RowInSelected())
+                continue;
+            TShop shop;
+            if (!CurrentShop(shop))
+                continue;
+            shop.classId = chosen.classId;
+            if (FCollect && FCollect(shop))
+                ++saved;
+            else
+                ++failed;
+            ShopScreens::ShowProgress(lblOperate,
+                                      QStringLiteral("正在收藏，已收藏%1个同行...").arg(saved));
+        }
+    }
+    if (failed == 0)
+        MessageBox(QStringLiteral("共收藏%1个同行！").arg(saved), MB_ICONINFORMATION);
+    else
+        MessageBox(QStringLiteral("共收藏%1个同行，%2个同行收藏失败！").arg(saved).arg(failed),
+                   MB_ICONSTOP);
+    lblOperate->setText(QStringLiteral("共收藏%1个同行").arg(saved));
+    SetUIState(before);
+}
+
+void TFamShop::CollectCurrent() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("无同行数据，不可执行收藏操作！"), MB_ICONINFORMATION);
+        return;
+    }
+    TClassRec chosen;
+    if (!ChooseClass(chosen))
+        return;
+    TShop shop;
+    if (!CurrentShop(shop))
+        return;
+    shop.classId = chosen.classId;
+    if (FCollect && FCollect(shop))
+        MessageBox(QStringLiteral("收藏同行操作已完成！"), MB_ICONINFORMATION);
+    else
+        MessageBox(QStringLiteral("收藏同行失败！"), MB_ICONSTOP);
+}
+
+void TFamShop::ExportTicked() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("无同行数据，不可执行导出操作！"), MB_ICONINFORMATION);
+        return;
+    }
+    if (FShopData->RowSelect() == 0) {
+        MessageBox(QStringLiteral("未勾选同行，不可执行导出操作！"), MB_ICONINFORMATION);
+        return;
+    }
+    const int before = FState;
+    SetUIState(Exporting);
+    const int n = ExportGridData(DBGridEh, QStringLiteral("导出同行名单"),
+                                 QStringLiteral("check=1"), QStringLiteral("同行名单"));
+    if (n >= 0)
+        lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行").arg(n));
+    SetUIState(before);
+}
+
+void TFamShop::FindCustomersClicked() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("无同行记录，不可执行查找同行买家操作！"), MB_ICONINFORMATION);
+        return;
+    }
+    TShop shop;
+    if (!CurrentShop(shop))
+        return;
+    if (MessageBox(QStringLiteral("确定查找【") + shop.shopName + QStringLiteral("】同行客户吗？"),
+                   MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return;
+    Q_EMIT FindCustomers(shop, 0);
+}
+
+void TFamShop::OpenShopPage() {
+    if (ViewRows() == 0) {
+        MessageBox(QStringLiteral("无同行记录，不可执行查找同行买家操作！"), MB_ICONINFORMATION);
+        return;
+    }
+    OpenBrowsableUrl(FShopData->Shops()->AsText(QStringLiteral("shopUrl")));
+}
+
+void TFamShop::ShowDetails() {
+    if (ViewRows() == 0)
+        return;
+    TFmViewShop dialog(this);
+    dialog.SetData(FShopData->Shops());
+    dialog.ShowModal();
+}
