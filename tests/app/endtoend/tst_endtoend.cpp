@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <functional>
@@ -126,6 +127,7 @@ class TestEndToEnd : public QObject {
     Q_OBJECT
 
     std::unique_ptr<Sim::TSimServer> sim;
+    QTemporaryDir serviceDir;
     std::unique_ptr<TServiceProcess> svc;
     std::unique_ptr<TProgramFolder> folder;
     TFakeClock clock;
@@ -139,7 +141,8 @@ class TestEndToEnd : public QObject {
         if (window == nullptr)
             return;
         QApplication::processEvents();
-        const QString name = QStringLiteral("%1-%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(step);
+        const QString name =
+            QStringLiteral("%1-%2.png").arg(++shot, 2, 10, QLatin1Char('0')).arg(step);
         QVERIFY2(window->grab().save(shots.filePath(name)), qPrintable(name));
     }
 
@@ -194,11 +197,12 @@ class TestEndToEnd : public QObject {
         QTest::mouseClick(entry->imgSearch, Qt::LeftButton);
         TFamShop* results = Peers()->ResultsFrame();
         QVERIFY(results != nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return !results->Crawling() && results->State() == 0; },
-                                60000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return !results->Crawling() && results->State() == 0; }, 60000));
         peersFound = Rows(results->DBGridEh);
         QVERIFY(peersFound > 0);
-        QCOMPARE(results->lblTips->text(), QStringLiteral("查找结束，已找到%1个同行").arg(peersFound));
+        QCOMPARE(results->lblTips->text(),
+                 QStringLiteral("查找结束，已找到%1个同行").arg(peersFound));
         Shot(QStringLiteral("peers-found"));
 
         ClickTickTitle(results->DBGridEh);
@@ -314,11 +318,12 @@ class TestEndToEnd : public QObject {
         boxes.calls.clear();
         boxes.answers.clear();
         boxes.answer = TSWSystem::IDYES;
-        auto previous = TSWSystem::SetMessageBoxHandler([&](const QString& text, int flags, const QString&) {
-            boxes.calls.append({text, flags, QString()});
-            Shot(QStringLiteral("quit-question"));
-            return int(TSWSystem::IDYES);
-        });
+        auto previous =
+            TSWSystem::SetMessageBoxHandler([&](const QString& text, int flags, const QString&) {
+                boxes.calls.append({text, flags, QString()});
+                Shot(QStringLiteral("quit-question"));
+                return int(TSWSystem::IDYES);
+            });
         window->pmSys->findChild<QAction*>(QStringLiteral("nQuit"))->trigger();
         QTRY_VERIFY(window == nullptr || !window->isVisible());
         TSWSystem::SetMessageBoxHandler(std::move(previous));
@@ -343,7 +348,6 @@ private Q_SLOTS:
     void wholeRoad() {
         TFakeKeyring keyring;
         TMessageBoxRecorder boxes;
-        QTemporaryDir serviceDir;
         svc = std::make_unique<TServiceProcess>(serviceDir.filePath(QStringLiteral("service.db")));
         QVERIFY(svc->Start());
         folder = std::make_unique<TProgramFolder>(svc->Url());
@@ -438,7 +442,8 @@ private Q_SLOTS:
             QTRY_VERIFY(window == nullptr || !window->isVisible());
         });
         QCOMPARE(rc, 0);
-        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("您的帐号在别处已登录，您将被迫下线！")});
+        QCOMPARE(boxes.Texts(),
+                 QStringList{QStringLiteral("您的帐号在别处已登录，您将被迫下线！")});
         SWGlobal = nullptr;
     }
 };
