@@ -7,6 +7,7 @@
 #include "ui/placeholder.h"
 #include "ui/shops/linklabel.h"
 #include "ui/shops/shopclass.h"
+#include "ui/shops/shopharvest.h"
 #include "ui/shops/shopscreens.h"
 #include "ui/shops/shopsupersearch.h"
 #include "ui/shops/viewshop.h"
@@ -94,6 +95,8 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
     bottom->addWidget(btnDelete);
     bottom->addWidget(btnCustomer);
     bottom->addWidget(btnExport);
+    HarvestBar = new TShopHarvestBar(db, lblOperate, pnlClientBottom);
+    bottom->addWidget(HarvestBar);
     client->addWidget(pnlClientBottom);
 
     pmSys = new QMenu(this);
@@ -134,6 +137,9 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
     connect(btnDelete, &QPushButton::clicked, this, &TFamShopManage::DeleteTicked);
     connect(btnCustomer, &QPushButton::clicked, this, &TFamShopManage::FindCustomersClicked);
     connect(btnExport, &QPushButton::clicked, this, &TFamShopManage::ExportTicked);
+    HarvestBar->SetPeers([this] { return HarvestPeers(); });
+    connect(HarvestBar, &TShopHarvestBar::RunStarted, this, [this] { SetUIState(Harvesting); });
+    connect(HarvestBar, &TShopHarvestBar::RunEnded, this, [this] { SetUIState(Idle); });
 
     SetUIState(Idle);
     TPlaceholder::Attach(edtKey, kFilterHint);
@@ -225,6 +231,24 @@ void TFamShopManage::SetUIState(int state) {
     btnCustomer->setEnabled(idle);
     pmSys->setEnabled(idle);
     DBGridEh->horizontalHeader()->setSectionsClickable(idle);
+    if (HarvestBar)
+        HarvestBar->SetIdle(idle);
+}
+
+QVector<int64_t> TFamShopManage::HarvestPeers() const {
+    QVector<int64_t> ticked, listed;
+    TSWDataSet* data = FShopManageObj->ShopData();
+    if (data == nullptr || !data->Active())
+        return {};
+    const int user = data->FieldIndex(QStringLiteral("userId"));
+    const int check = data->FieldIndex(QStringLiteral("check"));
+    for (int row = 0; row < data->RecordCount(); ++row) {
+        const int64_t id = data->Int64At(row, user);
+        listed.append(id);
+        if (check >= 0 && data->Int64At(row, check) == 1)
+            ticked.append(id);
+    }
+    return ticked.isEmpty() ? listed : ticked;
 }
 
 TSMImgBtn* TFamShopManage::AddClassButton(const TClassRec& rec, bool rightSelect) {

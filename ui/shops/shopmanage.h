@@ -14,6 +14,7 @@ class QScrollArea;
 class TDBGridEh;
 class TLinkLabel;
 class TSMImgBtn;
+class TShopHarvestBar;
 class TShopManageObj;
 class TSWUniDriver;
 class TWWOnlineThread;
@@ -25,7 +26,15 @@ class TWWOnlineThread;
 class TFamShopManage : public QWidget {
     Q_OBJECT
 public:
-    enum TState { Idle = 0, Listing = 2, Filtering = 3, TickingAll = 4, Moving = 6, Exporting = 7 };
+    enum TState {
+        Idle = 0,
+        Listing = 2,
+        Filtering = 3,
+        TickingAll = 4,
+        Moving = 6,
+        Exporting = 7,
+        Harvesting = 8
+    };
 
     TFamShopManage(TSWUniDriver* db, QWidget* parent = nullptr);
     // Ends the refresher and waits for it before the model it watches goes.
@@ -51,6 +60,7 @@ public:
     QPushButton* btnDelete = nullptr;
     QPushButton* btnCustomer = nullptr;
     QPushButton* btnExport = nullptr;
+    TShopHarvestBar* HarvestBar = nullptr; // "更新同行客户" with its pause and stop
     QMenu* pmSys = nullptr;
     QAction* nNetShop = nullptr;
     QAction* nCustomer = nullptr;
@@ -97,6 +107,8 @@ private:
     void TickAll(bool tickAll);
     bool ChooseClass(TClassRec& chosen);
     int ViewRows() const;
+    // The ticked peers' seller ids, else every listed one's.
+    QVector<int64_t> HarvestPeers() const;
 
     TSWUniDriver* FDb = nullptr;
     TShopSearch FShopSearch;
