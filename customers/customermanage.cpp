@@ -167,7 +167,7 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     if (!FOriginTrade->FullyFetched())
         FOriginTrade->Last();
     FFetching = false;
-    FinishQuery();
+    FinishQuery(total <= FetchBlockRows);
     return result;
 }
 
@@ -178,15 +178,19 @@ void TCustomerManageObj::OnFetchRows(TSWDataSet& ds) {
     Q_EMIT AfterFetchRows(&ds, FRowFetched);
     if (FRowFetched < ds.TotalCount() || FFetching)
         return;
-    FinishQuery();
+    FinishQuery(false);
 }
 
-void TCustomerManageObj::FinishQuery() {
+void TCustomerManageObj::FinishQuery(bool oneBlock) {
     if (FGenerated)
         return;
     FGenerated = true;
-    Q_EMIT AfterFetchRecordSet(FOriginTrade.get());
+    // One block: the customers exist before "all trades are in" is told.
+    if (!oneBlock)
+        Q_EMIT AfterFetchRecordSet(FOriginTrade.get());
     GenerateCustomerFromTrade();
+    if (oneBlock)
+        Q_EMIT AfterFetchRecordSet(FOriginTrade.get());
     Q_EMIT AfterBuffed(FCust.get());
 }
 

@@ -74,7 +74,7 @@ Q_SIGNALS:
 
 private:
     void OnFetchRows(TSWDataSet& ds);
-    void FinishQuery();
+    void FinishQuery(bool oneBlock);
     bool ReopenEmpty(TSWDataSet* ds, const QString& sql);
     void OnlineChanged(TSWDataSet& ds, int row, int col);
     bool TradePasses(int row, bool byKey, const TCustSearch& s) const;

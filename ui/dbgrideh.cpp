@@ -248,10 +248,13 @@ void TDBGridEh::ClickTickTitle() {
 
 void TDBGridEh::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
+    // Only the row part of a cell, not the detail panel under it. Measured before the press
+    // moves the current row, which moves the rows below the panel.
+    const bool onTick = event->button() == Qt::LeftButton && index.isValid() &&
+                        index.column() == TickColumn() &&
+                        event->position().y() < visualRect(index).top() + RowHeight;
     QTableView::mousePressEvent(event);
-    // Only the row part of a cell, not the detail panel under it.
-    if (event->button() == Qt::LeftButton && index.isValid() && index.column() == TickColumn() &&
-        event->position().y() < visualRect(index).top() + RowHeight)
+    if (onTick)
         ToggleRow(index.row());
 }
 

@@ -148,6 +148,29 @@ TEST_F(CustomerManage, QueriesByClassWithBlockProgressAndOneGeneration) {
     }
 }
 
+// "All trades are in" is told once the customers exist for one block, and before they are
+// generated for several.
+TEST_F(CustomerManage, LoadEventsComeInOrderForOneBlockAndForMany) {
+    Save(3, 2, 0, 1);    // class 0: 6 trades, one block
+    Save(25, 4, 5, 100); // class 5: 100 trades, three blocks
+    QString log;
+    QObject::connect(model.get(), &TCustomerManageObj::AfterFetchRecordSet, [&](TSWDataSet*) {
+        log += QStringLiteral("R%1 ").arg(model->Customers()->RecordCount());
+    });
+    QObject::connect(model.get(), &TCustomerManageObj::AfterBuffed, [&](TSWDataSet* ds) {
+        log += QStringLiteral("B%1 ").arg(ds->RecordCount());
+    });
+    struct Case {
+        int32_t classId;
+        const char* log;
+    } cases[] = {{0, "R3 B3 "}, {5, "R0 B25 "}, {-2, "R0 B0 "}};
+    for (const auto& c : cases) {
+        log.clear();
+        model->DoQueryCustomer(c.classId);
+        EXPECT_EQ(log.toStdString(), c.log) << c.classId;
+    }
+}
+
 TEST_F(CustomerManage, FiltersByKeyAndFullCriteriaWithTheOnlineMirror) {
     for (int u = 1; u <= 4; ++u) {
         TTradeRecord x = MakeTrade(u * 10, u, QStringLiteral("b%1").arg(u), u * 10.0,

@@ -136,6 +136,11 @@ private Q_SLOTS:
         QCOMPARE(f.grid.rowHeight(3), TDBGridEh::RowHeight + 70);
         QCOMPARE(detail->model()->index(0, 0).data().toString(), QStringLiteral("item 3-0"));
         QVERIFY(detail->geometry().top() >= f.grid.rowViewportPosition(3) + TDBGridEh::RowHeight);
+        // A tick below the open panel ticks that row, although the panel moves with it.
+        f.ClickCell(4, 0);
+        QCOMPARE(f.Tick(4), 1);
+        QCOMPARE(f.grid.rowHeight(4), TDBGridEh::RowHeight + 70);
+        f.ClickCell(3, 1);
         // A click inside the panel area of the tick column does not tick the row.
         const QRect r = f.grid.visualRect(f.grid.model()->index(3, 0));
         QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {},

@@ -1,0 +1,427 @@
+// The customer management page on a real account database; the online refresher asks the
+// simulated messenger.
+#include "customers/customerclass.h"
+#include "customers/customermanage.h"
+#include "custuifixture.h"
+#include "store/datasetmodel.h"
+#include "store/swdataset.h"
+#include "ui/customers/custclass.h"
+#include "ui/customers/custmanage.h"
+#include "ui/customers/custsupersearch.h"
+#include "ui/dbgrideh.h"
+#include "ui/placeholder.h"
+#include "ui/smimgbtn.h"
+#include "web/wwonline.h"
+#include "web/wwstate.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+
+namespace {
+
+TTradeRecord Trade(int64_t recordId, int64_t userId, const QString& nick, const QString& seller,
+                   double cash) {
+    TTradeRecord t;
+    t.recordId = recordId;
+    t.userId = userId;
+    t.taobaoID = nick;
+    t.creditGrade = 3;
+    t.rateTime = QStringLiteral("2012.02.27 10:00:00");
+    t.rateCash = cash;
+    t.auctionTitle = QStringLiteral("item %1").arg(recordId);
+    t.auctionLink = QStringLiteral("http://item.taobao.com/item.htm?id=%1").arg(recordId);
+    t.shopName = seller + QStringLiteral(" shop");
+    t.shopTaobaoID = seller;
+    t.shopId = 42;
+    return t;
+}
+
+void ClickTick(TDBGridEh* grid, int row) {
+    const QRect r = grid->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(r.center().x(), r.top() + 8));
+}
+
+void AnswerChooser(const QString& pick) {
+    OnModal([pick](QWidget* modal) {
+        auto* dlg = qobject_cast<TFmCustClass*>(modal);
+        dlg->cbbClass->setCurrentText(pick);
+        dlg->btnOK->click();
+    });
+}
+
+} // namespace
+
+class TestCustManage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TCustUiFixture> f;
+    std::unique_ptr<TFamCustomerManage> page;
+    int32_t regulars = 0, spare = 0;
+
+    // Class "老客户": 25 buyers with 4 trades each (buyers 100..124, sellers alpha and beta);
+    // class "备用": empty; unclassified: 3 buyers with 2 trades.
+    void Seed() {
+        TCustomerClassObj classes(&f->db.db);
+        TClassRec a{0, QStringLiteral("老客户"), 0}, b{0, QStringLiteral("备用"), 0};
+        QVERIFY(classes.AddClass(a) && classes.AddClass(b));
+        regulars = a.classId;
+        spare = b.classId;
+        TCustomerManageObj store(&f->db.db);
+        QVERIFY(store.BeginSave());
+        int64_t rid = 1000;
+        const auto save = [&](int64_t uid, int trades, int32_t classId) {
+            TTradeRecordList list;
+            for (int i = 0; i < trades; ++i)
+                list.datas << Trade(++rid, uid, QStringLiteral("buyer%1").arg(uid),
+                                    uid % 2 ? QStringLiteral("alpha") : QStringLiteral("beta"),
+                                    10.0 * (i + 1));
+            list.count = trades;
+            TCustomer c;
+            c.userId = uid;
+            c.taobaoID = list.datas.first().taobaoID;
+            c.classId = classId;
+            QVERIFY(store.DoAddCustomer(c, list));
+        };
+        for (int64_t uid = 100; uid < 125; ++uid)
+            save(uid, 4, regulars);
+        for (int64_t uid = 1; uid <= 3; ++uid)
+            save(uid, 2, 0);
+        QVERIFY(store.EndSave());
+    }
+
+    TSWDataSet* Cust() const { return page->Model()->Customers(); }
+
+    void Load(int32_t classId) { page->LoadClass(page->ClassButton(classId)); }
+
+    // Opens the class panel's context menu over a button (or empty space).
+    void ContextMenuOver(TSMImgBtn* b) {
+        QWidget* box = page->pnlClass->widget();
+        const QPoint at = b ? b->geometry().center() : QPoint(5, box->height() - 2);
+        Q_EMIT box->customContextMenuRequested(at);
+        page->pmClass->hide();
+    }
+
+private Q_SLOTS:
+    void init() {
+        f = std::make_unique<TCustUiFixture>();
+        QVERIFY(f->Start());
+        Seed();
+        page = std::make_unique<TFamCustomerManage>(nullptr, &f->db.db, f->web);
+        page->resize(900, 560);
+        page->show();
+    }
+    void cleanup() {
+        page.reset();
+        f.reset();
+    }
+
+    void startsEmptyWithTheClassButtons() {
+        QCOMPARE(page->CurrentClass().classId, ClassIds::NothingChosen);
+        QCOMPARE(Cust()->RecordCount(), 0);
+        QCOMPARE(page->lblOperate->text(), QStringLiteral("共有0个同行客户"));
+        QStringList captions;
+        for (TSMImgBtn* b : page->ClassButtons()) {
+            captions << b->Caption();
+            QVERIFY(b->State() != TButtonState::btMouseDown);
+            QCOMPARE(b->height(), 30);
+        }
+        QCOMPARE(captions, (QStringList{QStringLiteral("全部买家"), QStringLiteral("老客户"),
+                                        QStringLiteral("备用"), QStringLiteral("未分类")}));
+        QVERIFY(page->ClassButton(regulars)->RightSelect());
+        QVERIFY(!page->ClassButton(ClassIds::All)->RightSelect());
+        QCOMPARE(page->UIState(), int(TFamCustomerManage::Idle));
+    }
+
+    void loadingAClassShowsItsProgressAndCount() {
+        QStringList texts;
+        TCustomerManageObj* m = page->Model();
+        // Connected after the page's own handlers: they have set the text already.
+        connect(m, &TCustomerManageObj::AfterFetchRows, this,
+                [&] { texts << page->lblOperate->text(); });
+        connect(m, &TCustomerManageObj::AfterFetchRecordSet, this,
+                [&] { texts << page->lblOperate->text(); });
+        connect(m, &TCustomerManageObj::AfterBuffed, this, [&] {
+            texts << page->lblOperate->text();
+            QCOMPARE(page->UIState(), int(TFamCustomerManage::Idle));
+        });
+        QTest::mouseClick(page->ClassButton(regulars), Qt::LeftButton);
+        QCOMPARE(texts, (QStringList{QStringLiteral("正在获取交易记录40/100"),
+                                     QStringLiteral("正在获取交易记录80/100"),
+                                     QStringLiteral("正在获取交易记录120/100"),
+                                     QStringLiteral("已获取100笔交易记录，正在获取客户..."),
+                                     QStringLiteral("共有25个同行客户")}));
+        QCOMPARE(page->ClassButton(regulars)->Caption(), QStringLiteral("老客户(25)"));
+        QCOMPARE(page->ClassButton(regulars)->toolTip(), QStringLiteral("老客户"));
+        QCOMPARE(Cust()->RecordCount(), 25);
+        QCOMPARE(page->CurrentClass().classId, regulars);
+        // The trades of the current buyer, with the seller it bought from.
+        page->DBGridCust->setCurrentIndex(page->DBGridCust->model()->index(2, 1));
+        QCOMPARE(page->Model()->Trades()->RecordCount(), 4);
+        QCOMPARE(page->DBGridTrade->model()
+                     ->headerData(3, Qt::Horizontal, TSWDataSetModel::FieldNameRole)
+                     .toString(),
+                 QStringLiteral("shopTaobaoID"));
+
+        QTest::mouseClick(page->ClassButton(0), Qt::LeftButton);
+        QCOMPARE(page->ClassButton(0)->Caption(), QStringLiteral("未分类(3)"));
+        QCOMPARE(Cust()->RecordCount(), 3);
+        QTest::mouseClick(page->ClassButton(ClassIds::All), Qt::LeftButton);
+        QCOMPARE(page->ClassButton(ClassIds::All)->Caption(), QStringLiteral("全部买家(28)"));
+    }
+
+    void aFailedLoadEndsTheBusyStateWithAnError() {
+        QVERIFY(f->db.db.ExecuteCommand(QStringLiteral("drop table customer_trade")));
+        Load(regulars);
+        QCOMPARE(page->UIState(), int(TFamCustomerManage::Idle));
+        QVERIFY(page->pnlClass->isEnabled());
+        QCOMPARE(f->boxes.calls.size(), 1);
+        QCOMPARE(f->boxes.calls.first().flags, int(TSWSystem::MB_ICONSTOP));
+        QVERIFY(f->boxes.Last().startsWith(QStringLiteral("查询客户失败！")));
+        QCOMPARE(page->ClassButton(regulars)->Caption(), QStringLiteral("老客户"));
+    }
+
+    void refresherMarksTheOnlineBuyers() {
+        Load(regulars);
+        QVERIFY(!page->Refresher()->Paused());
+        QSet<QString> expected;
+        for (int row = 0; row < Cust()->RecordCount(); ++row) {
+            const QString nick =
+                Cust()->TextAt(row, Cust()->FieldIndex(QStringLiteral("taobaoID")));
+            if (f->sim->market().Online(nick))
+                expected << nick;
+        }
+        QVERIFY(!expected.isEmpty());
+        const auto online = [this] {
+            QSet<QString> out;
+            const int nick = Cust()->FieldIndex(QStringLiteral("taobaoID"));
+            const int on = Cust()->FieldIndex(QStringLiteral("online"));
+            for (int row = 0; row < Cust()->RecordCount(); ++row) {
+                if (Cust()->Int64At(row, on) == 1)
+                    out << Cust()->TextAt(row, nick);
+            }
+            return out;
+        };
+        QVERIFY(WaitFor([&] { return online() == expected; }));
+    }
+
+    void quickFilterByTheSeller() {
+        Load(ClassIds::All);
+        // The hint still shows: refused.
+        QTest::keyClick(page->edtKey, Qt::Key_Return);
+        QCOMPARE(f->boxes.Texts(), QStringList{QStringLiteral("请输入同行掌柜名！")});
+        TPlaceholder::Of(page->edtKey)->SetText(QStringLiteral("alph"));
+        QTest::keyClick(page->edtKey, Qt::Key_Return);
+        // Odd buyers bought from alpha: 101..123 and 1, 3.
+        QCOMPARE(Cust()->RecordCount(), 12 + 2);
+        QCOMPARE(page->lblOperate->text(), QStringLiteral("过滤完毕，共14个同行客户"));
+        QCOMPARE(page->UIState(), int(TFamCustomerManage::Idle));
+        // Letter case counts.
+        TPlaceholder::Of(page->edtKey)->SetText(QStringLiteral("ALPHA"));
+        QTest::mouseClick(page->imgFilter, Qt::LeftButton);
+        QCOMPARE(Cust()->RecordCount(), 0);
+    }
+
+    void advancedFilterWithTheSellerEditable() {
+        Load(regulars);
+        OnModal([](QWidget* modal) {
+            auto* dlg = qobject_cast<TFmCustSuperSearch*>(modal);
+            QVERIFY(dlg->edtKey->isEnabled());
+            dlg->edtKey->setText(QStringLiteral("beta"));
+            dlg->dtpFromDate->setDate(QDate(2012, 1, 1));
+            dlg->dtpEndDate->setDate(QDate(2012, 12, 31));
+            dlg->edtCashFrom->setText(QStringLiteral("35"));
+            dlg->btnOK->click();
+        });
+        page->SuperFilter();
+        // Even buyers 100..124 (13) have one trade of 40 each.
+        QCOMPARE(Cust()->RecordCount(), 13);
+        QCOMPARE(page->Model()->Trades()->RecordCount(), 1);
+        QCOMPARE(page->lblOperate->text(), QStringLiteral("过滤完毕，共13个同行客户"));
+        // Cancelling changes nothing.
+        OnModal(
+            [](QWidget* modal) { qobject_cast<TFmCustSuperSearch*>(modal)->btnCancel->click(); });
+        page->SuperFilter();
+        QCOMPARE(Cust()->RecordCount(), 13);
+    }
+
+    void moveTickedCustomersToAnotherClass() {
+        Load(regulars);
+        page->MoveClicked();
+        QCOMPARE(f->boxes.Last(), QStringLiteral("请勾选您要重新归类的客户！"));
+        ClickTick(page->DBGridCust, 0);
+        ClickTick(page->DBGridCust, 3);
+        const int64_t first = Cust()->Int64At(0, Cust()->FieldIndex(QStringLiteral("userId")));
+        // Into the class they are in: nothing changes.
+        AnswerChooser(QStringLiteral("老客户"));
+        page->MoveClicked();
+        QCOMPARE(f->boxes.Last(), QStringLiteral("目标类别无变化！"));
+        QCOMPARE(Cust()->RecordCount(), 25);
+        AnswerChooser(QStringLiteral("备用"));
+        QTest::mouseClick(page->btnMoveClass, Qt::LeftButton);
+        QCOMPARE(f->boxes.Last(), QStringLiteral("2个客户已被移动到新分类！"));
+        QCOMPARE(page->lblOperate->text(), f->boxes.Last());
+        QCOMPARE(Cust()->RecordCount(), 23);
+        QCOMPARE(f->Count(QStringLiteral("customer_base where classId=%1").arg(spare)), 2);
+        QCOMPARE(f->Count(QStringLiteral("customer_base where userId=%1 and classId=%2")
+                              .arg(first)
+                              .arg(spare)),
+                 1);
+        Load(spare);
+        QCOMPARE(page->ClassButton(spare)->Caption(), QStringLiteral("备用(2)"));
+    }
+
+    void deleteTickedCustomersWithTheirTrades() {
+        Load(0);
+        QTest::mouseClick(page->btnDelete, Qt::LeftButton);
+        QCOMPARE(f->boxes.Last(), QStringLiteral("请勾选您要删除的客户！"));
+        ClickTick(page->DBGridCust, 1);
+        ClickTick(page->DBGridCust, 2);
+        f->boxes.answer = TSWSystem::IDNO;
+        page->DeleteClicked();
+        QCOMPARE(f->boxes.Last(), QStringLiteral("删除已选买家信息？"));
+        QCOMPARE(f->Count(QStringLiteral("customer_base where classId=0")), 3);
+        f->boxes.answer = TSWSystem::IDYES;
+        page->DeleteClicked();
+        QCOMPARE(f->boxes.Last(), QStringLiteral("共删除买家2个！"));
+        QCOMPARE(Cust()->RecordCount(), 1);
+        QCOMPARE(f->Count(QStringLiteral("customer_base where classId=0")), 1);
+        QCOMPARE(f->Count(QStringLiteral("customer_trade where userId in (2,3)")), 0);
+    }
+
+    void actionsOnTheEmptyViewAreRefused_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("chat") << "talk" << QStringLiteral("无客户可发起旺旺聊天！");
+        QTest::newRow("buyer") << "buyer" << QStringLiteral("无客户档案记录！");
+        QTest::newRow("item") << "item"
+                              << QStringLiteral("无客户交易记录，不可执行查看网上商品详情操作！");
+        QTest::newRow("delete") << "delete" << QStringLiteral("没有记录可删除！");
+        QTest::newRow("move") << "move" << QStringLiteral("没有记录可删除！");
+        QTest::newRow("export") << "export" << QStringLiteral("没有客户记录可导出！");
+    }
+    void actionsOnTheEmptyViewAreRefused() {
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        const QHash<QString, void (TFamCustomerManage::*)()> actions = {
+            {QStringLiteral("talk"), &TFamCustomerManage::TalkClicked},
+            {QStringLiteral("buyer"), &TFamCustomerManage::LinkCustClicked},
+            {QStringLiteral("item"), &TFamCustomerManage::NetWareClicked},
+            {QStringLiteral("delete"), &TFamCustomerManage::DeleteClicked},
+            {QStringLiteral("move"), &TFamCustomerManage::MoveClicked},
+            {QStringLiteral("export"), &TFamCustomerManage::ExportClicked}};
+        (page.get()->*actions.value(action))();
+        QCOMPARE(f->boxes.Texts(), QStringList{text});
+        QVERIFY(f->urls.opened.isEmpty());
+    }
+
+    void linksAndExportOfTheLoadedClass() {
+        Load(regulars);
+        page->DBGridCust->setCurrentIndex(page->DBGridCust->model()->index(4, 1));
+        const QString nick = Cust()->AsText(QStringLiteral("taobaoID"));
+        const int64_t uid = Cust()->AsInt64(QStringLiteral("userId"));
+        page->nTalk->trigger();
+        page->nLinkCust->trigger();
+        page->nNetWare->trigger();
+        QCOMPARE(f->urls.opened,
+                 (QList<QUrl>{
+                     QUrl(MakeImChatUrl(nick)),
+                     QUrl(QStringLiteral("http://%1/rate.htm?userId=%2").arg(RateHost()).arg(uid)),
+                     QUrl(page->Model()->Trades()->AsText(QStringLiteral("auctionLink")))}));
+
+        page->ExportClicked();
+        QCOMPARE(f->boxes.Last(), QStringLiteral("未勾选同行客户，不可执行导出操作！"));
+        ClickTick(page->DBGridCust, 0);
+        ClickTick(page->DBGridCust, 4);
+        QTemporaryDir dir;
+        f->saves.answer = {dir.filePath(QStringLiteral("list.txt")), 2};
+        QTest::mouseClick(page->btnExport, Qt::LeftButton);
+        QCOMPARE(f->saves.calls.first().caption, QStringLiteral("导出同行客户名单"));
+        QCOMPARE(f->saves.calls.first().defaultName, QStringLiteral("同行客户名单"));
+        QCOMPARE(page->lblOperate->text(), QStringLiteral("恭喜您，导出成功，共导出2个同行客户"));
+        QFile file(dir.filePath(QStringLiteral("list.txt")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(text.contains(nick));
+        QVERIFY(text.contains(QStringLiteral("buyer100")));
+        QVERIFY(!text.contains(QStringLiteral("buyer101")));
+    }
+
+    void classesAreAddedRenamedAndDeleted() {
+        // The menu over a pseudo-class offers only "添加分类".
+        ContextMenuOver(page->ClassButton(ClassIds::All));
+        QVERIFY(!page->nModClass->isEnabled() && !page->nDelClass->isEnabled());
+        QVERIFY(page->nNewClass->isEnabled());
+        ContextMenuOver(page->ClassButton(0));
+        QVERIFY(!page->nModClass->isEnabled());
+        ContextMenuOver(page->ClassButton(regulars));
+        QVERIFY(page->nModClass->isEnabled() && page->nDelClass->isEnabled());
+
+        f->input.answers = {QStringLiteral("   "), QStringLiteral(" 新客户")};
+        page->nNewClass->trigger();
+        QCOMPARE(f->boxes.Last(), QStringLiteral("请输入新建的类别名称！"));
+        page->nNewClass->trigger();
+        QCOMPARE(f->input.calls.last().caption, QStringLiteral("新类别"));
+        const int32_t added = spare + 1;
+        QVERIFY(page->ClassButton(added));
+        QCOMPARE(page->ClassButtons().at(3), page->ClassButton(added));
+        QCOMPARE(page->ClassButtons().last()->Caption(), QStringLiteral("未分类"));
+        QCOMPARE(f->db.Scalar(QStringLiteral("select showIndex as v from customer_class where "
+                                             "className=' 新客户'")),
+                 added);
+
+        // Rename: spaces only are refused, leading spaces are kept.
+        ContextMenuOver(page->ClassButton(regulars));
+        f->input.answers = {QStringLiteral("  "), QStringLiteral(" 熟客")};
+        page->nModClass->trigger();
+        QCOMPARE(f->boxes.Last(), QStringLiteral("请输入类别名称！"));
+        QCOMPARE(f->input.calls.last().shown, QStringLiteral("老客户"));
+        page->nModClass->trigger();
+        QCOMPARE(page->ClassButton(regulars)->Caption(), QStringLiteral(" 熟客"));
+        QCOMPARE(f->Count(QStringLiteral("customer_class where className=' 熟客'")), 1);
+
+        // Delete: its customers go to "未分类" and the view empties.
+        Load(regulars);
+        ContextMenuOver(page->ClassButton(regulars));
+        f->boxes.answer = TSWSystem::IDCANCEL;
+        page->nDelClass->trigger();
+        QCOMPARE(f->boxes.Last(),
+                 QStringLiteral("类别删除后不可恢复，类别下客户会自动归到未分类，\n\r"
+                                "确定删除 熟客？"));
+        QCOMPARE(f->boxes.calls.last().flags,
+                 int(TSWSystem::MB_OKCANCEL | TSWSystem::MB_ICONQUESTION));
+        QVERIFY(page->ClassButton(regulars));
+        f->boxes.answer = TSWSystem::IDOK;
+        page->nDelClass->trigger();
+        QTest::qWait(0);
+        QVERIFY(page->ClassButton(regulars) == nullptr);
+        QCOMPARE(page->CurrentClass().classId, ClassIds::NothingChosen);
+        QCOMPARE(Cust()->RecordCount(), 0);
+        QCOMPARE(f->Count(QStringLiteral("customer_class where classId=%1").arg(regulars)), 0);
+        QCOMPARE(f->Count(QStringLiteral("customer_base where classId=0")), 28);
+    }
+
+    void aClassCreatedWhileMovingRebuildsThePanel() {
+        Load(0);
+        ClickTick(page->DBGridCust, 0);
+        f->input.answers = {QStringLiteral("新来的")};
+        OnModal([](QWidget* modal) {
+            auto* dlg = qobject_cast<TFmCustClass*>(modal);
+            QCOMPARE(dlg->lblOldClass->text(), QStringLiteral("原有分类：未分类"));
+            dlg->btnNew->click();
+            dlg->btnOK->click();
+        });
+        page->MoveClicked();
+        QCOMPARE(page->ClassButtons().size(), 5);
+        QCOMPARE(f->boxes.Last(), QStringLiteral("1个客户已被移动到新分类！"));
+        QCOMPARE(page->ClassButton(0)->State(), TButtonState::btMouseDown);
+    }
+};
+
+QTEST_MAIN(TestCustManage)
+#include "tst_custmanage.moc"

@@ -1,0 +1,117 @@
+#include "ui/customers/custindex.h"
+
+#include "ui/customers/custmanage.h"
+#include "ui/customers/customer.h"
+#include "ui/customers/custscreen.h"
+#include "ui/customers/custsearch.h"
+
+TFamCustomerIndex::TFamCustomerIndex(QWidget* parent, TSWUniDriver* db, const TWebSettings& web)
+    : QFrame(parent), FDb(db ? db : CustScreen::SessionDb()), FWeb(web) {
+    setObjectName(QStringLiteral("TFamCustomerIndex"));
+    ShowSearchPage();
+}
+
+// The pages are children: they go with the frame, each stopping its own workers.
+TFamCustomerIndex::~TFamCustomerIndex() {
+    delete FCustomer;
+    delete FCustManage;
+    delete FCustSearch;
+}
+
+void TFamCustomerIndex::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    for (QWidget* page : std::initializer_list<QWidget*>{FCustSearch, FCustomer, FCustManage}) {
+        if (page)
+            page->setGeometry(rect());
+    }
+}
+
+void TFamCustomerIndex::Show(QWidget* page) {
+    for (QWidget* other : std::initializer_list<QWidget*>{FCustSearch, FCustomer, FCustManage}) {
+        if (other && other != page)
+            other->hide();
+    }
+    page->setGeometry(rect());
+    page->show();
+    Q_EMIT TabIndexChanged(FTabIndex);
+}
+
+TFamCustomer* TFamCustomerIndex::Results() {
+    if (FCustomer == nullptr) {
+        FCustomer = new TFamCustomer(this, FDb, FWeb);
+        FCustomer->hide();
+        connect(FCustomer, &TFamCustomer::SearchAgain, this, &TFamCustomerIndex::SearchAgain);
+        // The saves go to the management page, created hidden when needed.
+        connect(FCustomer, &TFamCustomer::CollectBegin, this, [this] { Manage()->CollectBegin(); });
+        connect(FCustomer, &TFamCustomer::CollectCustomer, this,
+                [this](const TCustomer& c, const TTradeRecordList& t) {
+                    Manage()->CollectCustomer(c, t);
+                });
+        connect(FCustomer, &TFamCustomer::CollectEnd, this,
+                [this](TCollectTally* tally) { Manage()->CollectEnd(tally); });
+        connect(FCustomer, &TFamCustomer::ClassChanged, this, [this] {
+            if (FCustManage)
+                FCustManage->RebuildClassPanel();
+        });
+    }
+    return FCustomer;
+}
+
+TFamCustomerManage* TFamCustomerIndex::Manage() {
+    if (FCustManage == nullptr) {
+        FCustManage = new TFamCustomerManage(this, FDb, FWeb);
+        FCustManage->hide();
+    }
+    return FCustManage;
+}
+
+void TFamCustomerIndex::ShowSearchPage() {
+    FTabIndex = SearchPage;
+    FInSearch = true;
+    if (FCustSearch == nullptr) {
+        FCustSearch = new TFamCustomerSearch(this, FWeb);
+        FCustSearch->hide();
+        connect(FCustSearch, &TFamCustomerSearch::FindCustomers, this,
+                [this](const TShop& shop) { FindCustomers(shop, true); });
+        connect(FCustSearch, &TFamCustomerSearch::ShowResults, this,
+                [this] { FindCustomers(TShop(), false); });
+    }
+    Show(FCustSearch);
+}
+
+void TFamCustomerIndex::ShowResultsPage() {
+    FTabIndex = ResultsPage;
+    FInSearch = false;
+    Show(Results());
+}
+
+void TFamCustomerIndex::ShowManagePage() {
+    FTabIndex = ManagePage;
+    Show(Manage());
+}
+
+void TFamCustomerIndex::SwitchTab(int page) {
+    if (page == ManagePage)
+        ShowManagePage();
+    else if (FInSearch)
+        ShowSearchPage();
+    else
+        ShowResultsPage();
+}
+
+void TFamCustomerIndex::FindCustomers(const TShop& shop, bool startCrawl) {
+    // A request that arrives while the page is painted waits for this one.
+    if (FGuard.Defer([this, shop, startCrawl] { FindCustomers(shop, startCrawl); }))
+        return;
+    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    ShowResultsPage();
+    // The page is painted before the crawl starts.
+    CustScreen::LetEventsRun();
+    if (startCrawl && FCustomer)
+        FCustomer->FindCustomers(shop);
+}
+
+void TFamCustomerIndex::SearchAgain(const TShop& shop) {
+    ShowSearchPage();
+    FCustSearch->EditShop(shop);
+}

@@ -1,0 +1,659 @@
+#include "ui/customers/custmanage.h"
+
+#include "customers/customerclass.h"
+#include "customers/customermanage.h"
+#include "store/swdataset.h"
+#include "ui/customers/custclass.h"
+#include "ui/customers/customer.h"
+#include "ui/customers/custsupersearch.h"
+#include "ui/dbgrideh.h"
+#include "ui/exportgrid.h"
+#include "ui/placeholder.h"
+#include "ui/smimgbtn.h"
+#include "ui/sysresobj.h"
+#include "ui/uiseams.h"
+#include "ui/uisystem.h"
+#include "web/endpoints.h"
+#include "web/wwonline.h"
+#include "web/wwstate.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ClassButtonHeight = 30;
+
+void Info(const QString& text) {
+    TSWSystem::MessageBox(text, TSWSystem::MB_ICONINFORMATION);
+}
+
+int TagOf(const TSMImgBtn* b) {
+    return b ? b->property("tag").toInt() : ClassIds::NothingChosen;
+}
+
+} // namespace
+
+TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const TWebSettings& web)
+    : QFrame(parent), FDb(db ? db : CustScreen::SessionDb()), FWeb(web) {
+    setObjectName(QStringLiteral("TFamCustomerManage"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    FCustManageObj = std::make_unique<TCustomerManageObj>(FDb);
+    const QDate today = QDate::currentDate();
+    FCustFilter.fromTime = QDateTime(today.addDays(-30), QTime(0, 0));
+    FCustFilter.endTime = QDateTime(today, QTime(0, 0));
+
+    // Left: the class panel.
+    pnlClass = new QScrollArea(this);
+    pnlClass->setObjectName(QStringLiteral("pnlClass"));
+    pnlClass->setFixedWidth(150);
+    pnlClass->setWidgetResizable(false);
+    pnlClass->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FClassBox = new QWidget;
+    FClassBox->setObjectName(QStringLiteral("pnlClassButtons"));
+    pnlClass->setWidget(FClassBox);
+    pnlClass->setContextMenuPolicy(Qt::CustomContextMenu);
+    FClassBox->setContextMenuPolicy(Qt::CustomContextMenu);
+    pmClass = new QMenu(this);
+    pmClass->setObjectName(QStringLiteral("pmClass"));
+    nModClass = pmClass->addAction(QStringLiteral("修改分类"));
+    nModClass->setObjectName(QStringLiteral("nModClass"));
+    nDelClass = pmClass->addAction(QStringLiteral("删除分类"));
+    nDelClass->setObjectName(QStringLiteral("nDelClass"));
+    nNewClass = pmClass->addAction(QStringLiteral("添加分类"));
+    nNewClass->setObjectName(QStringLiteral("nNewClass"));
+
+    // Top: the filter row.
+    pnlTop = new QFrame(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    Label1 = new QLabel(QStringLiteral("筛选当前分类下的同行客户："), pnlTop);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    imgInput = new QLabel(pnlTop);
+    imgInput->setObjectName(QStringLiteral("imgInput"));
+    imgInput->setFixedSize(230, 28);
+    imgInput->setScaledContents(true);
+    TSystemResObj::SetInputBig(imgInput);
+    edtKey = new QLineEdit(imgInput);
+    edtKey->setObjectName(QStringLiteral("edtKey"));
+    edtKey->setFrame(false);
+    edtKey->setGeometry(6, 4, 218, 20);
+    TPlaceholder::Attach(edtKey, Hint);
+    imgFilter = new TSMImgBtn(pnlTop);
+    imgFilter->setObjectName(QStringLiteral("imgFilter"));
+    imgFilter->setFixedSize(60, 26);
+    imgFilter->SetStretch(true);
+    TSystemResObj::SetButton(imgFilter);
+    imgFilter->SetCaption(QStringLiteral("筛选"));
+    lblSuper = new QLabel(QStringLiteral("<a href=\"#\">高级筛选</a>"), pnlTop);
+    lblSuper->setObjectName(QStringLiteral("lblSuper"));
+    auto* top = new QHBoxLayout(pnlTop);
+    top->setContentsMargins(8, 4, 8, 4);
+    top->addWidget(Label1);
+    top->addWidget(imgInput);
+    top->addWidget(imgFilter);
+    top->addWidget(lblSuper);
+    top->addStretch(1);
+
+    DBGridCust = new TDBGridEh(this);
+    DBGridCust->setObjectName(QStringLiteral("DBGridCust"));
+    DBGridCust->SetDataSet(FCustManageObj->Customers());
+    DBGridTrade = DBGridCust->DetailGrid();
+    DBGridTrade->setObjectName(QStringLiteral("DBGridTrade"));
+    DBGridTrade->SetDataSet(FCustManageObj->Trades());
+    CustScreen::SetupCustomerGrid(DBGridCust,
+                                  {QStringLiteral("auctionTitle"), QStringLiteral("rateCash"),
+                                   QStringLiteral("rateTime"), QStringLiteral("shopTaobaoID")});
+    FCustManageObj->SetMasterSrc(FCustManageObj->Customers());
+
+    auto* pnl1 = new QFrame(this);
+    pnl1->setObjectName(QStringLiteral("pnl1"));
+    lblOperate = new QLabel(pnl1);
+    lblOperate->setObjectName(QStringLiteral("lblOperate"));
+    const auto button = [pnl1](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, pnl1);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    btnTalkWith = button("btnTalkWith", QStringLiteral("发起旺旺聊天"));
+    btnDelete = button("btnDelete", QStringLiteral("删除已选"));
+    btnExport = button("btnExport", QStringLiteral("导出同行客户"));
+    btnMoveClass = button("btnMoveClass", QStringLiteral("移动分类"));
+    auto* bottom = new QHBoxLayout(pnl1);
+    bottom->setContentsMargins(8, 4, 8, 4);
+    bottom->addWidget(lblOperate, 1);
+    bottom->addWidget(btnTalkWith);
+    bottom->addWidget(btnMoveClass);
+    bottom->addWidget(btnDelete);
+    bottom->addWidget(btnExport);
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    right->addWidget(pnlTop);
+    right->addWidget(DBGridCust, 1);
+    right->addWidget(pnl1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlClass);
+    layout->addLayout(right, 1);
+
+    pmSys = new QMenu(this);
+    pmSys->setObjectName(QStringLiteral("pmSys"));
+    nLinkCust = pmSys->addAction(QStringLiteral("查看买家档案"));
+    nLinkCust->setObjectName(QStringLiteral("nLinkCust"));
+    nTalk = pmSys->addAction(QStringLiteral("发起旺旺聊天"));
+    nTalk->setObjectName(QStringLiteral("nTalk"));
+    pmDetail = new QMenu(this);
+    pmDetail->setObjectName(QStringLiteral("pmDetail"));
+    nNetWare = pmDetail->addAction(QStringLiteral("查看宝贝详情"));
+    nNetWare->setObjectName(QStringLiteral("nNetWare"));
+
+    RebuildClassPanel();
+
+    // The online refresher walks all customers of the query; it starts paused.
+    FWWStateThread = std::make_unique<TWWOnlineThread>(nullptr, FWeb);
+    FWWStateThread->SetData(FCustManageObj->OrginCust());
+
+    TCustomerManageObj* m = FCustManageObj.get();
+    connect(m, &TCustomerManageObj::AfterFetchRows, this, [this](TSWDataSet* ds, int rows) {
+        CustScreen::ShowOperate(
+            lblOperate, QStringLiteral("正在获取交易记录%1/%2").arg(rows).arg(ds->TotalCount()),
+            false);
+    });
+    connect(m, &TCustomerManageObj::AfterFetchRecordSet, this, [this](TSWDataSet* ds) {
+        CustScreen::ShowOperate(
+            lblOperate,
+            QStringLiteral("已获取%1笔交易记录，正在获取客户...").arg(ds->RecordCount()));
+    });
+    connect(m, &TCustomerManageObj::OnFindCustomer, this, [this](TSWDataSet*, int rows) {
+        if (CustScreen::OperateDue())
+            CustScreen::ShowOperate(
+                lblOperate, QStringLiteral("正在生成客户信息，已获取获取%1个客户").arg(rows),
+                false);
+    });
+    connect(m, &TCustomerManageObj::AfterBuffed, this, [this](TSWDataSet* ds) {
+        FBuffed = true;
+        CustScreen::ShowOperate(lblOperate,
+                                QStringLiteral("共有%1个同行客户").arg(ds->RecordCount()));
+        SetUIState(Idle);
+        if (FWWStateThread->Paused()) {
+            FWWStateThread->Refresh();
+            FWWStateThread->Resume();
+        }
+    });
+    connect(m, &TCustomerManageObj::OnFilterRecord, this, [this](TSWDataSet* ds) {
+        if (CustScreen::OperateDue())
+            CustScreen::ShowOperate(
+                lblOperate, QStringLiteral("正在过滤，已匹配%1个同行客户").arg(ds->RecordCount()),
+                false);
+    });
+    connect(m, &TCustomerManageObj::AfterFiletered, this, [this](TSWDataSet* ds) {
+        CustScreen::ShowOperate(lblOperate,
+                                QStringLiteral("过滤完毕，共%1个同行客户").arg(ds->RecordCount()));
+        SetUIState(Idle);
+    });
+    connect(m, &TCustomerManageObj::OnSlectRecord, this, [this](TSWDataSet*, int rows, int index) {
+        if (CustScreen::OperateDue())
+            CustScreen::ShowOperate(
+                lblOperate, QStringLiteral("正在处理勾选%1/%2").arg(index).arg(rows), false);
+    });
+    connect(m, &TCustomerManageObj::AfterSelectRec, this, [this](int, int selected) {
+        lblOperate->setText(QStringLiteral("已选%1个同行客户").arg(selected));
+    });
+    connect(m, &TCustomerManageObj::OnModCustomerClass, this,
+            [this](TSWDataSet*, int rows, int index) {
+                if (CustScreen::OperateDue())
+                    CustScreen::ShowOperate(
+                        lblOperate, QStringLiteral("正在移动分类 %1/%2...").arg(index).arg(rows),
+                        false);
+            });
+
+    connect(edtKey, &QLineEdit::returnPressed, this, &TFamCustomerManage::QuickFilter);
+    connect(imgFilter, &TSMImgBtn::clicked, this, &TFamCustomerManage::QuickFilter);
+    connect(lblSuper, &QLabel::linkActivated, this, &TFamCustomerManage::SuperFilter);
+    connect(nLinkCust, &QAction::triggered, this, &TFamCustomerManage::LinkCustClicked);
+    connect(nTalk, &QAction::triggered, this, &TFamCustomerManage::TalkClicked);
+    connect(nNetWare, &QAction::triggered, this, &TFamCustomerManage::NetWareClicked);
+    connect(btnTalkWith, &QPushButton::clicked, this, &TFamCustomerManage::TalkClicked);
+    connect(btnDelete, &QPushButton::clicked, this, &TFamCustomerManage::DeleteClicked);
+    connect(btnExport, &QPushButton::clicked, this, &TFamCustomerManage::ExportClicked);
+    connect(btnMoveClass, &QPushButton::clicked, this, &TFamCustomerManage::MoveClicked);
+    connect(nNewClass, &QAction::triggered, this, &TFamCustomerManage::NewClassClicked);
+    connect(nModClass, &QAction::triggered, this, &TFamCustomerManage::ModClassClicked);
+    connect(nDelClass, &QAction::triggered, this, &TFamCustomerManage::DelClassClicked);
+    connect(pnlClass, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { ShowClassMenu(FClassBox->mapFrom(pnlClass, p)); });
+    connect(FClassBox, &QWidget::customContextMenuRequested, this,
+            &TFamCustomerManage::ShowClassMenu);
+    DBGridCust->SetTickHandler([this](int row) { ToggleRow(row); });
+    DBGridCust->SetTitleHandler([this](bool tickAll) { TickTitleClicked(tickAll); });
+    DBGridCust->installEventFilter(this);
+    connect(DBGridCust, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const TGridColumn* column = DBGridCust->Column(index.column());
+        if (column && column->FieldName == QLatin1String("online"))
+            TalkClicked();
+    });
+    DBGridCust->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridCust, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (FState == Idle)
+            pmSys->popup(DBGridCust->viewport()->mapToGlobal(p));
+    });
+    DBGridTrade->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridTrade, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (FState == Idle)
+            pmDetail->popup(DBGridTrade->viewport()->mapToGlobal(p));
+    });
+
+    lblOperate->clear();
+    SetUIState(Idle);
+    LoadClass(nullptr);
+}
+
+TFamCustomerManage::~TFamCustomerManage() {
+    // The refresher walks the store's customers: it goes first.
+    FWWStateThread->Terminate();
+    FWWStateThread.reset();
+    DBGridCust->SetDataSet(nullptr);
+    DBGridTrade->SetDataSet(nullptr);
+    FCustManageObj.reset();
+}
+
+bool TFamCustomerManage::Deferred(void (TFamCustomerManage::*action)()) {
+    return FGuard.Defer([this, action] { (this->*action)(); });
+}
+
+void TFamCustomerManage::SetUIState(int state) {
+    FState = state;
+    const bool idle = state == Idle;
+    for (QWidget* w : std::initializer_list<QWidget*>{imgFilter, lblSuper, pnlClass, btnExport,
+                                                      btnTalkWith, btnDelete, btnMoveClass})
+        w->setEnabled(idle);
+    DBGridCust->horizontalHeader()->setSectionsClickable(idle);
+}
+
+bool TFamCustomerManage::Empty() const {
+    return FCustManageObj->Customers()->IsEmpty();
+}
+
+bool TFamCustomerManage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGridCust && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        ToggleRow(FCustManageObj->Customers()->RecNo());
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// ---- saving what the results hand over ------------------------------------------------------
+
+void TFamCustomerManage::CollectBegin() {
+    FBatchOpen = FCustManageObj->BeginSave();
+}
+
+void TFamCustomerManage::CollectCustomer(const TCustomer& customer,
+                                         const TTradeRecordList& trades) {
+    FCustManageObj->DoAddCustomer(customer, trades);
+}
+
+void TFamCustomerManage::CollectEnd(TCollectTally* tally) {
+    const int saved = FCustManageObj->SavedCount();
+    const int skipped = FCustManageObj->SkippedCount();
+    // Without the transaction every customer was written on its own.
+    const bool kept = FBatchOpen ? FCustManageObj->EndSave() : true;
+    FBatchOpen = false;
+    if (tally == nullptr)
+        return;
+    tally->answered = true;
+    tally->saved = kept ? saved : 0;
+    tally->failed = kept ? skipped : saved + skipped;
+}
+
+// ---- the class panel -----------------------------------------------------------------------
+
+QList<TSMImgBtn*> TFamCustomerManage::ClassButtons() const {
+    return FButtons;
+}
+
+TSMImgBtn* TFamCustomerManage::ClassButton(int32_t classId) const {
+    for (TSMImgBtn* b : FButtons) {
+        if (TagOf(b) == classId)
+            return b;
+    }
+    return nullptr;
+}
+
+TSMImgBtn* TFamCustomerManage::AddClassButton(const TClassRec& cls, bool userClass, int at) {
+    auto* b = new TSMImgBtn(FClassBox);
+    b->setObjectName(QStringLiteral("btnClass%1").arg(cls.classId));
+    b->SetGroupIndex(1);
+    b->SetStretch(true);
+    TSystemResObj::SetClassPanel(b);
+    b->SetCaption(cls.className);
+    b->setToolTip(cls.className);
+    b->setProperty("tag", cls.classId);
+    b->SetRightSelect(userClass);
+    connect(b, &TSMImgBtn::clicked, this, [this, b] { LoadClass(b); });
+    FButtons.insert(at < 0 ? FButtons.size() : at, b);
+    b->show();
+    PlaceClassButtons();
+    return b;
+}
+
+void TFamCustomerManage::PlaceClassButtons() {
+    const int w = pnlClass->viewport()->width() > 0 ? pnlClass->width() - 4 : 146;
+    for (int i = 0; i < FButtons.size(); ++i)
+        FButtons.at(i)->setGeometry(0, i * ClassButtonHeight, w, ClassButtonHeight);
+    FClassBox->resize(w, qMax(1, static_cast<int>(FButtons.size())) * ClassButtonHeight);
+}
+
+void TFamCustomerManage::RebuildClassPanel() {
+    qDeleteAll(FButtons);
+    FButtons.clear();
+    FMenuButton = nullptr;
+    AddClassButton({ClassIds::All, QStringLiteral("全部买家"), 0}, false);
+    TClassList list;
+    TCustomerClassObj store(FDb);
+    if (FDb && store.GetCustClassList(list) > 0) {
+        for (const TClassRec& c : list.data)
+            AddClassButton(c, true);
+    }
+    AddClassButton({ClassIds::Unclassified, UnclassifiedName, 0}, false);
+    // The class on show stays pressed.
+    if (TSMImgBtn* current = ClassButton(FCurClass.classId))
+        current->SetState(TButtonState::btMouseDown);
+}
+
+void TFamCustomerManage::ShowClassMenu(const QPoint& pos) {
+    if (FState != Idle)
+        return;
+    // The button under the mouse, else the one pressed.
+    TSMImgBtn* target = qobject_cast<TSMImgBtn*>(FClassBox->childAt(pos));
+    if (target == nullptr) {
+        for (TSMImgBtn* b : FButtons) {
+            if (b->State() == TButtonState::btMouseDown)
+                target = b;
+        }
+    }
+    FMenuButton = target;
+    const bool userClass = target && TagOf(target) > 0;
+    nModClass->setEnabled(userClass);
+    nDelClass->setEnabled(userClass);
+    nNewClass->setEnabled(true);
+    pmClass->popup(FClassBox->mapToGlobal(pos));
+}
+
+void TFamCustomerManage::NewClassClicked() {
+    QString name;
+    if (!TSWSystem::InputQuery(QStringLiteral("新类别"), QStringLiteral("请输入类别名称"), name))
+        return;
+    if (name.trimmed().isEmpty()) {
+        Info(QStringLiteral("请输入新建的类别名称！"));
+        return;
+    }
+    TClassRec rec;
+    rec.className = name;
+    TCustomerClassObj store(FDb);
+    if (!FDb || !store.AddClass(rec))
+        return;
+    // New classes go after the user's classes, before "未分类".
+    AddClassButton(rec, true, static_cast<int>(FButtons.size()) - 1);
+}
+
+void TFamCustomerManage::ModClassClicked() {
+    TSMImgBtn* b = FMenuButton;
+    if (b == nullptr || TagOf(b) <= 0)
+        return;
+    QString name = b->toolTip();
+    if (!TSWSystem::InputQuery(QStringLiteral("更改类别名称"), QStringLiteral("请输入类别新名称"),
+                               name))
+        return;
+    if (name.trimmed().isEmpty()) {
+        Info(QStringLiteral("请输入类别名称！"));
+        return;
+    }
+    TCustomerClassObj store(FDb);
+    if (!FDb || !store.ModClassName(name, TagOf(b)))
+        return;
+    b->SetCaption(name);
+    b->setToolTip(name);
+    if (FCurClass.classId == TagOf(b))
+        FCurClass.className = name;
+}
+
+void TFamCustomerManage::DelClassClicked() {
+    TSMImgBtn* b = FMenuButton;
+    if (b == nullptr || TagOf(b) <= 0)
+        return;
+    const QString question =
+        QStringLiteral("类别删除后不可恢复，类别下客户会自动归到未分类，%1确定删除%2？")
+            .arg(QStringLiteral("\n\r"), b->toolTip());
+    if (TSWSystem::MessageBox(question, TSWSystem::MB_OKCANCEL | TSWSystem::MB_ICONQUESTION) !=
+        TSWSystem::IDOK)
+        return;
+    const int id = TagOf(b);
+    TCustomerClassObj store(FDb);
+    if (!FDb || !store.DelClass(id) ||
+        !FCustManageObj->DoUpdateCustClass(id, ClassIds::Unclassified))
+        return;
+    LoadClass(nullptr);
+    FButtons.removeOne(b);
+    FMenuButton = nullptr;
+    b->deleteLater();
+    PlaceClassButtons();
+}
+
+// ---- loading -------------------------------------------------------------------------------
+
+void TFamCustomerManage::LoadClass(TSMImgBtn* button) {
+    if (FGuard.Defer([this, b = QPointer<TSMImgBtn>(button), none = button == nullptr] {
+            if (none || b)
+                LoadClass(b);
+        }))
+        return;
+    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    if (!FWWStateThread->Paused())
+        FWWStateThread->Pause();
+    if (button) {
+        FCurClass = {TagOf(button), button->toolTip(), 0};
+        CustScreen::ShowOperate(lblOperate, QStringLiteral("正在查询..."));
+    } else {
+        FCurClass = {ClassIds::NothingChosen, QString(), 0};
+        for (TSMImgBtn* b : FButtons)
+            b->SetState(TButtonState::btNormal);
+    }
+    SetUIState(Querying);
+    DBGridCust->SetTitleImage(0);
+    FBuffed = false;
+    const int n = FCustManageObj->DoQueryCustomer(FCurClass.classId);
+    if (!FBuffed || n < 0) {
+        // The load failed: say so instead of staying busy.
+        SetUIState(Idle);
+        const QString text = QStringLiteral("查询客户失败！") + FCustManageObj->GetLastError();
+        lblOperate->setText(text);
+        TSWSystem::MessageBox(text, TSWSystem::MB_ICONSTOP);
+        if (button)
+            button->SetCaption(FCurClass.className);
+        return;
+    }
+    if (button)
+        button->SetCaption(QStringLiteral("%1(%2)").arg(FCurClass.className).arg(n));
+}
+
+// ---- filters and ticks ---------------------------------------------------------------------
+
+void TFamCustomerManage::RunFilter(bool byKey) {
+    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    SetUIState(Filtering);
+    DBGridCust->SetTitleImage(0);
+    FCustManageObj->DoFilterCustomer(byKey, FCustFilter);
+    if (FState == Filtering)
+        SetUIState(Idle);
+}
+
+void TFamCustomerManage::QuickFilter() {
+    if (Deferred(&TFamCustomerManage::QuickFilter))
+        return;
+    if (FState != Idle)
+        return;
+    // The leaving rule of the entry runs first.
+    setFocus(Qt::OtherFocusReason);
+    const TPlaceholder* hint = TPlaceholder::Of(edtKey);
+    if (hint && hint->ShowsHint()) {
+        Info(QStringLiteral("请输入同行掌柜名！"));
+        return;
+    }
+    FCustFilter.shopKey = edtKey->text();
+    RunFilter(true);
+}
+
+void TFamCustomerManage::SuperFilter() {
+    if (Deferred(&TFamCustomerManage::SuperFilter))
+        return;
+    if (FState != Idle)
+        return;
+    setFocus(Qt::OtherFocusReason);
+    TFmCustSuperSearch dialog;
+    dialog.setEnableShop(true);
+    dialog.setCustSearch(FCustFilter);
+    if (!dialog.ShowModal())
+        return;
+    FCustFilter = dialog.custSearch();
+    RunFilter(false);
+}
+
+void TFamCustomerManage::ToggleRow(int row) {
+    if (FGuard.Defer([this, row] { ToggleRow(row); }))
+        return;
+    TSWDataSet* cust = FCustManageObj->Customers();
+    if (Empty() || row < 0 || !cust->MoveTo(row))
+        return;
+    const bool ticked = cust->AsInt64(QStringLiteral("check")) == 1;
+    FCustManageObj->SelectRow(!ticked);
+    if (ticked && DBGridCust->TitleImage() == 1)
+        DBGridCust->SetTitleImage(0);
+    DBGridCust->viewport()->update();
+    lblOperate->setText(QStringLiteral("已选%1个同行客户").arg(FCustManageObj->RowSelect()));
+}
+
+void TFamCustomerManage::TickTitleClicked(bool tickAll) {
+    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    SetUIState(TickingAll);
+    FCustManageObj->SelectAll(tickAll);
+    SetUIState(Idle);
+}
+
+// ---- actions -------------------------------------------------------------------------------
+
+void TFamCustomerManage::TalkClicked() {
+    if (Deferred(&TFamCustomerManage::TalkClicked))
+        return;
+    TSWDataSet* c = FCustManageObj->Customers();
+    if (Empty() || c->RecNo() < 0) {
+        Info(QStringLiteral("无客户可发起旺旺聊天！"));
+        return;
+    }
+    CustScreen::OpenLink(MakeImChatUrl(c->AsText(QStringLiteral("taobaoID"))));
+}
+
+void TFamCustomerManage::LinkCustClicked() {
+    if (Deferred(&TFamCustomerManage::LinkCustClicked))
+        return;
+    TSWDataSet* c = FCustManageObj->Customers();
+    if (Empty() || c->RecNo() < 0) {
+        Info(QStringLiteral("无客户档案记录！"));
+        return;
+    }
+    CustScreen::OpenLink(
+        QStringLiteral("http://") + RateHost() +
+        QStringLiteral("/rate.htm?userId=%1").arg(c->AsInt64(QStringLiteral("userId"))));
+}
+
+void TFamCustomerManage::NetWareClicked() {
+    if (Deferred(&TFamCustomerManage::NetWareClicked))
+        return;
+    TSWDataSet* t = FCustManageObj->Trades();
+    if (t->IsEmpty() || t->RecNo() < 0) {
+        Info(QStringLiteral("无客户交易记录，不可执行查看网上商品详情操作！"));
+        return;
+    }
+    CustScreen::OpenLink(t->AsText(QStringLiteral("auctionLink")));
+}
+
+void TFamCustomerManage::DeleteClicked() {
+    if (Deferred(&TFamCustomerManage::DeleteClicked))
+        return;
+    if (Empty()) {
+        Info(QStringLiteral("没有记录可删除！"));
+        return;
+    }
+    if (FCustManageObj->RowSelect() == 0) {
+        Info(QStringLiteral("请勾选您要删除的客户！"));
+        return;
+    }
+    if (TSWSystem::MessageBox(QStringLiteral("删除已选买家信息？"),
+                              TSWSystem::MB_YESNO | TSWSystem::MB_ICONQUESTION) != TSWSystem::IDYES)
+        return;
+    const int n = FCustManageObj->DoDelSelect();
+    Info(QStringLiteral("共删除买家%1个！").arg(n));
+}
+
+void TFamCustomerManage::MoveClicked() {
+    if (Deferred(&TFamCustomerManage::MoveClicked))
+        return;
+    if (Empty()) {
+        Info(QStringLiteral("没有记录可删除！"));
+        return;
+    }
+    if (FCustManageObj->RowSelect() == 0) {
+        Info(QStringLiteral("请勾选您要重新归类的客户！"));
+        return;
+    }
+    TClassRec chosen;
+    bool created = false;
+    const bool ok = ChooseCustClass(this, FCurClass, chosen, created, FDb);
+    if (created)
+        RebuildClassPanel();
+    if (!ok)
+        return;
+    if (chosen.classId == FCurClass.classId) {
+        Info(QStringLiteral("目标类别无变化！"));
+        return;
+    }
+    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    CustScreen::ShowOperate(lblOperate, QStringLiteral("正在移动分类..."));
+    SetUIState(Moving);
+    const int n = FCustManageObj->DoUpdateCustClass(chosen.classId);
+    const QString text = QStringLiteral("%1个客户已被移动到新分类！").arg(n);
+    lblOperate->setText(text);
+    SetUIState(Idle);
+    Info(text);
+}
+
+void TFamCustomerManage::ExportClicked() {
+    if (Deferred(&TFamCustomerManage::ExportClicked))
+        return;
+    if (Empty()) {
+        Info(QStringLiteral("没有客户记录可导出！"));
+        return;
+    }
+    if (FCustManageObj->RowSelect() == 0) {
+        Info(QStringLiteral("未勾选同行客户，不可执行导出操作！"));
+        return;
+    }
+    SetUIState(Exporting);
+    const int n =
+        TSWSystem::ExportGridData(DBGridCust, QStringLiteral("导出同行客户名单"),
+                                  QStringLiteral("check=1"), QStringLiteral("同行客户名单"));
+    if (n >= 0)
+        lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行客户").arg(n));
+    SetUIState(Idle);
+}

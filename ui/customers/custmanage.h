@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/records.h"
+#include "core/swglobal.h"
+#include "ui/customers/custscreen.h"
+#include "web/endpoints.h"
+
+#include <QFrame>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class TCustomerManageObj;
+class TDBGridEh;
+class TSMImgBtn;
+class TSWUniDriver;
+class TWWOnlineThread;
+struct TCollectTally;
+
+// The management page of the customer function: the classes as buttons on the left, the
+// saved customers of the class chosen with their trades, quick and advanced filters, ticks,
+// move, delete, export and the links; it also saves the customers the results hand over.
+class TFamCustomerManage : public QFrame {
+    Q_OBJECT
+public:
+    enum TUIState {
+        Idle = 0,
+        Querying = 2,
+        Filtering = 3,
+        TickingAll = 4,
+        Moving = 6,
+        Exporting = 7
+    };
+    static inline const QString Hint = QStringLiteral("请输入同行店铺掌柜名");
+
+    explicit TFamCustomerManage(QWidget* parent = nullptr, TSWUniDriver* db = nullptr,
+                                const TWebSettings& web = CurrentWebSettings());
+    ~TFamCustomerManage() override;
+
+    int UIState() const { return FState; }
+    const TClassRec& CurrentClass() const { return FCurClass; }
+    TCustomerManageObj* Model() const { return FCustManageObj.get(); }
+    TWWOnlineThread* Refresher() const { return FWWStateThread.get(); }
+    // The class buttons in panel order.
+    QList<TSMImgBtn*> ClassButtons() const;
+    TSMImgBtn* ClassButton(int32_t classId) const;
+
+    QFrame* pnlTop = nullptr;
+    TDBGridEh* DBGridCust = nullptr;
+    TDBGridEh* DBGridTrade = nullptr;
+    QLabel* imgInput = nullptr;
+    QPushButton* btnTalkWith = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnExport = nullptr;
+    QPushButton* btnMoveClass = nullptr;
+    QLineEdit* edtKey = nullptr;
+    TSMImgBtn* imgFilter = nullptr;
+    QLabel* lblSuper = nullptr;
+    QLabel* lblOperate = nullptr;
+    QMenu* pmClass = nullptr;
+    QAction* nModClass = nullptr;
+    QAction* nDelClass = nullptr;
+    QAction* nNewClass = nullptr;
+    QScrollArea* pnlClass = nullptr;
+    QLabel* Label1 = nullptr;
+    QMenu* pmSys = nullptr;
+    QAction* nLinkCust = nullptr;
+    QAction* nTalk = nullptr;
+    QMenu* pmDetail = nullptr;
+    QAction* nNetWare = nullptr;
+
+public Q_SLOTS:
+    // The saves handed over by the results screen.
+    void CollectBegin();
+    void CollectCustomer(const TCustomer& customer, const TTradeRecordList& trades);
+    void CollectEnd(TCollectTally* tally);
+    // A class was created elsewhere.
+    void RebuildClassPanel();
+    // Loads a class button's customers; null loads the empty view.
+    void LoadClass(TSMImgBtn* button);
+    void QuickFilter(); // imgFilter, or Enter in the entry
+    void SuperFilter(); // lblSuper
+    void TalkClicked();
+    void LinkCustClicked();
+    void NetWareClicked();
+    void DeleteClicked();
+    void MoveClicked();
+    void ExportClicked();
+    void NewClassClicked();
+    void ModClassClicked();
+    void DelClassClicked();
+    void ToggleRow(int row);
+    void TickTitleClicked(bool tickAll);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetUIState(int state);
+    TSMImgBtn* AddClassButton(const TClassRec& cls, bool userClass, int at = -1);
+    void PlaceClassButtons();
+    void ShowClassMenu(const QPoint& pos);
+    bool Empty() const;
+    void RunFilter(bool byKey);
+    bool Deferred(void (TFamCustomerManage::*action)());
+
+    TSWUniDriver* FDb = nullptr;
+    TWebSettings FWeb;
+    std::unique_ptr<TCustomerManageObj> FCustManageObj;
+    std::unique_ptr<TWWOnlineThread> FWWStateThread;
+    TCustSearch FCustFilter;
+    TClassRec FCurClass{ClassIds::NothingChosen, QString(), 0};
+    QWidget* FClassBox = nullptr;
+    QList<TSMImgBtn*> FButtons;
+    TSMImgBtn* FMenuButton = nullptr;
+    int FState = Idle;
+    bool FBuffed = false;
+    bool FBatchOpen = false;
+    CustScreen::THandlerGuard FGuard;
+};

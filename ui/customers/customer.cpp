@@ -1,0 +1,563 @@
+#include "ui/customers/customer.h"
+
+#include "customers/netcustomerproxy.h"
+#include "customers/netcusttrade.h"
+#include "customers/ratepage.h"
+#include "store/swdataset.h"
+#include "ui/customers/custclass.h"
+#include "ui/customers/custsupersearch.h"
+#include "ui/dbgrideh.h"
+#include "ui/exportgrid.h"
+#include "ui/smimgbtn.h"
+#include "ui/sysresobj.h"
+#include "ui/uisystem.h"
+#include "web/endpoints.h"
+#include "web/wwstate.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void Info(const QString& text) {
+    TSWSystem::MessageBox(text, TSWSystem::MB_ICONINFORMATION);
+}
+
+} // namespace
+
+TFamCustomer::TFamCustomer(QWidget* parent, TSWUniDriver* db, const TWebSettings& web)
+    : QFrame(parent), FDb(db ? db : CustScreen::SessionDb()), FWeb(web) {
+    setObjectName(QStringLiteral("TFamCustomer"));
+    setAutoFillBackground(true);
+    FTradeObj = std::make_unique<TNetCustTradeObj>(FDb);
+
+    pnlTop = new QFrame(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    lblKey = new QLabel(pnlTop);
+    lblKey->setObjectName(QStringLiteral("lblKey"));
+    QFont bold = lblKey->font();
+    bold.setBold(true);
+    lblKey->setFont(bold);
+    lblTips = new QLabel(pnlTop);
+    lblTips->setObjectName(QStringLiteral("lblTips"));
+    lblFilter = new QLabel(QStringLiteral("<a href=\"#\">筛选</a>"), pnlTop);
+    lblFilter->setObjectName(QStringLiteral("lblFilter"));
+    imgSearch = new TSMImgBtn(pnlTop);
+    imgSearch->setObjectName(QStringLiteral("imgSearch"));
+    imgSearch->setFixedSize(82, 26);
+    imgSearch->SetStretch(true);
+    TSystemResObj::SetButton(imgSearch);
+    imgSearch->SetCaption(QStringLiteral("重新查找"));
+    imgStop = new TSMImgBtn(pnlTop);
+    imgStop->setObjectName(QStringLiteral("imgStop"));
+    imgStop->setFixedSize(82, 26);
+    imgStop->SetStretch(true);
+    TSystemResObj::SetButton(imgStop);
+    imgStop->SetCaption(QStringLiteral("停止查找"));
+    imgStop->hide();
+    auto* top = new QHBoxLayout(pnlTop);
+    top->setContentsMargins(8, 4, 8, 4);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(lblKey);
+    texts->addWidget(lblTips);
+    top->addLayout(texts, 1);
+    top->addWidget(lblFilter);
+    top->addWidget(imgSearch);
+    top->addWidget(imgStop);
+
+    DBGridCust = new TDBGridEh(this);
+    DBGridCust->setObjectName(QStringLiteral("DBGridCust"));
+    DBGridCust->SetDataSet(FTradeObj->Customer());
+    DBGridTrade = DBGridCust->DetailGrid();
+    DBGridTrade->setObjectName(QStringLiteral("DBGridTrade"));
+    DBGridTrade->SetDataSet(FTradeObj->Trades());
+    CustScreen::SetupCustomerGrid(
+        DBGridCust,
+        {QStringLiteral("auctionTitle"), QStringLiteral("rateCash"), QStringLiteral("rateTime")});
+    FTradeObj->SetMasterSrc(FTradeObj->Customer());
+
+    pnlButtom = new QFrame(this);
+    pnlButtom->setObjectName(QStringLiteral("pnlButtom"));
+    lblOperate = new QLabel(pnlButtom);
+    lblOperate->setObjectName(QStringLiteral("lblOperate"));
+    const auto button = [this](const char* name, const QString& caption) {
+        auto* b = new QPushButton(caption, pnlButtom);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    btnTalkWith = button("btnTalkWith", QStringLiteral("发起旺旺聊天"));
+    btnCollect = button("btnCollect", QStringLiteral("收藏同行客户"));
+    btnExport = button("btnExport", QStringLiteral("导出同行客户"));
+    auto* bottom = new QHBoxLayout(pnlButtom);
+    bottom->setContentsMargins(8, 4, 8, 4);
+    bottom->addWidget(lblOperate, 1);
+    bottom->addWidget(btnTalkWith);
+    bottom->addWidget(btnCollect);
+    bottom->addWidget(btnExport);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlTop);
+    layout->addWidget(DBGridCust, 1);
+    layout->addWidget(pnlButtom);
+
+    pmSys = new QMenu(this);
+    pmSys->setObjectName(QStringLiteral("pmSys"));
+    nLinkCust = pmSys->addAction(QStringLiteral("查看买家档案"));
+    nLinkCust->setObjectName(QStringLiteral("nLinkCust"));
+    nCollect = pmSys->addAction(QStringLiteral("收藏当前买家"));
+    nCollect->setObjectName(QStringLiteral("nCollect"));
+    nTalk = pmSys->addAction(QStringLiteral("发起旺旺聊天"));
+    nTalk->setObjectName(QStringLiteral("nTalk"));
+    pmDetail = new QMenu(this);
+    pmDetail->setObjectName(QStringLiteral("pmDetail"));
+    nNetWare = pmDetail->addAction(QStringLiteral("查看宝贝详情"));
+    nNetWare->setObjectName(QStringLiteral("nNetWare"));
+
+    // From 30 days before the screen was created to that day.
+    const QDate today = QDate::currentDate();
+    FCustFilter.fromTime = QDateTime(today.addDays(-30), QTime(0, 0));
+    FCustFilter.endTime = QDateTime(today, QTime(0, 0));
+
+    connect(FTradeObj.get(), &TNetCustTradeObj::OnFiltering, this, [this] {
+        if (CustScreen::OperateDue())
+            CustScreen::ShowOperate(lblOperate,
+                                    QStringLiteral("正在筛选同行客户，找到%1个符合条件客户")
+                                        .arg(FTradeObj->Customer()->RecordCount()),
+                                    false);
+    });
+    connect(FTradeObj.get(), &TNetCustTradeObj::OnFiltered, this, [this] {
+        CustScreen::ShowOperate(lblOperate, QStringLiteral("同行客户过滤已完成，共有%1个同行客户！")
+                                                .arg(FTradeObj->Customer()->RecordCount()));
+        SetUIState(Idle);
+    });
+    DBGridCust->SetTickHandler([this](int row) { ToggleRow(row); });
+    DBGridCust->SetTitleHandler([this](bool tickAll) { TickTitleClicked(tickAll); });
+    DBGridCust->installEventFilter(this);
+    connect(DBGridCust, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const TGridColumn* column = DBGridCust->Column(index.column());
+        if (column && column->FieldName == QLatin1String("online"))
+            TalkClicked();
+    });
+    DBGridCust->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridCust, &QWidget::customContextMenuRequested, this, &TFamCustomer::ShowPopup);
+    DBGridTrade->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridTrade, &QWidget::customContextMenuRequested, this,
+            &TFamCustomer::ShowDetailPopup);
+    connect(nLinkCust, &QAction::triggered, this, &TFamCustomer::LinkCustClicked);
+    connect(nCollect, &QAction::triggered, this, &TFamCustomer::CollectOneClicked);
+    connect(nTalk, &QAction::triggered, this, &TFamCustomer::TalkClicked);
+    connect(nNetWare, &QAction::triggered, this, &TFamCustomer::NetWareClicked);
+    connect(btnTalkWith, &QPushButton::clicked, this, &TFamCustomer::TalkClicked);
+    connect(btnCollect, &QPushButton::clicked, this, &TFamCustomer::CollectClicked);
+    connect(btnExport, &QPushButton::clicked, this, &TFamCustomer::ExportClicked);
+    connect(lblFilter, &QLabel::linkActivated, this, &TFamCustomer::FilterClicked);
+    connect(imgSearch, &TSMImgBtn::clicked, this, &TFamCustomer::SearchClicked);
+    connect(imgStop, &TSMImgBtn::clicked, this, &TFamCustomer::StopClicked);
+    SetUIState(Idle);
+}
+
+TFamCustomer::~TFamCustomer() {
+    FDestroying = true;
+    if (FCustProxyObj) {
+        FCustProxyObj->Stop();
+        // Delivers a batch the worker may be sending meanwhile (ignored now).
+        while (!FCustProxyObj->WaitFinished(1000)) {
+        }
+        FCustProxyObj.reset();
+    }
+    DBGridCust->SetDataSet(nullptr);
+    DBGridTrade->SetDataSet(nullptr);
+    FTradeObj.reset();
+}
+
+bool TFamCustomer::Deferred(void (TFamCustomer::*action)()) {
+    return FGuard.Defer([this, action] { (this->*action)(); });
+}
+
+void TFamCustomer::SetUIState(int state) {
+    FState = state;
+    const bool menus = state == Idle || state == Paused;
+    imgSearch->setEnabled(state <= Crawling);
+    imgStop->setEnabled(state <= Crawling);
+    lblFilter->setEnabled(state == Idle);
+    btnExport->setEnabled(menus);
+    btnCollect->setEnabled(menus);
+    btnTalkWith->setEnabled(menus);
+    DBGridCust->horizontalHeader()->setSectionsClickable(menus);
+}
+
+bool TFamCustomer::Empty() const {
+    return FTradeObj->Customer()->IsEmpty();
+}
+
+bool TFamCustomer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == DBGridCust && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        ToggleRow(FTradeObj->Customer()->RecNo());
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+// ---- crawling ------------------------------------------------------------------------------
+
+void TFamCustomer::FindCustomers(const TShop& shop) {
+    if (FGuard.Defer([this, shop] { FindCustomers(shop); }))
+        return;
+    if (FCustProxyObj) {
+        Info(QStringLiteral("当前已有搜索任务，不可执行新的搜索操作！"));
+        return;
+    }
+    FRetry = 0;
+    lblOperate->clear();
+    SetUIState(Crawling);
+    FTradeObj->ClearDataSet();
+    DBGridCust->SetTitleImage(0);
+
+    FShop = shop;
+    FCustFilter.shopKey = FShop.taobaoID;
+    FCustFilter.shopId = FShop.shopId;
+    FCustFilter.ware = FShop.goodsList;
+    lblKey->setText(QStringLiteral("正在搜索\"%1\"同行客户...").arg(FShop.taobaoID));
+    lblTips->clear();
+
+    FCustProxyObj = std::make_unique<TNetCustomerProxyObj>(FWeb);
+    TNetCustomerProxyObj* crawler = FCustProxyObj.get();
+    crawler->SetShopType(1);
+    crawler->SetUserId(FShop.userId);
+    // Messages of a crawler that has been let go are ignored.
+    const auto current = [this, crawler] { return !FDestroying && FCustProxyObj.get() == crawler; };
+    connect(
+        crawler, &TNetCustomerProxyObj::RateTrades, this,
+        [this, current](const TTradeRecordList& trades) {
+            if (current())
+                OnRateTrades(trades);
+        },
+        Qt::BlockingQueuedConnection);
+    connect(
+        crawler, &TNetCustomerProxyObj::RateNetFail, this,
+        [this, current] {
+            if (current())
+                OnRateNetFail();
+        },
+        Qt::BlockingQueuedConnection);
+    connect(
+        crawler, &TNetCustomerProxyObj::RateDone, this,
+        [this, current] {
+            if (current())
+                StopCrawl();
+        },
+        Qt::BlockingQueuedConnection);
+    connect(
+        crawler, &QThread::finished, this,
+        [this, current] {
+            if (current())
+                OnCrawlEnd();
+        },
+        Qt::QueuedConnection);
+    Q_EMIT CrawlStarting(crawler);
+    crawler->start();
+
+    imgSearch->SetCaption(QStringLiteral("暂停查找"));
+    imgSearch->setProperty("tag", 1);
+    imgStop->setEnabled(true);
+    imgStop->show();
+    lblFilter->hide();
+}
+
+void TFamCustomer::OnRateTrades(const TTradeRecordList& trades) {
+    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    FRetry = 0;
+    TTradeRecordList batch = trades;
+    RatePage::StampShop(batch, FShop);
+    // The row the user is on stays current (new buyers are appended below it).
+    TSWDataSet* cust = FTradeObj->Customer();
+    const int current = cust->RecNo();
+    FTradeObj->AddTradeRecord(batch);
+    if (cust->RecNo() != qMax(0, current))
+        cust->MoveTo(qMax(0, current));
+    // Repainted with every page the crawler's pace allows (pages come 50 ms apart or more);
+    // batches that arrive faster are painted together.
+    CustScreen::ShowOperate(
+        lblTips, QStringLiteral("已找到%1个同行买家...").arg(FTradeObj->Customer()->RecordCount()),
+        false);
+}
+
+void TFamCustomer::OnRateNetFail() {
+    ++FRetry;
+    lblTips->setText(QStringLiteral("网络故障第%1次，正在重新连接...").arg(FRetry));
+}
+
+void TFamCustomer::SearchClicked() {
+    if (Deferred(&TFamCustomer::SearchClicked))
+        return;
+    const int tag = imgSearch->property("tag").toInt();
+    if (tag == 0) {
+        Q_EMIT SearchAgain(FShop);
+    } else if (tag == 1 && FCustProxyObj) {
+        FCustProxyObj->Pause();
+        imgSearch->setProperty("tag", 2);
+        imgSearch->SetCaption(QStringLiteral("继续搜索"));
+        SetUIState(Paused);
+    } else if (tag == 2 && FCustProxyObj) {
+        FCustProxyObj->Continue();
+        imgSearch->setProperty("tag", 1);
+        imgSearch->SetCaption(QStringLiteral("暂停搜索"));
+        SetUIState(Crawling);
+    }
+}
+
+void TFamCustomer::StopClicked() {
+    if (Deferred(&TFamCustomer::StopClicked))
+        return;
+    if (!FCustProxyObj)
+        return;
+    const int answer =
+        TSWSystem::MessageBox(QStringLiteral("您还有同行客户未查完，确定停止本次查找吗？"),
+                              TSWSystem::MB_YESNO | TSWSystem::MB_ICONQUESTION);
+    // The crawl may have ended while the question was open.
+    if (answer == TSWSystem::IDYES && FCustProxyObj)
+        StopCrawl();
+}
+
+void TFamCustomer::StopCrawl() {
+    FRetry = 0;
+    imgStop->setEnabled(false);
+    imgSearch->setEnabled(false);
+    if (!FCustProxyObj)
+        return;
+    const bool paused = FCustProxyObj->Paused();
+    FCustProxyObj->Stop();
+    // A paused crawler never fetches again: it is over now.
+    if (paused)
+        OnCrawlEnd();
+}
+
+void TFamCustomer::OnCrawlEnd() {
+    FRetry = 0;
+    if (FCustProxyObj)
+        FCustProxyObj.release()->deleteLater();
+    imgSearch->SetCaption(QStringLiteral("重新查找"));
+    imgSearch->setProperty("tag", 0);
+    imgStop->hide();
+    lblFilter->show();
+    lblKey->setText(QStringLiteral("同行\"%1\"的客户搜索完毕").arg(FShop.taobaoID));
+    lblTips->setText(
+        QStringLiteral("搜索结束，共找到%1个同行客户").arg(FTradeObj->Customer()->RecordCount()));
+    // A busy action under way returns to idle itself.
+    if (FState <= Crawling)
+        SetUIState(Idle);
+}
+
+// ---- filter and ticks ----------------------------------------------------------------------
+
+void TFamCustomer::FilterClicked() {
+    if (Deferred(&TFamCustomer::FilterClicked))
+        return;
+    if (FState != Idle)
+        return;
+    TFmCustSuperSearch dialog(this);
+    dialog.setEnableShop(false);
+    dialog.setCustSearch(FCustFilter);
+    if (!dialog.ShowModal())
+        return;
+    FCustFilter = dialog.custSearch();
+    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    CustScreen::ShowOperate(lblOperate, QStringLiteral("正在过滤同行客户..."));
+    SetUIState(Filtering);
+    DBGridCust->SetTitleImage(0);
+    FTradeObj->DoFilterTrade(FCustFilter);
+    if (FState == Filtering) {
+        // The filter did not run: say why instead of staying busy.
+        lblOperate->clear();
+        SetUIState(Idle);
+        TSWSystem::MessageBox(FTradeObj->GetLastError(), TSWSystem::MB_ICONSTOP);
+    }
+}
+
+void TFamCustomer::ToggleRow(int row) {
+    if (FGuard.Defer([this, row] { ToggleRow(row); }))
+        return;
+    TSWDataSet* cust = FTradeObj->Customer();
+    if (Empty() || row < 0 || !cust->MoveTo(row))
+        return;
+    const bool ticked = FTradeObj->RowInSelected();
+    FTradeObj->SelectRow(!ticked);
+    if (ticked && DBGridCust->TitleImage() == 1)
+        DBGridCust->SetTitleImage(0);
+    DBGridCust->viewport()->update();
+    lblOperate->setText(QStringLiteral("已选%1个同行客户").arg(FTradeObj->RowSelect()));
+}
+
+void TFamCustomer::TickTitleClicked(bool tickAll) {
+    const int back = FState;
+    SetUIState(TickingAll);
+    FTradeObj->SelectAll(tickAll);
+    lblOperate->setText(QStringLiteral("已选%1个同行客户").arg(FTradeObj->RowSelect()));
+    SetUIState(back);
+}
+
+// ---- actions -------------------------------------------------------------------------------
+
+void TFamCustomer::ShowPopup(const QPoint& pos) {
+    if (FState == Idle || FState == Paused)
+        pmSys->popup(DBGridCust->viewport()->mapToGlobal(pos));
+}
+
+void TFamCustomer::ShowDetailPopup(const QPoint& pos) {
+    if (FState == Idle || FState == Paused)
+        pmDetail->popup(DBGridTrade->viewport()->mapToGlobal(pos));
+}
+
+void TFamCustomer::TalkClicked() {
+    if (Deferred(&TFamCustomer::TalkClicked))
+        return;
+    TCustomer c;
+    if (Empty() || !FTradeObj->DataSetToModel(c)) {
+        Info(QStringLiteral("无客户可发起旺旺聊天！"));
+        return;
+    }
+    CustScreen::OpenLink(MakeImChatUrl(c.taobaoID));
+}
+
+void TFamCustomer::LinkCustClicked() {
+    if (Deferred(&TFamCustomer::LinkCustClicked))
+        return;
+    TCustomer c;
+    if (Empty() || !FTradeObj->DataSetToModel(c)) {
+        Info(QStringLiteral("无客户档案记录！"));
+        return;
+    }
+    CustScreen::OpenLink(QStringLiteral("http://") + RateHost() +
+                         QStringLiteral("/rate.htm?userId=%1").arg(c.userId));
+}
+
+void TFamCustomer::NetWareClicked() {
+    if (Deferred(&TFamCustomer::NetWareClicked))
+        return;
+    TTradeRecord t;
+    if (!FTradeObj->DataSetToModel(FTradeObj->Trades(), t)) {
+        Info(QStringLiteral("无客户交易记录，不可执行查看网上商品详情操作！"));
+        return;
+    }
+    // A link from the page that is not a web address is not opened.
+    CustScreen::OpenLink(t.auctionLink);
+}
+
+bool TFamCustomer::ChooseClass(TClassRec& chosen) {
+    TClassRec current;
+    current.classId = ClassIds::All;
+    current.className = UnclassifiedName;
+    bool created = false;
+    const bool ok = ChooseCustClass(this, current, chosen, created, FDb);
+    if (created)
+        Q_EMIT ClassChanged();
+    return ok;
+}
+
+void TFamCustomer::ReportCollect(const TCollectTally& tally, bool one) {
+    if (tally.failed > 0) {
+        const QString text = one ? QStringLiteral("收藏客户失败，该客户未能保存！")
+                                 : QStringLiteral("共收藏同行客户%1个，另有%2个客户未能保存！")
+                                       .arg(tally.saved)
+                                       .arg(tally.failed);
+        lblOperate->setText(text);
+        TSWSystem::MessageBox(text, TSWSystem::MB_ICONSTOP);
+        return;
+    }
+    const QString text = one ? QStringLiteral("收藏客户操作已完成！")
+                             : QStringLiteral("共收藏同行客户%1个").arg(tally.saved);
+    lblOperate->setText(text);
+    Info(text);
+}
+
+void TFamCustomer::CollectOneClicked() {
+    if (Deferred(&TFamCustomer::CollectOneClicked))
+        return;
+    if (Empty()) {
+        Info(QStringLiteral("无客户档案可收藏！"));
+        return;
+    }
+    TClassRec chosen;
+    if (!ChooseClass(chosen))
+        return;
+    TCustomer customer;
+    TTradeRecordList trades;
+    if (!FTradeObj->DataSetToModel(customer))
+        return;
+    FTradeObj->DataSetToModel(FTradeObj->Trades(), trades);
+    customer.classId = chosen.classId;
+    TCollectTally tally;
+    Q_EMIT CollectBegin();
+    Q_EMIT CollectCustomer(customer, trades);
+    Q_EMIT CollectEnd(&tally);
+    if (!tally.answered)
+        tally = {true, 0, 1};
+    ReportCollect(tally, true);
+}
+
+void TFamCustomer::CollectClicked() {
+    if (Deferred(&TFamCustomer::CollectClicked))
+        return;
+    if (Empty()) {
+        Info(QStringLiteral("同行客户数据，不可执行收藏操作！"));
+        return;
+    }
+    if (FTradeObj->RowSelect() == 0) {
+        Info(QStringLiteral("请先勾选客户档案！"));
+        return;
+    }
+    TClassRec chosen;
+    if (!ChooseClass(chosen))
+        return;
+    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    const int back = FState;
+    int count = 0;
+    SetUIState(Saving);
+    TSWBookmark mark = FTradeObj->DoStartCollectCust();
+    Q_EMIT CollectBegin();
+    FTradeObj->ForEachCustomer(true, [&](const TCustomer& c, const TTradeRecordList& trades) {
+        TCustomer customer = c;
+        customer.classId = chosen.classId;
+        ++count;
+        Q_EMIT CollectCustomer(customer, trades);
+        if (CustScreen::OperateDue())
+            CustScreen::ShowOperate(
+                lblOperate, QStringLiteral("正在收藏同行客户，已收藏%1个...").arg(count), false);
+        return !FDestroying;
+    });
+    TCollectTally tally;
+    Q_EMIT CollectEnd(&tally);
+    FTradeObj->DoEndCollectCust(mark);
+    if (!tally.answered)
+        tally = {true, 0, count};
+    SetUIState(back);
+    ReportCollect(tally, false);
+}
+
+void TFamCustomer::ExportClicked() {
+    if (Deferred(&TFamCustomer::ExportClicked))
+        return;
+    if (Empty()) {
+        Info(QStringLiteral("未选择同行客户数据，不可执行导出操作！"));
+        return;
+    }
+    if (FTradeObj->RowSelect() == 0) {
+        Info(QStringLiteral("请先勾选客户档案！"));
+        return;
+    }
+    const int back = FState;
+    SetUIState(Exporting);
+    const int n = TSWSystem::ExportGridData(DBGridCust, QStringLiteral("导出同行客户"),
+                                            QStringLiteral("check=1"), QStringLiteral("同行客户"));
+    if (n >= 0)
+        lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行客户").arg(n));
+    SetUIState(back);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/records.h"
+#include "core/swglobal.h"
+#include "ui/customers/custscreen.h"
+#include "web/endpoints.h"
+
+#include <QFrame>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QAction;
+class QPushButton;
+class TDBGridEh;
+class TNetCustTradeObj;
+class TNetCustomerProxyObj;
+class TSMImgBtn;
+class TSWUniDriver;
+
+// What the receiver of a batch save reports back: how many customers it kept and how many
+// it could not save. `answered` stays false when nobody received the save.
+struct TCollectTally {
+    bool answered = false;
+    int saved = 0;
+    int failed = 0;
+};
+
+// The collection results of the customer function: crawls a peer's rating pages, shows the
+// buyers with their trades, and lets the user filter, tick, save, export, chat and look up.
+class TFamCustomer : public QFrame {
+    Q_OBJECT
+public:
+    enum TUIState {
+        Idle = 0,
+        Paused = 1,
+        Crawling = 2,
+        Filtering = 3,
+        TickingAll = 4,
+        Saving = 5,
+        Exporting = 7
+    };
+
+    explicit TFamCustomer(QWidget* parent = nullptr, TSWUniDriver* db = nullptr,
+                          const TWebSettings& web = CurrentWebSettings());
+    ~TFamCustomer() override;
+
+    int UIState() const { return FState; }
+    bool HasCrawler() const { return FCustProxyObj != nullptr; }
+    // A handler is letting events run (clicks meanwhile are kept for afterwards).
+    bool InHandler() const { return FGuard.Running(); }
+    int RetryCount() const { return FRetry; }
+    const TShop& Shop() const { return FShop; }
+    const TCustSearch& CustFilter() const { return FCustFilter; }
+    TNetCustTradeObj* Model() const { return FTradeObj.get(); }
+    TNetCustomerProxyObj* Crawler() const { return FCustProxyObj.get(); }
+
+    QFrame* pnlTop = nullptr;
+    QLabel* lblTips = nullptr;
+    QLabel* lblKey = nullptr;
+    TDBGridEh* DBGridCust = nullptr;
+    TDBGridEh* DBGridTrade = nullptr;
+    QFrame* pnlButtom = nullptr;
+    QLabel* lblOperate = nullptr;
+    QPushButton* btnTalkWith = nullptr;
+    QPushButton* btnCollect = nullptr;
+    QPushButton* btnExport = nullptr;
+    QLabel* lblFilter = nullptr;
+    TSMImgBtn* imgSearch = nullptr;
+    TSMImgBtn* imgStop = nullptr;
+    QMenu* pmSys = nullptr;
+    QAction* nLinkCust = nullptr;
+    QAction* nCollect = nullptr;
+    QAction* nTalk = nullptr;
+    QMenu* pmDetail = nullptr;
+    QAction* nNetWare = nullptr;
+
+public Q_SLOTS:
+    // Starts a crawl for the shop (refused while one exists).
+    void FindCustomers(const TShop& shop);
+    void SearchClicked();                // imgSearch: search again, pause or continue
+    void StopClicked();                  // imgStop, asking first
+    void FilterClicked();                // lblFilter
+    void TalkClicked();                  // btnTalkWith, nTalk, a click on the online column
+    void LinkCustClicked();              // nLinkCust
+    void NetWareClicked();               // nNetWare
+    void CollectOneClicked();            // nCollect
+    void CollectClicked();               // btnCollect
+    void ExportClicked();                // btnExport
+    void ToggleRow(int row);             // a press on the tick column, or Space
+    void TickTitleClicked(bool tickAll); // the tick title
+    // A page of the crawl (what the crawler's batches go through).
+    void OnRateTrades(const TTradeRecordList& trades);
+
+Q_SIGNALS:
+    // "重新查找": show the search entry prefilled with the shop.
+    void SearchAgain(const TShop& shop);
+    // A save: Begin, one Collect per customer (with its trades, class set), End with the tally.
+    void CollectBegin();
+    void CollectCustomer(const TCustomer& customer, const TTradeRecordList& trades);
+    void CollectEnd(TCollectTally* tally);
+    // A class was created in the chooser.
+    void ClassChanged();
+    // A crawler is about to start (observers connect to it here, before its first page).
+    void CrawlStarting(TNetCustomerProxyObj* crawler);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void SetUIState(int state);
+    void OnRateNetFail();
+    void StopCrawl();
+    void OnCrawlEnd();
+    bool ChooseClass(TClassRec& chosen);
+    // Hands the customers to the receiver in one batch; false when nothing was answered.
+    TCollectTally Collect(const QVector<std::pair<TCustomer, TTradeRecordList>>& one, bool ticked);
+    void ReportCollect(const TCollectTally& tally, bool one);
+    bool Empty() const;
+    void ShowPopup(const QPoint& pos);
+    void ShowDetailPopup(const QPoint& pos);
+    // A user action while a handler lets events run is kept for afterwards.
+    bool Deferred(void (TFamCustomer::*action)());
+
+    TSWUniDriver* FDb = nullptr;
+    TWebSettings FWeb;
+    TShop FShop;
+    TCustSearch FCustFilter;
+    std::unique_ptr<TNetCustTradeObj> FTradeObj;
+    std::unique_ptr<TNetCustomerProxyObj> FCustProxyObj;
+    int FState = Idle;
+    int FRetry = 0;
+    bool FDestroying = false;
+    CustScreen::THandlerGuard FGuard;
+};
