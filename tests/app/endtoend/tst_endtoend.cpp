@@ -271,8 +271,8 @@ class TestEndToEnd : public QObject {
         boxes.answers.clear();
         QTest::mouseClick(results->btnCollect, Qt::LeftButton);
         QTRY_COMPARE(results->UIState(), int(TFamCustomer::Idle));
-        QVERIFY2(boxes.Texts().contains(QStringLiteral("收藏客户操作已完成！")),
-                 qPrintable(boxes.Texts().join(QLatin1Char('|'))));
+        QCOMPARE(boxes.Texts(),
+                 QStringList{QStringLiteral("共收藏同行客户%1个").arg(customersFound)});
         Shot(QStringLiteral("customers-saved"));
 
         QTest::mouseClick(window->imgTab2, Qt::LeftButton);
@@ -391,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = csv.readAll().trimmed().split('\n');
         QCOMPARE(lines.size(), customersFound + 1);
-        QVERIFY(QFileInfo::exists(shots.filePath(QStringLiteral("13-quit-question.png"))));
+        QCOMPARE(shots.entryList({QStringLiteral("*-quit-question.png")}).size(), 1);
         SWGlobal = nullptr;
     }
 
