@@ -1,8 +1,12 @@
-// Scrolling the customer management grid through 100,000 rows, one screen a frame, against a
-// plain QTableView over a plain model showing the same rows.
+// Scrolling the customer management page's grid through 100,000 saved customers, one screen
+// a frame, against a plain QTableView over a plain model showing the same rows.
+#include "customers/customerclass.h"
+#include "customers/customermanage.h"
 #include "store/swdataset.h"
+#include "store/swunidriver.h"
+#include "ui/customers/custmanage.h"
 #include "ui/dbgrideh.h"
-#include "ui/sysresobj.h"
+#include "ui/smimgbtn.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -10,6 +14,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
@@ -17,117 +22,91 @@
 namespace {
 
 constexpr int kRows = 100000;
-const QSize kViewport(744, 404);
 
-struct TColumnDef {
-    const char* field;
-    const char* title;
-    int width;
-};
-const TColumnDef kColumns[] = {
-    {"check", "选择", 44},      {"taobaoID", "买家会员名", 150}, {"creditGrade", "信用级别", 110},
-    {"online", "旺旺在线", 70}, {"vipGrade", "成长等级", 70},    {"rateTime", "最后购买时间", 140}};
-
-QString Nick(int i) {
-    static const QStringList nicks = {QStringLiteral("小鱼儿"),     QStringLiteral("晴天"),
-                                      QStringLiteral("sunny_shop"), QStringLiteral("阿木"),
-                                      QStringLiteral("lucky猫"),    QStringLiteral("清风徐来")};
-    return nicks.at(i % nicks.size()) + QString::number(100000 + i);
-}
-QString RateTime(int i) {
-    return QStringLiteral("2012-%1-%2 1%3:2%4")
-        .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
-        .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-        .arg(i % 10)
-        .arg(i % 10);
-}
-
-// The saved customers of one class, as the management page holds them, with one trade each.
-struct TCustomerSets {
-    TSWDataSet customers, trades;
-    TCustomerSets() {
-        customers.OpenFields({{QStringLiteral("check"), TSWFieldType::Integer, {}},
-                              {QStringLiteral("userId"), TSWFieldType::Integer, {}},
-                              {QStringLiteral("taobaoID"), TSWFieldType::Text, {}},
-                              {QStringLiteral("creditGrade"), TSWFieldType::Integer, {}},
-                              {QStringLiteral("online"), TSWFieldType::Integer, {}},
-                              {QStringLiteral("vipGrade"), TSWFieldType::Integer, {}},
-                              {QStringLiteral("rateTime"), TSWFieldType::Text, {}}});
-        trades.OpenFields({{QStringLiteral("userId"), TSWFieldType::Integer, {}},
-                           {QStringLiteral("auctionTitle"), TSWFieldType::Text, {}},
-                           {QStringLiteral("rateCash"), TSWFieldType::Real, {}},
-                           {QStringLiteral("rateTime"), TSWFieldType::Text, {}},
-                           {QStringLiteral("shopTaobaoID"), TSWFieldType::Text, {}}});
-        customers.DisableControls();
-        trades.DisableControls();
+// A class of kRows customers, one trade each, in a new account database.
+struct TSavedCustomers {
+    QTemporaryDir dir;
+    TSWUniDriver driver;
+    bool ok = false;
+    TSavedCustomers() {
+        driver.SetProgramFolder(QStringLiteral(TROVEX_SHARE_DIR));
+        driver.SetConnectionString(dir.filePath(QStringLiteral("data.db")));
+        if (!driver.Conntect() || !driver.InitDatabase())
+            return;
+        TCustomerClassObj classes(&driver);
+        TClassRec c{0, QStringLiteral("老客户"), 0};
+        classes.AddClass(c);
+        TCustomerManageObj store(&driver);
+        store.BeginSave();
         for (int i = 0; i < kRows; ++i) {
-            customers.Append();
-            customers.SetValue(0, i % 7 == 2 ? 1 : 0);
-            customers.SetValue(1, i);
-            customers.SetValue(2, Nick(i));
-            customers.SetValue(3, (i * 7) % 21);
-            customers.SetValue(4, i % 3 == 0 ? 1 : 0);
-            customers.SetValue(5, i % 7);
-            customers.SetValue(6, RateTime(i));
-            customers.Post();
-            trades.Append();
-            trades.SetValue(0, i);
-            trades.SetValue(1, QStringLiteral("夏季新款连衣裙 雪纺碎花"));
-            trades.SetValue(2, 39.9 + i % 50);
-            trades.SetValue(3, RateTime(i));
-            trades.SetValue(4, QStringLiteral("同行店铺"));
-            trades.Post();
+            TTradeRecord t;
+            t.recordId = 90000000000LL + i;
+            t.userId = 600000000 + i;
+            t.taobaoID = QStringLiteral("买家%1").arg(i);
+            t.creditGrade = static_cast<int16_t>(i % 21);
+            t.vipGrade = static_cast<int16_t>(i % 7);
+            t.online = static_cast<int16_t>(i % 3 == 0);
+            t.rateTime = QStringLiteral("2012.%1.%2 12:00:00")
+                             .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                             .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            t.rateCash = 1 + (i % 9990) / 10.0;
+            t.auctionTitle = QStringLiteral("杭州 连衣裙 新款 %1号").arg(i % 99);
+            t.rateResult = 1;
+            TCustomer cust;
+            cust.userId = t.userId;
+            cust.taobaoID = t.taobaoID;
+            cust.creditGrade = t.creditGrade;
+            cust.vipGrade = t.vipGrade;
+            cust.online = t.online;
+            cust.rateTime = t.rateTime;
+            cust.rateCash = t.rateCash;
+            cust.rateGoods = t.auctionTitle;
+            cust.classId = c.classId;
+            TTradeRecordList trades;
+            trades.datas.append(t);
+            trades.count = 1;
+            store.DoAddCustomer(cust, trades);
         }
-        customers.EnableControls();
-        trades.EnableControls();
-        trades.SetMaster(&customers, QStringLiteral("userId"), QStringLiteral("userId"));
+        store.EndSave();
+        ok = true;
     }
 };
 
-// The same rows as plain values, the texts made beforehand.
+// The rows the page's grid shows, as plain values made beforehand.
 class TPlainModel : public QAbstractTableModel {
 public:
-    TPlainModel() {
-        FNicks.reserve(kRows);
-        FTimes.reserve(kRows);
-        for (int i = 0; i < kRows; ++i) {
-            FNicks.push_back(Nick(i));
-            FTimes.push_back(RateTime(i));
+    explicit TPlainModel(const TDBGridEh& grid) {
+        const TSWDataSet* ds = grid.DataSet();
+        for (const TGridColumn& c : grid.Columns()) {
+            FTitles.append(c.Title);
+            const int col = ds->FieldIndex(c.FieldName);
+            std::vector<QVariant> values;
+            values.reserve(size_t(ds->RecordCount()));
+            for (int r = 0; r < ds->RecordCount(); ++r)
+                values.push_back(ds->ValueAt(r, col));
+            FColumns.push_back(std::move(values));
         }
     }
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : kRows;
+        return parent.isValid() || FColumns.empty() ? 0 : int(FColumns.front().size());
     }
     int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int(std::size(kColumns));
+        return parent.isValid() ? 0 : int(FColumns.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole)
             return {};
-        const int i = index.row();
-        switch (index.column()) {
-        case 0:
-            return i % 7 == 2 ? 1 : 0;
-        case 1:
-            return FNicks[size_t(i)];
-        case 2:
-            return (i * 7) % 21;
-        case 3:
-            return i % 3 == 0 ? 1 : 0;
-        case 4:
-            return i % 7;
-        default:
-            return FTimes[size_t(i)];
-        }
+        return FColumns[size_t(index.column())][size_t(index.row())];
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o == Qt::Horizontal && role == Qt::DisplayRole)
-            return QString::fromUtf8(kColumns[section].title);
+            return FTitles.value(section);
         return {};
     }
 
 private:
-    std::vector<QString> FNicks, FTimes;
+    QStringList FTitles;
+    std::vector<std::vector<QVariant>> FColumns;
 };
 
 // One frame: a screen further down (back to the top at the end), painted at once.
@@ -144,47 +123,43 @@ double ScrollFrames(QAbstractItemView* view, int frames) {
 }
 
 void BM_ScrollManagementGrid(benchmark::State& state) {
-    static TSystemResObj res;
-    static TCustomerSets sets;
-    TDBGridEh grid;
-    grid.resize(kViewport);
-    QList<TGridColumn> columns;
-    const TImageList* images[] = {&res.CheckState(), nullptr,        &res.CustCredit(),
-                                  &res.WWState(),    &res.VipGrad(), nullptr};
-    for (size_t c = 0; c < std::size(kColumns); ++c)
-        columns.append(
-            {QString::fromLatin1(kColumns[c].field), QString::fromUtf8(kColumns[c].title),
-             kColumns[c].width, images[c],
-             images[c] != nullptr && c != 2 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter});
-    grid.SetColumns(columns);
-    grid.SetTickField(QStringLiteral("check"), &res.CheckState());
-    grid.SetDataSet(&sets.customers);
-    TDBGridEh* detail = grid.DetailGrid();
-    detail->SetColumns({{QStringLiteral("auctionTitle"), QString(), 300},
-                        {QStringLiteral("rateCash"), QString(), 90},
-                        {QStringLiteral("rateTime"), QString(), 120},
-                        {QStringLiteral("shopTaobaoID"), QString(), 120}});
-    detail->SetDataSet(&sets.trades);
-    grid.SetDetailHeight(70);
-    grid.show();
-    grid.setCurrentIndex(grid.model()->index(3, 1));
+    static TSavedCustomers saved;
+    if (!saved.ok) {
+        state.SkipWithError("the account database could not be filled");
+        return;
+    }
+    // No status service here: the refresher's passes fail at once.
+    TWebSettings web;
+    web.proxy = QStringLiteral("127.0.0.1:9");
+    TFamCustomerManage page(nullptr, &saved.driver, web);
+    page.resize(948, 447);
+    page.show();
+    QApplication::processEvents();
+    page.LoadClass(page.ClassButton(1));
+    QApplication::processEvents();
+    TDBGridEh* grid = page.DBGridCust;
+    if (grid->model()->rowCount() != kRows) {
+        state.SkipWithError("the class was not listed");
+        return;
+    }
+    grid->setCurrentIndex(grid->model()->index(3, 1)); // a detail panel open
 
-    TPlainModel model;
+    TPlainModel model(*grid);
     QTableView plain;
-    plain.resize(kViewport);
+    plain.resize(grid->size());
     plain.setModel(&model);
     plain.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     plain.verticalHeader()->setDefaultSectionSize(TDBGridEh::RowHeight);
     plain.verticalHeader()->hide();
-    for (size_t c = 0; c < std::size(kColumns); ++c)
-        plain.setColumnWidth(int(c), kColumns[c].width);
+    for (int c = 0; c < grid->Columns().size(); ++c)
+        plain.setColumnWidth(c, grid->columnWidth(c));
     plain.show();
     QApplication::processEvents();
 
     constexpr int kFrames = 50;
     double gridNs = 0, plainNs = 0;
     for (auto _ : state) {
-        const double g = ScrollFrames(&grid, kFrames);
+        const double g = ScrollFrames(grid, kFrames);
         const double p = ScrollFrames(&plain, kFrames);
         gridNs += g;
         plainNs += p;
@@ -194,7 +169,7 @@ void BM_ScrollManagementGrid(benchmark::State& state) {
     state.counters["grid_us_per_frame"] = gridNs / n / 1000;
     state.counters["plain_us_per_frame"] = plainNs / n / 1000;
     state.counters["ratio"] = gridNs / plainNs;
-    state.counters["visible_rows"] = grid.viewport()->height() / double(TDBGridEh::RowHeight);
+    state.counters["visible_rows"] = grid->viewport()->height() / double(TDBGridEh::RowHeight);
 }
 BENCHMARK(BM_ScrollManagementGrid)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 
