@@ -1,7 +1,7 @@
 # Every outside library, found once for the whole tree.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Test)
 if(TROVEX_GUI)
-    find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Charts)
 endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)

@@ -3,6 +3,8 @@
 #include "core/inifile.h"
 #include "core/smsystem.h"
 
+#include <algorithm>
+
 TSWGlobal* SWGlobal = nullptr;
 
 TSWGlobal::TSWGlobal(TSWObject* AOwner) : TSWGlobal(TSWSystem::GetAppPath(), AOwner) {}
@@ -54,6 +56,12 @@ void TSWGlobal::LoadSettings() {
     FWeb.lowSpeedTimeSec = static_cast<int>(number("lowspeedtime", Defaults::LowSpeedTimeSec));
     FWeb.totalTimeoutSec = static_cast<int>(number("totaltimeout", Defaults::TotalTimeoutSec));
     FWeb.maxBodyBytes = number("maxbody", Defaults::MaxBodyBytes);
+    auto count = [&](const char* key, int def) {
+        return static_cast<int>(std::min<qint64>(number(key, def), 100000000));
+    };
+    FWeb.maxPages = count("maxpages", Defaults::MaxPages);
+    FWeb.maxRatings = count("maxratings", Defaults::MaxRatings);
+    FWeb.maxRatePages = count("maxratepages", Defaults::MaxRatePages);
     bool pauseOk = false;
     const int pause = text("harvest", "pausems", QString()).toInt(&pauseOk);
     FHarvestPauseMs = pauseOk && pause >= 0 ? pause : Defaults::HarvestPauseMs;

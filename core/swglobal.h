@@ -21,6 +21,10 @@ constexpr int ConnectTimeoutSec = 15;
 constexpr int LowSpeedTimeSec = 30;
 constexpr int TotalTimeoutSec = 60;
 constexpr qint64 MaxBodyBytes = 16 * 1024 * 1024;
+// The marketplace shows no more than 100 shop search pages; real rating pages hold 20 ratings.
+constexpr int MaxPages = 100;
+constexpr int MaxRatings = 1000;
+constexpr int MaxRatePages = 2000;
 constexpr int HarvestPauseMs = 2000;
 } // namespace Defaults
 
@@ -31,6 +35,11 @@ struct TWebSettings {
     int lowSpeedTimeSec = Defaults::LowSpeedTimeSec;
     int totalTimeoutSec = Defaults::TotalTimeoutSec;
     qint64 maxBodyBytes = Defaults::MaxBodyBytes;
+    // Bounds of a crawl, whatever the pages claim: shop search pages read, ratings read from
+    // one rating page, rating pages read.
+    int maxPages = Defaults::MaxPages;
+    int maxRatings = Defaults::MaxRatings;
+    int maxRatePages = Defaults::MaxRatePages;
 };
 
 // The session: settings of system.ini, the logged-in account, and the members that the

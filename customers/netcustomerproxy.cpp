@@ -7,11 +7,13 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
 TNetCustomerProxyObj::TNetCustomerProxyObj(const TWebSettings& web, QObject* parent)
-    : QThread(parent), FIdHttp(std::make_unique<THttpClient>(web)) {
+    : QThread(parent), FIdHttp(std::make_unique<THttpClient>(web)),
+      FMaxRatings(std::max(1, web.maxRatings)), FMaxRatePages(std::max(1, web.maxRatePages)) {
     FIdHttp->SetUserAgent(THttpClient::DefaultUserAgent);
 }
 
@@ -41,6 +43,30 @@ void TNetCustomerProxyObj::Stop() {
     }
     FIdHttp->Abort();
     FWake.notify_all();
+}
+
+QString TNetCustomerProxyObj::LastError() const {
+    std::lock_guard<std::mutex> g(FErrorLock);
+    return FLastError;
+}
+
+QString TNetCustomerProxyObj::UnreadPage() const {
+    std::lock_guard<std::mutex> g(FErrorLock);
+    return FUnreadPage;
+}
+
+void TNetCustomerProxyObj::Fail(const QString& reason) {
+    {
+        std::lock_guard<std::mutex> g(FErrorLock);
+        FLastError = reason;
+    }
+    if (!FStop.load())
+        Q_EMIT RateNetFail();
+}
+
+void TNetCustomerProxyObj::SetUnread(const QString& reason) {
+    std::lock_guard<std::mutex> g(FErrorLock);
+    FUnreadPage = reason;
 }
 
 bool TNetCustomerProxyObj::WaitFinished(int timeoutMs) {
@@ -80,19 +106,20 @@ void TNetCustomerProxyObj::run() {
 }
 
 bool TNetCustomerProxyObj::FetchRatePage() {
-    const QString url = RatePage::RateListUrl(FUserId, FShopType, FPageIndex.load());
+    const int32_t requested = FPageIndex.load();
+    const QString url = RatePage::RateListUrl(FUserId, FShopType, requested);
     const THttpResponse response = FIdHttp->Get(url);
     if (FStop.load())
         return true;
     if (!response.ok) {
-        Q_EMIT RateNetFail();
+        Fail(response.error);
         return false;
     }
 
     try {
         const QString text = TextCodec::FromGbk(response.body);
         int32_t watershed = RateWatershed.load();
-        RatePage::TRatePageResult page = RatePage::ParseRatePage(text, watershed);
+        RatePage::TRatePageResult page = RatePage::ParseRatePage(text, watershed, FMaxRatings);
         {
             std::lock_guard<std::mutex> g(FLock);
             FLastPage = {page.hasList, page.currentPageNum, page.maxPage};
@@ -101,6 +128,14 @@ bool TNetCustomerProxyObj::FetchRatePage() {
             int32_t unknown = 0;
             RateWatershed.compare_exchange_strong(unknown, watershed);
         }
+        if (page.hasList && page.currentPageNum < requested) {
+            Fail(QStringLiteral("rating page %1 was asked for, page %2 arrived")
+                     .arg(requested)
+                     .arg(page.currentPageNum));
+            return false;
+        }
+        if (!page.unreadable.isEmpty())
+            SetUnread(QStringLiteral("rating page %1: %2").arg(requested).arg(page.unreadable));
 
         if (page.hasList) {
             if (FStop.load())
@@ -116,15 +151,19 @@ bool TNetCustomerProxyObj::FetchRatePage() {
         }
         if (page.read)
             FPageIndex.fetch_add(1);
-        if (page.stop && !FStop.load()) {
+        // A list that claims ever more pages ends at the ceiling, as done.
+        const bool ceiling = page.hasList && requested >= FMaxRatePages;
+        if ((page.stop || ceiling) && !FStop.load()) {
             Q_EMIT RateDone();
             return true;
         }
         return FStop.load();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (FStop.load())
             return true;
-        Q_EMIT RateNetFail();
+        SetUnread(
+            QStringLiteral("rating page %1: %2").arg(requested).arg(QString::fromUtf8(e.what())));
+        Fail(QString::fromUtf8(e.what()));
         Q_EMIT RateDone();
         return true;
     }

@@ -20,6 +20,10 @@ class THttpClient;
 // the worker then waits until the receiver has handled each one, so the batch passed to
 // RateTrades lives on the worker's side and the receiver copies what it keeps.
 //
+// A page whose number is behind the one asked for counts as failed (a list that never
+// advances shows as failures); the crawl is done after maxRatePages pages whatever the pages
+// claim, and reads at most maxRatings ratings of one page.
+//
 // The owner frees the object; the destructor stops the crawl and waits for the thread while
 // delivering a signal that may be in flight. Never touches widgets or the database.
 class TNetCustomerProxyObj : public QThread {
@@ -56,6 +60,12 @@ public:
     // flight is aborted, and nothing more is signalled.
     void Stop();
     bool Stopped() const { return FStop.load(); }
+    // Why the last page failed (empty before any failure); read in the RateNetFail handler.
+    QString LastError() const;
+    // Why the crawl ended on a page it could not read as a rating list; empty when it ended
+    // on the last page, on the page ceiling or by Stop.
+    QString UnreadPage() const;
+
     // Waits for the thread to end, delivering to this thread's receivers the blocking signal
     // the worker may be sending meanwhile. False when it did not end in time.
     bool WaitFinished(int timeoutMs);
@@ -78,11 +88,19 @@ private:
     bool FetchRatePage();
     // Sleeps for the pass delay, or less when stopped; then waits while paused.
     void WaitBetweenPages();
+    void Fail(const QString& reason);
+    void SetUnread(const QString& reason);
 
     std::unique_ptr<THttpClient> FIdHttp;
     int32_t FShopType = 1;
     int64_t FUserId = 0;
     std::atomic<int32_t> FPageIndex{1};
+    const int FMaxRatings;
+    const int FMaxRatePages;
+
+    mutable std::mutex FErrorLock;
+    QString FLastError;
+    QString FUnreadPage;
 
     mutable std::mutex FLock;
     std::condition_variable FWake;

@@ -1,5 +1,6 @@
 #include "customers/ratepage.h"
 
+#include "core/pagetext.h"
 #include "core/swregex.h"
 #include "web/endpoints.h"
 
@@ -71,26 +72,30 @@ TTradeRecord TradeFromJson(const TJsonValue& rating) {
     TTradeRecord t;
     t.recordId = GetJsonInt(rating, u"id");
     t.userId = GetJsonInt(rating, u"displayUserNumId");
-    t.taobaoID = GetJsonText(rating, u"displayUserNick");
+    t.taobaoID = PageText::Clean(GetJsonText(rating, u"displayUserNick"));
     t.creditGrade = GradeFromRatePic(GetJsonText(rating, u"displayRatePic"));
     t.creditCores = Clamp<int32_t>(GetJsonInt(rating, u"dispalyRateSum"));
-    t.auctionTitle = GetJsonText(rating, u"auctionTitle");
-    t.auctionLink = GetJsonText(rating, u"auctionLink");
+    t.auctionTitle = PageText::Clean(GetJsonText(rating, u"auctionTitle"));
+    t.auctionLink = PageText::Clean(GetJsonText(rating, u"auctionLink"));
     t.vipGrade = Clamp<int16_t>(GetJsonInt(rating, u"userVipLevel"));
     t.rateCash = GetJsonReal(rating, u"auctionPrice");
-    t.rateTime = GetJsonText(rating, u"rateDate");
+    t.rateTime = PageText::Clean(GetJsonText(rating, u"rateDate"));
     t.rateResult = Clamp<int32_t>(GetJsonInt(rating, u"rateResult"));
     return t;
 }
 
-TRatePageResult ParseRatePage(const QString& page, int32_t& watershed) {
+TRatePageResult ParseRatePage(const QString& page, int32_t& watershed, int maxRatings) {
     TRatePageResult r;
     const std::optional<QString> script = CutRateList(page);
-    if (!script)
+    if (!script) {
+        r.unreadable = QStringLiteral("the page carries no rating list");
         return r;
+    }
     const std::optional<TJsonValue> root = LenientJson::Parse(*script);
-    if (!root)
+    if (!root) {
+        r.unreadable = QStringLiteral("the rating list is not readable");
         return r;
+    }
     if (watershed == 0)
         watershed = Clamp<int32_t>(GetJsonInt(*root, u"rateList.watershed"));
     r.currentPageNum = Clamp<int32_t>(GetJsonInt(*root, u"rateList.currentPageNum"));
@@ -98,12 +103,17 @@ TRatePageResult ParseRatePage(const QString& page, int32_t& watershed) {
 
     const TJsonValue* list = GetJsonArray(*root, u"rateList.rateListDetail");
     r.read = true;
-    if (!list || !list->isArray())
+    if (!list || !list->isArray()) {
+        r.unreadable = QStringLiteral("the rating list holds no ratings array");
         return r;
+    }
 
     r.hasList = true;
-    r.batch.datas.reserve(static_cast<qsizetype>(list->items().size()));
-    for (const TJsonValue& item : list->items()) {
+    const size_t take =
+        std::min(list->items().size(), static_cast<size_t>(std::max(0, maxRatings)));
+    r.batch.datas.reserve(static_cast<qsizetype>(take));
+    for (size_t i = 0; i < take; ++i) {
+        const TJsonValue& item = list->items()[i];
         TTradeRecord t = TradeFromJson(item);
         if (IsMaskedNick(t.taobaoID))
             continue;

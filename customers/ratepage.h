@@ -2,6 +2,7 @@
 
 #include "core/lenientjson.h"
 #include "core/records.h"
+#include "core/swglobal.h"
 
 #include <QString>
 #include <atomic>
@@ -41,11 +42,14 @@ struct TRatePageResult {
     int32_t maxPage = 0;
     TTradeRecordList batch; // unmasked ratings in page order, online still 0
     QString nicks;          // the batch's nicknames, each followed by ";"
+    QString unreadable;     // why the page could not be read as a rating list; empty if read
 };
 
 // Parses a decoded page. A watershed of 0 is replaced by the page's own (when it has one);
-// the stop rule then compares with the updated value.
-TRatePageResult ParseRatePage(const QString& page, int32_t& watershed);
+// the stop rule then compares with the updated value. At most maxRatings ratings are read;
+// a hostile page may list any number, a real one lists 20.
+TRatePageResult ParseRatePage(const QString& page, int32_t& watershed,
+                              int maxRatings = Defaults::MaxRatings);
 
 // Gives record i the state of answer entry i; only an answer with exactly one state per
 // record is applied (a nickname holding ";" would shift every later state).

@@ -1,5 +1,6 @@
 #include "shops/findshop.h"
 
+#include "core/pagetext.h"
 #include "core/textcodec.h"
 #include "shops/shopsearch.h"
 #include "web/httpclient.h"
@@ -84,11 +85,11 @@ bool TShopLookupParser::ParseShopRatePage(const QString& page, TShop& shop) cons
         return false;
     shop.shopId = PatternText::ToInt64(hidden->Group(1));
     if (const auto m = FShopInfo.Match(subject)) {
-        shop.taobaoID = m->Group(3);
-        shop.shopUrl = m->Group(2);
+        shop.taobaoID = PageText::Clean(m->Group(3));
+        shop.shopUrl = PageText::Clean(m->Group(2));
     }
     if (const auto m = FArea.Match(subject))
-        shop.area = m->Group(1);
+        shop.area = PageText::Clean(m->Group(1));
     shop.area.remove(QStringLiteral("&nbsp;"));
     const auto b2c = FIsB2C.Match(subject);
     shop.isB2C = b2c && b2c->Group(1).toLower() == QStringLiteral("true") ? 1 : 0;
@@ -113,7 +114,7 @@ bool TShopLookupParser::ParseShopHomePage(const QString& page, TShop& shop) cons
     if (const auto m = FMetaUserId.Match(subject))
         shop.userId = PatternText::ToInt64(m->Group(1));
     if (const auto m = FTitle.Match(subject))
-        shop.shopName = m->Group(1);
+        shop.shopName = PageText::Clean(m->Group(1));
     return shop.shopId > 0 && shop.userId > 0;
 }
 

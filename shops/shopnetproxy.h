@@ -22,8 +22,11 @@ class THttpClient;
 //
 // Pause and continue take effect between pages. Stop works at any time, also while paused:
 // it aborts the request in flight, and no signal is emitted after it. A failed page is
-// requested again without limit; the client's time-outs bound each try. Workers never touch
-// the database or the session: the settings and endpoints are copied in at creation.
+// requested again without limit; the client's time-outs bound each try. A page without its
+// counter, or whose counter is behind the page asked for, counts as failed, so that a page
+// that never advances shows as failures instead of a silent loop. The search is done after
+// the last page or after maxPages pages, whichever comes first. Workers never touch the
+// database or the session: the settings and endpoints are copied in at creation.
 class TShopNetProxyObj : public QThread {
     Q_OBJECT
 public:
@@ -55,6 +58,8 @@ public:
     int Pages() const { return FPages.load(); }
     // The query of the page that would be requested next.
     QString NextQuery() const;
+    // Why the last page failed (empty before any failure); read in the ShopNetFail handler.
+    QString LastError() const;
 
 Q_SIGNALS:
     // A result page with a shop list was read (total pages, number of the page read).
@@ -71,6 +76,7 @@ protected:
 
 private:
     void FetchShopSearchPage();
+    void Fail(const QString& reason);
     bool Sleep(int ms); // false when stopped meanwhile
 
     const TEndpoints FEndpoints;
@@ -80,6 +86,10 @@ private:
     TShopSearch FShopSearch;
     std::atomic<int> FPageIndex{-1};
     std::atomic<int> FPages{0};
+    const int FMaxPages;
+
+    mutable std::mutex FErrorLock;
+    QString FLastError;
 
     std::mutex FLock;
     std::condition_variable FWake;

@@ -1,5 +1,6 @@
 #include "shops/shopsearch.h"
 
+#include "core/pagetext.h"
 #include "core/textcodec.h"
 
 #include <limits>
@@ -171,6 +172,9 @@ TShop TShopPageParser::ParseShopItem(const QString& item) const {
     if (const auto m = FArea.Match(subject))
         shop.area = m->Group(1);
     shop.isB2C = FMall.Match(subject) ? 1 : 0;
+    for (QString* text : {&shop.shopUrl, &shop.shopName, &shop.logoUrl, &shop.goodsList,
+                          &shop.taobaoID, &shop.area})
+        *text = PageText::Clean(*text);
     return shop;
 }
 

@@ -106,6 +106,10 @@ bool Search(const TShopSearch& search, bool byKey, TShopList& found, TStopSignal
             TCliContext::Say(QStringLiteral("%1 shops found").arg(found.count));
         },
         Qt::BlockingQueuedConnection);
+    // Connected before the loop's own handler, so the reason comes before the count.
+    QObject::connect(
+        &crawler, &TShopNetProxyObj::ShopNetFail, &receiver,
+        [&] { TCliContext::Say(crawler.LastError()); }, Qt::BlockingQueuedConnection);
     const bool complete = RunCrawl(crawler, &TShopNetProxyObj::ShopNetFail,
                                    &TShopNetProxyObj::ShopDone, retries, stop);
     crawler.StopAndWait();

@@ -1,4 +1,5 @@
-// libFuzzer target for the lenient JSON reader; built and run by scripts/fuzz-json only.
+// libFuzzer target for the lenient JSON reader (scripts/fuzz json); its seeds are replayed by the
+// tests.
 #include "core/lenientjson.h"
 
 #include <cstdint>

@@ -223,10 +223,10 @@ TEST_F(SimTest, FailedPagesAreRequestedAgain) {
     rx.Attach(crawler);
     crawler.start();
     ASSERT_TRUE(RunUntil([&] { return crawler.isFinished(); }));
-    EXPECT_EQ(rx.netFails, 2); // each failure reported
-    EXPECT_EQ(rx.done, 1);     // and the search still completes
+    // Each failure reported, a page without its counter too (it is not silently retried).
+    EXPECT_EQ(rx.netFails, 3);
+    EXPECT_EQ(rx.done, 1); // and the search still completes
     EXPECT_EQ(rx.shops.size(), Sim::FindShops(Server->market(), SimQuery(search, true)).size());
-    // A page without its counter is silently requested again: 2 + 1 extra requests.
     EXPECT_EQ(SearchQueries().size(), rx.pages.size() + 3);
 }
 

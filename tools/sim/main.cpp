@@ -1,5 +1,6 @@
 // trovex-sim: the simulated marketplace and messenger, served over HTTP.
 #include "core/apppath.h"
+#include "tools/hostile/hostile.h"
 #include "tools/sim/simserver.h"
 
 #include <QCommandLineParser>
@@ -7,6 +8,7 @@
 #include <QTextStream>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <pthread.h>
 
 namespace {
@@ -69,6 +71,18 @@ int main(int argc, char* argv[]) {
              "TEXT."),
          QStringLiteral("TEXT")},
         {QStringLiteral("log"), QStringLiteral("Log one line per request to standard error.")},
+        {QStringLiteral("hostile"),
+         QStringLiteral("Answer the requests to --hostile-host (and --hostile-path) with a "
+                        "hostile answer: slow-drip, endless-body, redirect-loop, "
+                        "redirect-scheme, redirect-loopback, redirect-private, "
+                        "truncated-chunks, short-body, stuck-counter, endless-pages, "
+                        "behind-ratings, endless-ratings, many-ratings, deep-list, gzip-body, "
+                        "not-a-page."),
+         QStringLiteral("FAULT")},
+        {QStringLiteral("hostile-host"), QStringLiteral("Host of the hostile answers."),
+         QStringLiteral("HOST")},
+        {QStringLiteral("hostile-path"),
+         QStringLiteral("Path of the hostile answers (default: any)."), QStringLiteral("PATH")},
     });
     for (const TFaultOption& f : kFaults)
         p.addOption(
@@ -124,6 +138,19 @@ int main(int argc, char* argv[]) {
                      server.lastError().c_str());
         return 1;
     }
+    std::unique_ptr<Hostile::THostileHook> hostile;
+    if (p.isSet(QStringLiteral("hostile"))) {
+        Hostile::TOptions h;
+        if (!Hostile::ParseFault(p.value(QStringLiteral("hostile")).toStdString(), h.fault) ||
+            !p.isSet(QStringLiteral("hostile-host"))) {
+            std::fprintf(stderr, "trovex-sim: --hostile takes a fault name (see --help) and "
+                                 "needs --hostile-host\n");
+            return 1;
+        }
+        h.host = p.value(QStringLiteral("hostile-host")).toLower().toStdString();
+        h.path = p.value(QStringLiteral("hostile-path")).toStdString();
+        hostile = std::make_unique<Hostile::THostileHook>(server, h);
+    }
     std::printf("%d\n", server.port());
     std::fflush(stdout);
     std::fprintf(stderr, "trovex-sim: %lld shops, %lld buyers, serving on %s:%d\n",
@@ -132,6 +159,7 @@ int main(int argc, char* argv[]) {
                  p.value(QStringLiteral("address")).toLocal8Bit().constData(), server.port());
     int sig = 0;
     sigwait(&stopSignals, &sig);
+    hostile.reset();
     server.stop();
     return 0;
 }

@@ -157,6 +157,11 @@ void TSimServer::setFaultHost(const QString& host) {
     FOptions.faultHost = host;
 }
 
+void TSimServer::setHook(THook hook) {
+    std::lock_guard<std::mutex> g(FLock);
+    FHook = std::move(hook);
+}
+
 void TSimServer::setWatershed(int64_t sellerUserId, int watershed) {
     std::lock_guard<std::mutex> g(FLock);
     FWatershed[sellerUserId] = watershed;
@@ -212,8 +217,15 @@ void TSimServer::Handle(const httplib::Request& req, httplib::Response& res) {
         FRequests.push_back(rec);
     }
 
+    THook hook;
+    {
+        std::lock_guard<std::mutex> g(FLock);
+        hook = FHook;
+    }
     if (IsLoopback(rec.host) && path.rfind("/_sim/", 0) == 0) {
         Diagnostics(rec, path, req, res);
+    } else if (hook && hook(rec, path, req, res)) {
+        // answered by the hook
     } else {
         bool transport;
         {

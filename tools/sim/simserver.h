@@ -93,6 +93,12 @@ public:
     std::vector<TRequestRecord> requests() const;
     void clearRequests();
 
+    // Answers before the simulated marketplace (the hostile answers of tests); returning
+    // false lets the request through. Diagnostic routes never reach it.
+    using THook = std::function<bool(const TRequestRecord& request, const std::string& path,
+                                     const httplib::Request& req, httplib::Response& res)>;
+    void setHook(THook hook);
+
 private:
     void Install();
     void Handle(const httplib::Request& req, httplib::Response& res);
@@ -117,6 +123,7 @@ private:
     std::mt19937 FFaultRandom;
     std::map<int64_t, int> FWatershed;
     std::vector<TRequestRecord> FRequests;
+    THook FHook;
 };
 
 } // namespace Sim

@@ -2,9 +2,11 @@
 
 #include "customers/customerclass.h"
 #include "customers/customermanage.h"
+#include "customers/custstats.h"
 #include "store/swdataset.h"
 #include "ui/customers/custclass.h"
 #include "ui/customers/customer.h"
+#include "ui/customers/custstatsform.h"
 #include "ui/customers/custsupersearch.h"
 #include "ui/dbgrideh.h"
 #include "ui/exportgrid.h"
@@ -126,6 +128,7 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     btnDelete = button("btnDelete", QStringLiteral("删除已选"));
     btnExport = button("btnExport", QStringLiteral("导出同行客户"));
     btnMoveClass = button("btnMoveClass", QStringLiteral("移动分类"));
+    btnStats = button("btnStats", QStringLiteral("统计"));
     auto* bottom = new QHBoxLayout(pnl1);
     bottom->setContentsMargins(8, 4, 8, 4);
     bottom->addWidget(lblOperate, 1);
@@ -133,6 +136,7 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     bottom->addWidget(btnMoveClass);
     bottom->addWidget(btnDelete);
     bottom->addWidget(btnExport);
+    bottom->addWidget(btnStats);
 
     auto* right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
@@ -226,6 +230,7 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     connect(btnTalkWith, &QPushButton::clicked, this, &TFamCustomerManage::TalkClicked);
     connect(btnDelete, &QPushButton::clicked, this, &TFamCustomerManage::DeleteClicked);
     connect(btnExport, &QPushButton::clicked, this, &TFamCustomerManage::ExportClicked);
+    connect(btnStats, &QPushButton::clicked, this, &TFamCustomerManage::StatsClicked);
     connect(btnMoveClass, &QPushButton::clicked, this, &TFamCustomerManage::MoveClicked);
     connect(nNewClass, &QAction::triggered, this, &TFamCustomerManage::NewClassClicked);
     connect(nModClass, &QAction::triggered, this, &TFamCustomerManage::ModClassClicked);
@@ -274,8 +279,9 @@ bool TFamCustomerManage::Deferred(void (TFamCustomerManage::*action)()) {
 void TFamCustomerManage::SetUIState(int state) {
     FState = state;
     const bool idle = state == Idle;
-    for (QWidget* w : std::initializer_list<QWidget*>{imgFilter, lblSuper, pnlClass, btnExport,
-                                                      btnTalkWith, btnDelete, btnMoveClass})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{imgFilter, lblSuper, pnlClass, btnExport, btnTalkWith,
+                                         btnDelete, btnMoveClass, btnStats})
         w->setEnabled(idle);
     DBGridCust->horizontalHeader()->setSectionsClickable(idle);
 }
@@ -636,6 +642,25 @@ void TFamCustomerManage::MoveClicked() {
     lblOperate->setText(text);
     SetUIState(Idle);
     Info(text);
+}
+
+void TFamCustomerManage::StatsClicked() {
+    if (Deferred(&TFamCustomerManage::StatsClicked))
+        return;
+    if (Empty()) {
+        Info(QStringLiteral("没有客户记录可统计！"));
+        return;
+    }
+    // The customers shown (after any filter) with their trades, from memory.
+    TCustStatsBuilder builder;
+    FCustManageObj->ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& list) {
+        builder.AddCustomer(c);
+        for (const TTradeRecord& t : list.datas)
+            builder.AddTrade(t);
+        return true;
+    });
+    TFmCustStats form(builder.Result(), FCurClass.className, this);
+    form.ShowModal();
 }
 
 void TFamCustomerManage::ExportClicked() {

@@ -58,6 +58,7 @@ public:
     QPushButton* btnDelete = nullptr;
     QPushButton* btnExport = nullptr;
     QPushButton* btnMoveClass = nullptr;
+    QPushButton* btnStats = nullptr; // "统计": the statistics of the customers shown
     QLineEdit* edtKey = nullptr;
     TSMImgBtn* imgFilter = nullptr;
     QLabel* lblSuper = nullptr;
@@ -91,6 +92,7 @@ public Q_SLOTS:
     void DeleteClicked();
     void MoveClicked();
     void ExportClicked();
+    void StatsClicked();
     void NewClassClicked();
     void ModClassClicked();
     void DelClassClicked();

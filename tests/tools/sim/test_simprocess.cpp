@@ -61,6 +61,41 @@ TEST(SimProcess, BadOptionValueIsRefused) {
 
 } // namespace
 
+TEST(SimProcess, HostileModeAnswersOnlyItsHostAndRefusesAnUnknownFault) {
+    QProcess p;
+    p.start(QStringLiteral(TROVEX_SIM_EXE),
+            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--shops"),
+             QStringLiteral("5"), QStringLiteral("--hostile"), QStringLiteral("stuck-counter"),
+             QStringLiteral("--hostile-host"), QStringLiteral("shopsearch.taobao.com")});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QByteArray line;
+    for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
+        p.waitForReadyRead(100);
+        line += p.readAllStandardOutput();
+    }
+    const int port = line.trimmed().toInt();
+    ASSERT_GT(port, 0);
+    TWebSettings s;
+    s.proxy = QStringLiteral("127.0.0.1:%1").arg(port);
+    THttpClient client(s);
+    const THttpResponse page = client.Get(
+        QStringLiteral("http://shopsearch.taobao.com/browse/shop_search.htm?cattype=1&s=80"));
+    ASSERT_TRUE(page.ok) << page.error.toStdString();
+    EXPECT_TRUE(page.body.contains("<span class=\"page-info\">1/5</span>"));
+    // Other hosts are the simulator's as usual.
+    EXPECT_EQ(client.Get(QStringLiteral("http://rate.taobao.com/user-rate-1.htm")).status, 404);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), 0);
+
+    QProcess bad;
+    bad.start(QStringLiteral(TROVEX_SIM_EXE),
+              {QStringLiteral("--hostile"), QStringLiteral("gentle"),
+               QStringLiteral("--hostile-host"), QStringLiteral("x")});
+    ASSERT_TRUE(bad.waitForFinished(10000));
+    EXPECT_EQ(bad.exitCode(), 1);
+}
+
 namespace {
 
 // A second server on a port in use would take part of the requests with other data.

@@ -7,6 +7,7 @@
 #include "store/swdataset.h"
 #include "ui/customers/custclass.h"
 #include "ui/customers/custmanage.h"
+#include "ui/customers/custstatsform.h"
 #include "ui/customers/custsupersearch.h"
 #include "ui/dbgrideh.h"
 #include "ui/placeholder.h"
@@ -136,6 +137,25 @@ private Q_SLOTS:
         QVERIFY(page->ClassButton(regulars)->RightSelect());
         QVERIFY(!page->ClassButton(ClassIds::All)->RightSelect());
         QCOMPARE(page->UIState(), int(TFamCustomerManage::Idle));
+    }
+
+    // "统计" opens the figures of the customers shown (after the filter) over the loaded class.
+    void statisticsOfTheCustomersShown() {
+        TMessageBoxRecorder boxes;
+        QTest::mouseClick(page->btnStats, Qt::LeftButton);
+        QCOMPARE(boxes.Last(), QStringLiteral("没有客户记录可统计！"));
+        Load(regulars);
+        bool shown = false;
+        OnModal([&](QWidget* modal) {
+            auto* form = qobject_cast<TFmCustStats*>(modal);
+            QVERIFY(form);
+            shown = true;
+            auto* summary = form->findChild<QLabel*>(QStringLiteral("lblSummary"));
+            QCOMPARE(summary->text(), QStringLiteral("老客户：共25个客户，100笔交易"));
+            form->reject();
+        });
+        QTest::mouseClick(page->btnStats, Qt::LeftButton);
+        QVERIFY(shown);
     }
 
     void loadingAClassShowsItsProgressAndCount() {
