@@ -9,6 +9,7 @@
 #include "tests/support/uitestseams.h"
 #include "ui/main/mainwindow.h"
 #include "ui/smimgbtn.h"
+#include "ui/trayicon.h"
 
 #include <QAction>
 #include <QFile>
@@ -437,6 +438,16 @@ private Q_SLOTS:
         QCOMPARE(w->pos(), QPoint(160, 140));
         send(QEvent::MouseMove, start + QPoint(200, 200), Qt::NoButton);
         QCOMPARE(w->pos(), QPoint(160, 140));
+    }
+
+    // The tray's menu is the system menu while the window lives, and none after.
+    void trayMenuIsTheSystemMenu() {
+        auto* tray = new TTrayIcon(session.get());
+        session->SetMember(TSWGlobal::TrayIcon, tray);
+        auto w = Open();
+        QCOMPARE(tray->Menu(), w->pmSys);
+        w.reset();
+        QCOMPARE(tray->Menu(), nullptr);
     }
 
     void destructionStopsTheKeepAliveBeforeTheAreas() {
