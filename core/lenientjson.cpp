@@ -447,6 +447,7 @@ private:
     qsizetype p = 0;
     int maxDepth;
     std::vector<Frame> stack;
+    std::vector<QString> keys; // names seen so far, shared by later members
 };
 
 void Reader::skipSpace() {
@@ -477,14 +478,18 @@ bool Reader::readHex(qsizetype at, int digits, int& value) const {
 std::optional<QString> Reader::readString(char16_t quote) {
     ++p;
     QString out;
-    for (;;) {
+    for (bool first = true;; first = false) {
         // Copy a run of plain characters at once.
         const qsizetype runStart = p;
         while (p < s.size() && s[p].unicode() != quote && s[p].unicode() != '\\')
             ++p;
-        out += s.mid(runStart, p - runStart);
         if (p >= s.size())
             return std::nullopt; // unterminated
+        if (first && s[p].unicode() == quote) {
+            ++p; // no escape: one exact copy
+            return s.mid(runStart, p - 1 - runStart).toString();
+        }
+        out += s.mid(runStart, p - runStart);
         if (s[p].unicode() == quote) {
             ++p;
             return out;
@@ -554,14 +559,41 @@ std::optional<QString> Reader::readString(char16_t quote) {
 
 std::optional<QString> Reader::readKey() {
     const int c = peek();
-    if (c == '"' || c == '\'')
-        return readString(static_cast<char16_t>(c));
-    const qsizetype start = p;
-    while (p < s.size() && isNameChar(s[p].unicode()))
-        ++p;
-    if (p == start)
-        return std::nullopt;
-    return s.mid(start, p - start).toString();
+    // The objects of a list repeat their names: share the text of one seen before.
+    auto seenBefore = [this](QStringView name) -> const QString* {
+        for (const QString& seen : keys)
+            if (seen == name)
+                return &seen;
+        return nullptr;
+    };
+    std::optional<QString> key;
+    if (c == '"' || c == '\'') {
+        qsizetype end = p + 1;
+        while (end < s.size() && s[end].unicode() != c && s[end].unicode() != '\\')
+            ++end;
+        if (end < s.size() && s[end].unicode() == c) {
+            if (const QString* seen = seenBefore(s.mid(p + 1, end - p - 1))) {
+                p = end + 1;
+                return *seen;
+            }
+        }
+        key = readString(static_cast<char16_t>(c));
+        if (!key)
+            return key;
+    } else {
+        const qsizetype start = p;
+        while (p < s.size() && isNameChar(s[p].unicode()))
+            ++p;
+        if (p == start)
+            return std::nullopt;
+        const QStringView name = s.mid(start, p - start);
+        if (const QString* seen = seenBefore(name))
+            return *seen;
+        key = name.toString();
+    }
+    if (keys.size() < 32 && std::find(keys.begin(), keys.end(), *key) == keys.end())
+        keys.push_back(*key);
+    return key;
 }
 
 bool Reader::keyword(QLatin1String word) {
@@ -627,6 +659,8 @@ std::optional<TJsonValue> Reader::Run() {
                 ++p;
                 Frame frame;
                 frame.object = c == '{';
+                if (frame.object)
+                    frame.members.reserve(8);
                 stack.push_back(std::move(frame));
                 elementStart = true;
                 continue;

@@ -1,5 +1,7 @@
 #include "core/records.h"
 
+#include <vector>
+
 namespace {
 constexpr bool TRank::*kRankFlags[TRank::Count] = {
     &TRank::red1,   &TRank::red2,   &TRank::red3,   &TRank::red4,   &TRank::red5,
@@ -52,8 +54,15 @@ bool TVipGrade::accepts(int level) const {
 }
 
 int CreditGradeFromName(const QString& name) {
+    // Made once: every rating of a page asks.
+    static const std::vector<QString> names = [] {
+        std::vector<QString> v;
+        for (int grade = 1; grade <= 20; ++grade)
+            v.push_back(CreditPictureName(grade));
+        return v;
+    }();
     for (int grade = 1; grade <= 20; ++grade)
-        if (name.compare(CreditPictureName(grade), Qt::CaseInsensitive) == 0)
+        if (name.compare(names[static_cast<size_t>(grade) - 1], Qt::CaseInsensitive) == 0)
             return grade;
     return 0;
 }

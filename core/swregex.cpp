@@ -1,6 +1,7 @@
 #include "core/swregex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <algorithm>
 #include <atomic>
 #include <pcre2.h>
 
@@ -21,14 +22,45 @@ QString trimmedGroup(const char* begin, size_t len) {
         --e;
     return QString::fromUtf8(begin + s, static_cast<qsizetype>(e - s));
 }
+
+// Match data of the thread, grown to the largest pattern seen: a match allocates nothing.
+class ThreadMatchData {
+public:
+    ~ThreadMatchData() {
+        if (FData)
+            pcre2_match_data_free(FData);
+    }
+    pcre2_match_data* For(uint32_t pairs) {
+        if (!FData || FPairs < pairs) {
+            if (FData)
+                pcre2_match_data_free(FData);
+            FPairs = std::max<uint32_t>(pairs, 16);
+            FData = pcre2_match_data_create(FPairs, nullptr);
+        }
+        return FData;
+    }
+
+private:
+    pcre2_match_data* FData = nullptr;
+    uint32_t FPairs = 0;
+};
+
+thread_local ThreadMatchData tMatchData;
+
 } // namespace
 
 struct TSWRegex::Impl {
     pcre2_code* code = nullptr;
+    // Read-only while matching, so one per pattern serves every thread.
+    pcre2_match_context* context = nullptr;
+    uint32_t groupCount = 0;
     bool jit = false;
+    bool wholeText = true;
     QString error;
 
     ~Impl() {
+        if (context)
+            pcre2_match_context_free(context);
         if (code)
             pcre2_code_free(code);
     }
@@ -40,6 +72,9 @@ TSWRegex::TSWRegex(const QString& pattern, int flags)
     uint32_t options = PCRE2_UTF;
     if (flags & CaseInsensitive)
         options |= PCRE2_CASELESS;
+    if (flags & Anchored)
+        options |= PCRE2_ANCHORED;
+    d->wholeText = !(flags & NoWholeText);
     pcre2_compile_context* cctx = pcre2_compile_context_create(nullptr);
     pcre2_set_newline(cctx, PCRE2_NEWLINE_ANY);
     int errcode = 0;
@@ -57,6 +92,10 @@ TSWRegex::TSWRegex(const QString& pattern, int flags)
         return;
     }
     d->jit = pcre2_jit_compile(d->code, PCRE2_JIT_COMPLETE) == 0;
+    pcre2_pattern_info(d->code, PCRE2_INFO_CAPTURECOUNT, &d->groupCount);
+    d->context = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(d->context, kMatchLimit);
+    pcre2_set_depth_limit(d->context, kDepthLimit);
 }
 
 TSWRegex::~TSWRegex() = default;
@@ -67,6 +106,10 @@ bool TSWRegex::IsValid() const {
 
 QString TSWRegex::ErrorText() const {
     return d->error;
+}
+
+bool TSWRegex::JitActive() const {
+    return d->jit && gJitEnabled;
 }
 
 void TSWRegex::SetJitEnabled(bool on) {
@@ -83,10 +126,8 @@ std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizety
     // start of the next one: PCRE2 has undefined behaviour there.
     while (fromByte < s.size() && (static_cast<unsigned char>(s.at(fromByte)) & 0xC0) == 0x80)
         ++fromByte;
-    pcre2_match_data* md = pcre2_match_data_create_from_pattern(d->code, nullptr);
-    pcre2_match_context* mctx = pcre2_match_context_create(nullptr);
-    pcre2_set_match_limit(mctx, kMatchLimit);
-    pcre2_set_depth_limit(mctx, kDepthLimit);
+    pcre2_match_data* md = tMatchData.For(d->groupCount + 1);
+    pcre2_match_context* mctx = d->context;
     const auto* subj = reinterpret_cast<PCRE2_SPTR>(s.constData());
     // Empty matches are refused. The subject is a QString's UTF-8, always valid, so the
     // UTF check is skipped for speed.
@@ -102,19 +143,25 @@ std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizety
         TRegexMatch m;
         m.start = static_cast<qsizetype>(ov[0]);
         m.end = static_cast<qsizetype>(ov[1]);
-        uint32_t groupCount = 0;
-        pcre2_pattern_info(d->code, PCRE2_INFO_CAPTURECOUNT, &groupCount);
-        for (uint32_t g = 0; g <= groupCount; ++g) {
-            if (static_cast<int>(g) < rc && ov[2 * g] != PCRE2_UNSET)
+        m.groups.reserve(d->groupCount + 1);
+        for (uint32_t g = 0; g <= d->groupCount; ++g) {
+            if (g == 0 && !d->wholeText)
+                m.groups << QString();
+            else if (static_cast<int>(g) < rc && ov[2 * g] != PCRE2_UNSET)
                 m.groups << trimmedGroup(s.constData() + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
             else
                 m.groups << QString();
         }
         result = std::move(m);
     }
-    pcre2_match_context_free(mctx);
-    pcre2_match_data_free(md);
     return result;
+}
+
+QString TSWRegex::GroupText(const TRegexSubject& subject, qsizetype start, qsizetype end) {
+    const QByteArray& s = subject.Utf8();
+    start = std::clamp<qsizetype>(start, 0, s.size());
+    end = std::clamp<qsizetype>(end, start, s.size());
+    return trimmedGroup(s.constData() + start, static_cast<size_t>(end - start));
 }
 
 std::optional<TRegexMatch> TSWRegex::Match(const QString& subject) const {

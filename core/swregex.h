@@ -11,9 +11,13 @@
 class TRegexSubject {
 public:
     explicit TRegexSubject(const QString& text) : FUtf8(text.toUtf8()) {}
+    // Text already in UTF-8 (a QString's, or a piece of one cut at character bounds); a
+    // piece made with QByteArray::fromRawData is matched without a copy.
+    static TRegexSubject FromUtf8(QByteArray utf8) { return TRegexSubject(std::move(utf8), 0); }
     const QByteArray& Utf8() const { return FUtf8; }
 
 private:
+    TRegexSubject(QByteArray utf8, int) : FUtf8(std::move(utf8)) {}
     QByteArray FUtf8;
 };
 
@@ -33,7 +37,10 @@ struct TRegexMatch {
 // Safe to share between threads once constructed.
 class TSWRegex {
 public:
-    enum Flag { None = 0, CaseInsensitive = 1 };
+    // Anchored: a match must start where matching starts (fromByte). NoWholeText: group 0
+    // is left empty (start and end still say where the match is), for callers that read
+    // only the groups.
+    enum Flag { None = 0, CaseInsensitive = 1, Anchored = 2, NoWholeText = 4 };
 
     explicit TSWRegex(const QString& pattern, int flags = None);
     ~TSWRegex();
@@ -46,12 +53,17 @@ public:
 
     std::optional<TRegexMatch> Match(const TRegexSubject& subject, qsizetype fromByte = 0) const;
     std::optional<TRegexMatch> Match(const QString& subject) const;
+    // The text of subject bytes [start, end) as the groups give it: trimmed of 0..32.
+    static QString GroupText(const TRegexSubject& subject, qsizetype start, qsizetype end);
     // Every non-overlapping match, in order.
     std::vector<TRegexMatch> MatchAll(const TRegexSubject& subject) const;
     // The pieces between matches, before the first and after the last (not trimmed).
     QStringList Split(const QString& subject) const;
     // Every match replaced by the literal replacement.
     QString ReplaceAll(const QString& subject, const QString& replacement) const;
+
+    // Whether matching runs the JIT-compiled form now.
+    bool JitActive() const;
 
     // Use JIT when available (default). Off only to measure the interpreter.
     static void SetJitEnabled(bool on);

@@ -2,6 +2,7 @@
 
 #include "store/dshelpers.h"
 #include "store/swconnection.h"
+#include "store/swstatement.h"
 #include "store/swunidriver.h"
 
 namespace {
@@ -76,21 +77,52 @@ bool TCustomerManageObj::ReopenEmpty(TSWDataSet* ds, const QString& sql) {
 bool TCustomerManageObj::DoAddCustomer(const TCustomer& c, const TTradeRecordList& trades) {
     if (!FConn)
         return false;
-    const bool ok = FConn->ExecuteCommand(
-        InsertCustomer,
-        {I(c.userId), c.taobaoID, c.userLink, I(c.creditGrade), I(c.creditCores), I(c.vipGrade),
-         c.rateTime, c.rateCash, c.rateGoods, c.shopName, I(c.shopId), c.shopType, I(c.classId)});
+    TSWConnection* cnn = FConn->GetConnection();
+    TSWStatement& cu = FSaveCustomer;
+    const bool ok = cu.Ready(cnn, InsertCustomer) && [&] {
+        cu.Int(1, c.userId);
+        cu.Text(2, c.taobaoID);
+        cu.Text(3, c.userLink);
+        cu.Int(4, c.creditGrade);
+        cu.Int(5, c.creditCores);
+        cu.Int(6, c.vipGrade);
+        cu.Text(7, c.rateTime);
+        cu.Real(8, c.rateCash);
+        cu.Text(9, c.rateGoods);
+        cu.Text(10, c.shopName);
+        cu.Int(11, c.shopId);
+        cu.Text(12, c.shopType);
+        cu.Int(13, c.classId);
+        return cu.Run();
+    }();
     if (!ok) {
         ++FSkipped;
         SetLastError(FConn->LastDbError());
         return false;
     }
-    for (const TTradeRecord& t : trades.datas) {
-        FConn->ExecuteCommand(
-            InsertTrade, {I(t.recordId), I(t.userId), t.taobaoID, I(t.creditGrade),
-                          I(t.creditCores), I(t.vipGrade), t.rateTime, t.rateCash, t.auctionTitle,
-                          t.auctionSku, t.auctionLink, I(t.rateResult), t.shopName, I(t.shopId),
-                          I(t.industry), t.industryCn, t.shopTaobaoID, t.shopUrl});
+    TSWStatement& tr = FSaveTrade;
+    if (tr.Ready(cnn, InsertTrade)) {
+        for (const TTradeRecord& t : trades.datas) {
+            tr.Int(1, t.recordId);
+            tr.Int(2, t.userId);
+            tr.Text(3, t.taobaoID);
+            tr.Int(4, t.creditGrade);
+            tr.Int(5, t.creditCores);
+            tr.Int(6, t.vipGrade);
+            tr.Text(7, t.rateTime);
+            tr.Real(8, t.rateCash);
+            tr.Text(9, t.auctionTitle);
+            tr.Text(10, t.auctionSku);
+            tr.Text(11, t.auctionLink);
+            tr.Int(12, t.rateResult);
+            tr.Text(13, t.shopName);
+            tr.Int(14, t.shopId);
+            tr.Int(15, t.industry);
+            tr.Text(16, t.industryCn);
+            tr.Text(17, t.shopTaobaoID);
+            tr.Text(18, t.shopUrl);
+            tr.Run();
+        }
     }
     ++FSaved;
     return true;
@@ -111,6 +143,8 @@ bool TCustomerManageObj::EndSave() {
     if (!FInBatch)
         return false;
     FInBatch = false;
+    FSaveCustomer.Finish();
+    FSaveTrade.Finish();
     if (!FConn->CommitTransaction()) {
         SetLastError(FConn->LastDbError());
         return false;
@@ -202,13 +236,25 @@ void TCustomerManageObj::GenerateCustomerFromTrade() {
     FCust->DisableControls();
     FTrade->DisableControls();
     const int n = FOriginTrade->RecordCount();
+    // The trades come ordered by buyer: a buyer found or added for the trade before is still
+    // there (and visible while neither set is filtered).
+    const bool sameStays = !FOriginCust->Filtered() && !FCust->Filtered();
+    bool haveLast = false;
+    int64_t lastUser = 0;
     for (int row = 0; row < n; ++row) {
-        const TTradeRecord t = CustRows::ReadTrade(*FOriginTrade, row, FTradeCols);
-        const QVariant uid = I(t.userId);
-        bool ok = FOriginCust->Find(QStringLiteral("userId"), uid) >= 0 ||
-                  CustRows::AppendCustomerFromTrade(*FOriginCust, t, FCustCols);
-        ok = ok && (FCust->Find(QStringLiteral("userId"), uid) >= 0 ||
-                    CustRows::AppendCustomerFromTrade(*FCust, t, FCustCols));
+        const int64_t user = FTradeCols.userId >= 0 ? FOriginTrade->Int64At(row, FTradeCols.userId)
+                                                    : 0;
+        bool ok = sameStays && haveLast && user == lastUser;
+        if (!ok) {
+            const TTradeRecord t = CustRows::ReadTrade(*FOriginTrade, row, FTradeCols);
+            const QVariant uid = I(t.userId);
+            ok = FOriginCust->Find(QStringLiteral("userId"), uid) >= 0 ||
+                 CustRows::AppendCustomerFromTrade(*FOriginCust, t, FCustCols);
+            ok = ok && (FCust->Find(QStringLiteral("userId"), uid) >= 0 ||
+                        CustRows::AppendCustomerFromTrade(*FCust, t, FCustCols));
+            haveLast = ok;
+            lastUser = t.userId;
+        }
         if (ok)
             FTrade->AppendCopyOf(*FOriginTrade, row, map);
         Q_EMIT OnFindCustomer(FCust.get(), FCust->RecordCount());

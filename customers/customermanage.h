@@ -4,6 +4,7 @@
 #include "core/swobject.h"
 #include "customers/custcolumns.h"
 #include "store/swdataset.h"
+#include "store/swstatement.h"
 
 #include <QSet>
 #include <memory>
@@ -97,6 +98,9 @@ private:
     TCustCols FCustCols;    // FCust and FOriginCust share the template
     TTradeCols FTradeCols;  // of FOriginTrade
     bool FInBatch = false;
+    // The save statements, prepared once for a batch.
+    TSWStatement FSaveCustomer;
+    TSWStatement FSaveTrade;
     int FSaved = 0;
     int FSkipped = 0;
 };

@@ -199,9 +199,10 @@ void THarvestObj::OnDone() {
     const TNetCustomerProxyObj::TPageInfo last = FCrawler->LastPage();
     THarvestStop stop = THarvestStop::LastPage;
     QString error;
-    if (!last.hasList) {
+    const QString unread = FCrawler->UnreadPage();
+    if (!unread.isEmpty() || !last.hasList) {
         stop = THarvestStop::Failed;
-        error = QStringLiteral("a rating page could not be read");
+        error = unread.isEmpty() ? QStringLiteral("a rating page could not be read") : unread;
     } else if (last.currentPageNum != last.maxPage && last.maxPage > RateWatershed.load()) {
         stop = THarvestStop::Watershed;
     }
@@ -214,6 +215,7 @@ void THarvestObj::OnNetFail() {
     if (FFinishing)
         return;
     ++FFailures;
+    FLastFailure = FCrawler->LastError();
     Q_EMIT NetFail(FFailures);
     if (FFailures >= MaxRetries) {
         FFinishing = true;
@@ -222,7 +224,9 @@ void THarvestObj::OnNetFail() {
             this,
             [this] {
                 FinishPeer(THarvestStop::Failed,
-                           QStringLiteral("%1 network failures in a row").arg(MaxRetries));
+                           QStringLiteral("%1 network failures in a row, the last: %2")
+                               .arg(MaxRetries)
+                               .arg(FLastFailure));
             },
             Qt::QueuedConnection);
     }

@@ -123,6 +123,7 @@ private:
     QVector<qint64> FRead; // record ids read now
     int FPages = 0;
     int FFailures = 0;
+    QString FLastFailure; // why the last page failed
     bool FHitKnown = false;
     bool FFinishing = false;
 };

@@ -60,27 +60,63 @@ int16_t GradeFromRatePic(const QString& url) {
 }
 
 std::optional<QString> CutRateList(const QString& page) {
-    QString text = page;
-    text.remove(QStringLiteral("\r\n"));
-    const auto m = RateListPattern().Match(text);
+    // Every CR LF removed, on the UTF-8 the pattern reads anyway (the pair is ASCII there).
+    QByteArray text = page.toUtf8();
+    char* out = text.data();
+    const char* in = text.constData();
+    const char* end = in + text.size();
+    for (; in < end; ++in) {
+        if (*in == '\r' && in + 1 < end && in[1] == '\n')
+            ++in;
+        else
+            *out++ = *in;
+    }
+    text.truncate(out - text.constData());
+    const auto m = RateListPattern().Match(TRegexSubject::FromUtf8(std::move(text)));
     if (!m)
         return std::nullopt;
     return m->Group(1);
 }
 
 TTradeRecord TradeFromJson(const TJsonValue& rating) {
+    // The members looked up in one pass (the first of a repeated name, as by path).
+    enum { Id, UserId, Nick, Pic, Sum, Title, Link, Vip, Price, Date, Result, Count };
+    static constexpr QStringView names[Count] = {u"id",
+                                                 u"displayUserNumId",
+                                                 u"displayUserNick",
+                                                 u"displayRatePic",
+                                                 u"dispalyRateSum",
+                                                 u"auctionTitle",
+                                                 u"auctionLink",
+                                                 u"userVipLevel",
+                                                 u"auctionPrice",
+                                                 u"rateDate",
+                                                 u"rateResult"};
+    const TJsonValue* f[Count] = {};
+    if (rating.isObject()) {
+        for (const auto& [key, value] : rating.members()) {
+            for (int k = 0; k < Count; ++k) {
+                if (!f[k] && key == names[k]) {
+                    f[k] = &value;
+                    break;
+                }
+            }
+        }
+    }
+    auto integer = [&f](int k) -> int64_t { return f[k] ? f[k]->toInt() : 0; };
+    auto text = [&f](int k) { return f[k] ? f[k]->toText() : QString(); };
     TTradeRecord t;
-    t.recordId = GetJsonInt(rating, u"id");
-    t.userId = GetJsonInt(rating, u"displayUserNumId");
-    t.taobaoID = PageText::Clean(GetJsonText(rating, u"displayUserNick"));
-    t.creditGrade = GradeFromRatePic(GetJsonText(rating, u"displayRatePic"));
-    t.creditCores = Clamp<int32_t>(GetJsonInt(rating, u"dispalyRateSum"));
-    t.auctionTitle = PageText::Clean(GetJsonText(rating, u"auctionTitle"));
-    t.auctionLink = PageText::Clean(GetJsonText(rating, u"auctionLink"));
-    t.vipGrade = Clamp<int16_t>(GetJsonInt(rating, u"userVipLevel"));
-    t.rateCash = GetJsonReal(rating, u"auctionPrice");
-    t.rateTime = PageText::Clean(GetJsonText(rating, u"rateDate"));
-    t.rateResult = Clamp<int32_t>(GetJsonInt(rating, u"rateResult"));
+    t.recordId = integer(Id);
+    t.userId = integer(UserId);
+    t.taobaoID = PageText::Clean(text(Nick));
+    t.creditGrade = GradeFromRatePic(text(Pic));
+    t.creditCores = Clamp<int32_t>(integer(Sum));
+    t.auctionTitle = PageText::Clean(text(Title));
+    t.auctionLink = PageText::Clean(text(Link));
+    t.vipGrade = Clamp<int16_t>(integer(Vip));
+    t.rateCash = f[Price] ? f[Price]->toReal() : 0;
+    t.rateTime = PageText::Clean(text(Date));
+    t.rateResult = Clamp<int32_t>(integer(Result));
     return t;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/pagetext.h"
 #include "core/textcodec.h"
+#include "shops/shoppatterns.h"
 
 #include <limits>
 
@@ -94,23 +95,63 @@ QString P(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// The pieces between matches, before the first and after the last, as TSWRegex::Split.
+QStringList SplitPieces(const TPrefixPattern& pattern, const QString& text) {
+    const TRegexSubject subject(text);
+    const QByteArray& s = subject.Utf8();
+    QStringList pieces;
+    qsizetype last = 0;
+    for (const TRegexMatch& m : pattern.MatchAll(subject, false)) {
+        pieces << QString::fromUtf8(s.constData() + last, m.start - last);
+        last = m.end;
+    }
+    pieces << QString::fromUtf8(s.constData() + last, s.size() - last);
+    return pieces;
+}
+
+// QString::trimmed().isEmpty() of UTF-8, without converting pieces that are plainly not blank.
+bool IsBlank(const QByteArray& utf8) {
+    bool ascii = true;
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80)
+            ascii = false;
+        else if (u != ' ' && (u < '\t' || u > '\r'))
+            return false;
+    }
+    return ascii || QString::fromUtf8(utf8).trimmed().isEmpty();
+}
+
 } // namespace
 
 TShopPageParser::TShopPageParser(const TEndpoints& endpoints)
-    : FPageInfo(P(R"~(<span\s+class="page-info">(\d+)/(\d+)</span>)~")),
-      FTableLoop(P(R"~(<!--\s+表格内容循环.+-->)~")), FItemSplit(P(R"~(</tr>\s+<tr>)~")),
-      FShopLink(P(R"~(<a.+href="([^"]+)".+title="([^"]+)"><img src="([^"]+)")~")),
-      FShopId(P(R"~(http://shop(\d+).)~") +
-              PatternText::DotsUnescaped(endpoints.MarketplaceDomain)),
-      FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~")),
-      FGoodsAmount(P(R"~(<p.+[^<]+<span>(.*)</span)~")),
-      FRateLink(P(R"~(<a.+href="http://)~") + PatternText::DotsUnescaped(endpoints.RateHost) +
-                P(R"~(/user-rate-(\d+).htm">([^<]+)</a>)~")),
-      FDataRank(P(R"~(data-rank="(.*?)")~")), FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~")),
-      FMall(P(R"~(<ins.+商城店铺.+</ins>)~")) {}
+    // Patterns that begin with a literal are tried only where it stands.
+    : FPageInfo(P(R"~(<span\s+class="page-info">(\d+)/(\d+)</span>)~"), P("<span")),
+      FTableLoop(P(R"~(<!--\s+表格内容循环.+-->)~"), P("<!--")),
+      FItemSplit(P(R"~(</tr>\s+<tr>)~"), P("</tr>")),
+      // <a.+href="([^"]+)".+title="([^"]+)"><img src="([^"]+)"
+      FShopLink(P("<a"), P(R"~(href="([^"]+)".+title="([^"]+)"><img src="([^"]+)")~"),
+                P(R"~(href=")~")),
+      FShopId(P(R"~(http://shop(\d+).)~") + PatternText::DotsUnescaped(endpoints.MarketplaceDomain),
+              P("http://shop")),
+      FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~"), P("主营宝贝")),
+      FGoodsAmount(), // <p.+[^<]+<span>(.*)</span
+      // <a.+href="http://RATE/user-rate-(\d+).htm">([^<]+)</a>
+      FRateLink(P("<a"),
+                P(R"~(href="http://)~") + PatternText::DotsUnescaped(endpoints.RateHost) +
+                    P(R"~(/user-rate-(\d+).htm">([^<]+)</a>)~"),
+                P(R"~(href="http://)~")),
+      FDataRank(P(R"~(data-rank="(.*?)")~"), P(R"~(data-rank=")~")),
+      FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~"), P("<td>")),
+      // <ins.+商城店铺.+</ins>
+      FMall(P("<ins"), P(R"~(商城店铺.+</ins>)~"), P("商城店铺")) {}
 
 std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const QString& page) const {
-    const auto m = FPageInfo.Match(page);
+    return ParseShopPageInfo(TRegexSubject(page));
+}
+
+std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const TRegexSubject& page) const {
+    const auto m = FPageInfo.Match(page, 0, false);
     if (!m)
         return std::nullopt;
     auto number = [](const QString& text) {
@@ -123,7 +164,7 @@ std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const QString& p
 }
 
 std::optional<QString> TShopPageParser::ExtractShopList(const QString& page) const {
-    QStringList pieces = FTableLoop.Split(page);
+    QStringList pieces = SplitPieces(FTableLoop, page);
     if (pieces.size() != 3)
         return std::nullopt;
     return pieces.at(1);
@@ -131,7 +172,7 @@ std::optional<QString> TShopPageParser::ExtractShopList(const QString& page) con
 
 QStringList TShopPageParser::SplitShopItems(const QString& shopList) const {
     QStringList items;
-    for (const QString& piece : FItemSplit.Split(shopList)) {
+    for (const QString& piece : SplitPieces(FItemSplit, shopList)) {
         if (piece.trimmed().isEmpty())
             continue;
         items << piece;
@@ -142,36 +183,39 @@ QStringList TShopPageParser::SplitShopItems(const QString& shopList) const {
 }
 
 TShop TShopPageParser::ParseShopItem(const QString& item) const {
+    return ParseShopItem(TRegexSubject(item));
+}
+
+TShop TShopPageParser::ParseShopItem(const TRegexSubject& subject) const {
     using namespace PatternText;
     TShop shop;
-    const TRegexSubject subject(item);
-    if (const auto m = FShopLink.Match(subject)) {
+    if (const auto m = FShopLink.Match(subject, false)) {
         shop.shopUrl = m->Group(1);
         shop.shopName = m->Group(2);
         shop.logoUrl = m->Group(3);
     }
-    if (const auto m = FShopId.Match(subject))
+    if (const auto m = FShopId.Match(subject, 0, false))
         shop.shopId = ToInt64(m->Group(1));
-    if (const auto m = FGoodsList.Match(subject)) {
+    if (const auto m = FGoodsList.Match(subject, 0, false)) {
         QString goods = m->Group(1);
         goods.replace(QStringLiteral("\r\n"), QStringLiteral("、"));
         goods.remove(QLatin1Char('\t'));
         shop.goodsList = goods;
     }
-    if (const auto m = FGoodsAmount.Match(subject))
+    if (const auto m = FGoodsAmount.Match(subject, false))
         shop.goodsAmount = ToInt32(m->Group(1));
-    if (const auto m = FRateLink.Match(subject)) {
+    if (const auto m = FRateLink.Match(subject, false)) {
         shop.userId = ToInt64(m->Group(1));
         shop.taobaoID = m->Group(2);
     }
     qint64 grade = 0;
-    if (const auto m = FDataRank.Match(subject))
+    if (const auto m = FDataRank.Match(subject, 0, false))
         grade = ToInt64(m->Group(1));
     // Grades run 1..20; the marketplace's bound is 25. Anything outside 0..25 is no grade.
     shop.creditGrade = static_cast<int16_t>(grade < 0 || grade > 25 ? 0 : grade);
-    if (const auto m = FArea.Match(subject))
+    if (const auto m = FArea.Match(subject, 0, false))
         shop.area = m->Group(1);
-    shop.isB2C = FMall.Match(subject) ? 1 : 0;
+    shop.isB2C = FMall.Match(subject, false) ? 1 : 0;
     for (QString* text : {&shop.shopUrl, &shop.shopName, &shop.logoUrl, &shop.goodsList,
                           &shop.taobaoID, &shop.area})
         *text = PageText::Clean(*text);
@@ -181,18 +225,36 @@ TShop TShopPageParser::ParseShopItem(const QString& item) const {
 TShopSearchPage TShopPageParser::ParseShopSearchPage(const QString& page,
                                                      const TShopSearch& search) const {
     TShopSearchPage result;
-    result.counter = ParseShopPageInfo(page);
+    // The page is converted to UTF-8 once; the list and its items are pieces of it, matched
+    // in place as if each were a text of its own.
+    const TRegexSubject whole(page);
+    result.counter = ParseShopPageInfo(whole);
     if (!result.counter)
         return result;
-    const auto list = ExtractShopList(page);
-    if (!list)
+    const std::vector<TRegexMatch> loops = FTableLoop.MatchAll(whole, false);
+    if (loops.size() != 2)
         return result;
-    const QStringList items = SplitShopItems(*list);
-    if (items.isEmpty())
+    const char* base = whole.Utf8().constData();
+    const TRegexSubject list = TRegexSubject::FromUtf8(
+        QByteArray::fromRawData(base + loops[0].end, loops[1].start - loops[0].end));
+    const QByteArray& listBytes = list.Utf8();
+    std::vector<TRegexSubject> items;
+    qsizetype last = 0;
+    auto addItem = [&](qsizetype from, qsizetype to) {
+        const QByteArray piece = QByteArray::fromRawData(listBytes.constData() + from, to - from);
+        if (!IsBlank(piece) && items.size() < MaxItemsPerPage)
+            items.push_back(TRegexSubject::FromUtf8(piece));
+    };
+    for (const TRegexMatch& m : FItemSplit.MatchAll(list, false)) {
+        addItem(last, m.start);
+        last = m.end;
+    }
+    addItem(last, listBytes.size());
+    if (items.empty())
         return result;
     result.hasItems = true;
-    result.batch.shops.reserve(items.size());
-    for (const QString& item : items) {
+    result.batch.shops.reserve(static_cast<qsizetype>(items.size()));
+    for (const TRegexSubject& item : items) {
         TShop shop = ParseShopItem(item);
         shop.industry = search.classId;
         shop.industryCn = search.className;

@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 #include "core/swregex.h"
+#include "shops/shoppatterns.h"
 #include "web/endpoints.h"
 
 #include <QString>
@@ -59,17 +60,20 @@ public:
     TShopSearchPage ParseShopSearchPage(const QString& page, const TShopSearch& search) const;
 
 private:
-    TSWRegex FPageInfo;
-    TSWRegex FTableLoop;
-    TSWRegex FItemSplit;
-    TSWRegex FShopLink;
-    TSWRegex FShopId;
-    TSWRegex FGoodsList;
-    TSWRegex FGoodsAmount;
-    TSWRegex FRateLink;
-    TSWRegex FDataRank;
-    TSWRegex FArea;
-    TSWRegex FMall;
+    std::optional<TShopPageInfo> ParseShopPageInfo(const TRegexSubject& page) const;
+    TShop ParseShopItem(const TRegexSubject& item) const;
+
+    TPrefixPattern FPageInfo;
+    TPrefixPattern FTableLoop;
+    TPrefixPattern FItemSplit;
+    TLeadLinePattern FShopLink;
+    TPrefixPattern FShopId;
+    TPrefixPattern FGoodsList;
+    TGoodsAmountPattern FGoodsAmount;
+    TLeadLinePattern FRateLink;
+    TPrefixPattern FDataRank;
+    TPrefixPattern FArea;
+    TLeadLinePattern FMall;
 };
 
 // Nicknames of a batch for the status query: each followed by ";".

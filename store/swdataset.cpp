@@ -653,6 +653,14 @@ bool TSWDataSet::Open() {
         fields.push_back(std::move(f));
     }
     SetupFields(fields);
+    // The count read first sizes the storage once: no regrowth, no peak of two copies.
+    if (total > 0) {
+        const size_t rows = static_cast<size_t>(std::min(total, 1 << 24));
+        for (auto& c : FColumns)
+            c->Reserve(rows);
+        FDeleted.reserve(rows);
+        FView.reserve(rows);
+    }
     FStmt = stmt;
     FRowReady = rc == SQLITE_ROW;
     FTotal = total;

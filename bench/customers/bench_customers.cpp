@@ -263,18 +263,22 @@ BENCHMARK(BM_AddCustomers_Baseline)->Unit(benchmark::kMillisecond)->Iterations(5
 
 // ---- loading ---------------------------------------------------------------------------
 
-Db& SavedDb() {
-    static Db* db = [] {
-        auto* d = new Db;
-        TCustomerManageObj model(&d->driver);
+// Made once and freed at exit, so that its folder goes with it.
+struct SavedDbHolder {
+    Db db;
+    SavedDbHolder() {
+        TCustomerManageObj model(&db.driver);
         const SavedSet& s = ToSave();
         model.BeginSave();
         for (size_t i = 0; i < s.customers.size(); ++i)
             model.DoAddCustomer(s.customers[i], s.trades[i]);
         model.EndSave();
-        return d;
-    }();
-    return *db;
+    }
+};
+
+Db& SavedDb() {
+    static SavedDbHolder holder;
+    return holder.db;
 }
 
 void BM_QueryCustomer(benchmark::State& state) {

@@ -1,14 +1,32 @@
 // Exporting 100,000 ticked customer rows to each file format, from the dataset to the file.
+#include "bench/support/benchdump.h"
 #include "store/export/gridexport.h"
 #include "store/swdataset.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int Rows = 100000;
+
+// The raw rows, one JSON array per row in field order, for the Python CSV baseline.
+void DumpRows(const TSWDataSet& d) {
+    if (!BenchDump::Enabled())
+        return;
+    QJsonArray rows;
+    for (int r = 0; r < d.LoadedCount(); ++r) {
+        QJsonArray row;
+        for (int c = 0; c < d.FieldCount(); ++c)
+            row.append(QJsonValue::fromVariant(d.ValueAt(r, c)));
+        rows.append(row);
+    }
+    BenchDump::Write(QStringLiteral("customers_rows.json"),
+                     QJsonDocument(rows).toJson(QJsonDocument::Compact));
+}
 
 TSWDataSet& Customers() {
     static TSWDataSet* ds = [] {
@@ -36,6 +54,7 @@ TSWDataSet& Customers() {
             d->Post();
         }
         d->EnableControls();
+        DumpRows(*d);
         return d;
     }();
     return *ds;
@@ -56,6 +75,7 @@ void BM_Export(benchmark::State& state) {
             break;
         }
     }
+    BenchDump::Copy(path, QStringLiteral("customers") + ExportExtension(format));
     state.SetLabel(ExportExtension(format).mid(1).toStdString());
     state.counters["rows"] = written;
     state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);

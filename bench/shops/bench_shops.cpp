@@ -1,8 +1,10 @@
 // Parsing result pages with and without PCRE2's JIT, and listing and filtering 100,000
 // saved peers.
+#include "bench/support/benchdump.h"
 #include "core/swregex.h"
 #include "shops/shopmanage.h"
 #include "shops/shopsearch.h"
+#include "store/swconnection.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 
@@ -14,6 +16,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -32,6 +36,7 @@ void BM_ParseShopSearchPage(benchmark::State& state) {
     TSWRegex::SetJitEnabled(state.range(0) != 0);
     Sim::TShopQuery q; // every shop: a full first page of 40
     const QString page = Sim::ShopSearchPage(Market(), q, {});
+    BenchDump::Write(QStringLiteral("shop_search.html"), page.toUtf8());
     const TShopPageParser parser;
     const TShopSearch search;
     for (auto _ : state) {
@@ -59,6 +64,7 @@ void BM_ParseRatePage(benchmark::State& state) {
         return;
     }
     const QString page = *Sim::RateListPage(Market(), seller->userId, 1, 1000000, {});
+    BenchDump::Write(QStringLiteral("rate_page.html"), page.toUtf8());
     for (auto _ : state) {
         int32_t watershed = 0;
         auto result = RatePage::ParseRatePage(page, watershed);
@@ -131,6 +137,68 @@ void BM_ListClassBlockWise(benchmark::State& state) {
         double(m.ShopData()->MemoryBytes() + m.ShopOrgin()->MemoryBytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ListClassBlockWise)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same select read into plain vectors: the SQLite bound of the listing.
+void BM_ListClass_Baseline(benchmark::State& state) {
+    if (!Peers().ok) {
+        state.SkipWithError("no database");
+        return;
+    }
+    sqlite3* h = Peers().db.GetConnection()->Handle();
+    struct Row {
+        int64_t userId, shopId;
+        QString taobaoID, shopName, industryCn, area, goodsList, shopUrl, logoUrl, shopType;
+        int creditGrade, industry, goodsAmount, classId, isB2C, online, check;
+    };
+    auto text = [](sqlite3_stmt* st, int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                 sqlite3_column_bytes(st, i));
+    };
+    size_t rows = 0;
+    for (auto _ : state) {
+        std::vector<Row> v;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, "select * from shop_base where classId=1", -1, &st, nullptr);
+        const char* names[] = {"userId",   "shopId",      "taobaoID", "shopName", "industryCn",
+                               "area",     "goodsList",   "shopUrl",  "logoUrl",  "creditGrade",
+                               "industry", "goodsAmount", "classId",  "isB2C",    "online",
+                               "shopType", "check"};
+        constexpr int n = sizeof names / sizeof *names;
+        std::vector<int> col(n, -1);
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            for (int k = 0; k < n; ++k)
+                if (sqlite3_stricmp(sqlite3_column_name(st, i), names[k]) == 0)
+                    col[k] = i;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            Row r;
+            r.userId = sqlite3_column_int64(st, col[0]);
+            r.shopId = sqlite3_column_int64(st, col[1]);
+            r.taobaoID = text(st, col[2]);
+            r.shopName = text(st, col[3]);
+            r.industryCn = text(st, col[4]);
+            r.area = text(st, col[5]);
+            r.goodsList = text(st, col[6]);
+            r.shopUrl = text(st, col[7]);
+            r.logoUrl = text(st, col[8]);
+            r.creditGrade = sqlite3_column_int(st, col[9]);
+            r.industry = sqlite3_column_int(st, col[10]);
+            r.goodsAmount = sqlite3_column_int(st, col[11]);
+            r.classId = sqlite3_column_int(st, col[12]);
+            r.isB2C = sqlite3_column_int(st, col[13]);
+            r.online = sqlite3_column_int(st, col[14]);
+            r.shopType = text(st, col[15]);
+            r.check = sqlite3_column_int(st, col[16]);
+            v.push_back(std::move(r));
+        }
+        sqlite3_finalize(st);
+        rows = v.size();
+        benchmark::DoNotOptimize(v.data());
+    }
+    if (rows != kPeers)
+        state.SkipWithError("listing incomplete");
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ListClass_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FilterSavedPeers(benchmark::State& state) {
     if (!Peers().ok) {

@@ -97,8 +97,42 @@ TextWriters::TEncoding SessionCsvEncoding() {
                     : TextWriters::TEncoding::Utf8Bom;
 }
 
+TextWriters::TDelimitedOptions DelimitedOptions(TExportFormat format,
+                                                const TExportFileOptions& options) {
+    TextWriters::TDelimitedOptions d;
+    if (format == TExportFormat::Csv) {
+        d.encoding = options.csvEncoding;
+    } else {
+        d.separator = QLatin1Char('\t');
+        d.encoding = TextWriters::TEncoding::Utf8Bom;
+    }
+    return d;
+}
+
 bool WriteExportFile(const TExportTable& table, TExportFormat format, const QString& path,
                      const TExportFileOptions& options, QString* error) {
+    return WriteExportFileWith(
+        [&](QIODevice& file, QString* why) {
+            switch (format) {
+            case TExportFormat::Xls:
+                return XlsWriter::Write(table, file, why);
+            case TExportFormat::Xlsx:
+                return XlsxFileWriter::Write(table, file, why);
+            case TExportFormat::Csv:
+            case TExportFormat::Txt:
+                return TextWriters::WriteDelimited(table, file, DelimitedOptions(format, options));
+            case TExportFormat::Htm:
+                return TextWriters::WriteHtml(table, file, options.caption);
+            case TExportFormat::Rtf:
+                return TextWriters::WriteRtf(table, file);
+            }
+            return false;
+        },
+        path, error);
+}
+
+bool WriteExportFileWith(const std::function<bool(QIODevice&, QString*)>& write,
+                         const QString& path, QString* error) {
     auto fail = [&](const QString& why) {
         if (error)
             *error = QStringLiteral("无法写入文件 %1：%2").arg(QDir::toNativeSeparators(path), why);
@@ -114,33 +148,7 @@ bool WriteExportFile(const TExportTable& table, TExportFormat format, const QStr
         return fail(file.errorString());
 
     QString why;
-    bool ok = false;
-    switch (format) {
-    case TExportFormat::Xls:
-        ok = XlsWriter::Write(table, file, &why);
-        break;
-    case TExportFormat::Xlsx:
-        ok = XlsxFileWriter::Write(table, file, &why);
-        break;
-    case TExportFormat::Csv:
-    case TExportFormat::Txt: {
-        TextWriters::TDelimitedOptions d;
-        if (format == TExportFormat::Csv) {
-            d.encoding = options.csvEncoding;
-        } else {
-            d.separator = QLatin1Char('\t');
-            d.encoding = TextWriters::TEncoding::Utf8Bom;
-        }
-        ok = TextWriters::WriteDelimited(table, file, d);
-        break;
-    }
-    case TExportFormat::Htm:
-        ok = TextWriters::WriteHtml(table, file, options.caption);
-        break;
-    case TExportFormat::Rtf:
-        ok = TextWriters::WriteRtf(table, file);
-        break;
-    }
+    const bool ok = write(file, &why);
     if (!ok) {
         if (why.isEmpty())
             why = file.errorString();

@@ -46,5 +46,11 @@ TextWriters::TEncoding SessionCsvEncoding();
 
 // Writes the table to path through a temporary file that replaces path only when complete,
 // so a failure leaves any earlier file untouched. False with error set on failure.
+// The delimited-text options of CSV (the file options' encoding) and TXT (tab, UTF-8 BOM).
+TextWriters::TDelimitedOptions DelimitedOptions(TExportFormat format,
+                                                const TExportFileOptions& options);
+// Writes a file through `write` in the way of WriteExportFile: nothing is left on failure.
+bool WriteExportFileWith(const std::function<bool(QIODevice&, QString*)>& write,
+                         const QString& path, QString* error = nullptr);
 bool WriteExportFile(const TExportTable& table, TExportFormat format, const QString& path,
                      const TExportFileOptions& options, QString* error);

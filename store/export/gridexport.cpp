@@ -1,5 +1,6 @@
 #include "store/export/gridexport.h"
 
+#include "store/export/datasetdelimited.h"
 #include "store/swdataset.h"
 
 #include <QFileInfo>
@@ -68,6 +69,30 @@ TExportTable TGridExporter::Table(const TSWDataSet& data, const QVector<TExportC
 
 int TGridExporter::WriteVisible(const TSWDataSet& data, const QVector<TExportColumn>& columns,
                                 TExportFormat format, const QString& path) {
+    const bool delimited = format == TExportFormat::Csv || format == TExportFormat::Txt;
+    if (delimited && TextWriters::CanWriteDelimitedRows(DelimitedOptions(format, FOptions))) {
+        // Straight from the dataset's columns: no table of values in between.
+        QVector<TExportColumn> written;
+        QVector<int> source;
+        for (const TExportColumn& c : columns) {
+            if (isTickColumn(c))
+                continue;
+            written.append(c);
+            source.append(data.FieldIndex(c.field));
+        }
+        QString error;
+        const bool ok = WriteExportFileWith(
+            [&](QIODevice& file, QString*) {
+                return TextWriters::WriteDelimitedRows(data, written, source, file,
+                                                       DelimitedOptions(format, FOptions));
+            },
+            path, &error);
+        if (!ok) {
+            FLastError = error;
+            return -1;
+        }
+        return data.LoadedCount();
+    }
     const TExportTable table = Table(data, columns);
     TExportFileOptions options = FOptions;
     if (options.caption.isEmpty())

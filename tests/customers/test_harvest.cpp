@@ -302,3 +302,22 @@ TEST_F(Harvest, StopAndFailuresLeaveThePeerToDo) {
     ASSERT_EQ(pending->pending.size(), 1);
     EXPECT_EQ(pending->pending.first().shop.userId, peers.at(0));
 }
+
+// A page that is not a readable rating list fails that peer with the crawler's reason; the
+// others are done and nothing of the failed one is saved.
+TEST_F(Harvest, AnUnreadablePageFailsThePeerWithItsReason) {
+    Sim::TFaultSpec once;
+    once.count = 1;
+    server->setFault(Sim::TFault::BadJson, once);
+    const TRunLog log = RunToEnd();
+    ASSERT_TRUE(log.summary);
+    ASSERT_EQ(log.peers.size(), 3);
+    EXPECT_EQ(log.peers.at(0).stop, THarvestStop::Failed);
+    EXPECT_FALSE(log.peers.at(0).error.isEmpty());
+    EXPECT_EQ(log.peers.at(1).stop, THarvestStop::LastPage);
+    EXPECT_EQ(log.summary->failed, 1);
+    EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) as v from customer_trade where "
+                                       "shopTaobaoID='%1'")
+                            .arg(Shop(peers.at(0)).nick)),
+              0);
+}

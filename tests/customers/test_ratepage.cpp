@@ -100,10 +100,10 @@ TEST(RatePage, ReadsEveryMemberAndDropsMaskedBuyers) {
 }
 
 TEST(RatePage, APageOfOnlyMaskedBuyersIsReadWithAnEmptyBatch) {
-    const QString page = Page(
-        R"({"rateList":{"watershed":100,"currentPageNum":1,"maxPage":2,"rateListDetail":[)"
-        R"({"id":1,"displayUserNumId":5,"displayUserNick":"a***b"},)"
-        R"({"id":2,"displayUserNumId":6,"displayUserNick":"x*y"}]}})");
+    const QString page =
+        Page(R"({"rateList":{"watershed":100,"currentPageNum":1,"maxPage":2,"rateListDetail":[)"
+             R"({"id":1,"displayUserNumId":5,"displayUserNick":"a***b"},)"
+             R"({"id":2,"displayUserNumId":6,"displayUserNick":"x*y"}]}})");
     int32_t watershed = 0;
     const TRatePageResult r = ParseRatePage(page, watershed);
     EXPECT_TRUE(r.read);    // the next page is due
@@ -215,4 +215,17 @@ TEST(RatePage, OnlineStatesApplyOnlyWhenOnePerRecord) {
     states.state = {{U("a"), 1}};
     ApplyOnlineStates(fresh, states);
     EXPECT_EQ(fresh.datas.at(0).online, 0);
+}
+
+TEST(RatePage, TheFirstOfARepeatedMemberNameCountsAndNamesKeepTheirCase) {
+    int32_t w = 0;
+    const TRatePageResult r = ParseRatePage(
+        Page(R"({"rateList":{"rateListDetail":[{"id":1,"id":2,"ID":3,"displayUserNick":"ann",)"
+             R"("displayUserNick":"bob","auctionPrice":"4.5","AuctionPrice":9}]}})"),
+        w);
+    ASSERT_EQ(r.batch.count, 1);
+    const TTradeRecord& t = r.batch.datas.at(0);
+    EXPECT_EQ(t.recordId, 1);
+    EXPECT_EQ(t.taobaoID, QStringLiteral("ann"));
+    EXPECT_EQ(t.rateCash, 4.5);
 }

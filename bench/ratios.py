@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""The hot paths against their baselines, from one run of scripts/bench.
+
+Usage: ratios.py OUT_DIR   (the Google Benchmark JSON files and python.json of that run)
+"""
+import glob
+import json
+import os
+import sys
+
+UNIT_US = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+
+
+def load(out_dir):
+    runs = {}
+    for path in glob.glob(os.path.join(out_dir, "bench_*.json")):
+        with open(path) as f:
+            for b in json.load(f).get("benchmarks", []):
+                if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+                    continue
+                name = b.get("run_name", b["name"])
+                us = b["real_time"] * UNIT_US[b.get("time_unit", "ns")]
+                if name not in runs or us < runs[name]["us"]:
+                    runs[name] = dict(b, us=us)
+    py = {}
+    p = os.path.join(out_dir, "python.json")
+    if os.path.exists(p):
+        with open(p) as f:
+            py = json.load(f)
+    return runs, py
+
+
+def fmt_us(us):
+    if us is None:
+        return "-"
+    return f"{us:,.0f} µs" if us < 10000 else f"{us / 1000:,.0f} ms"
+
+
+def main():
+    runs, py = load(sys.argv[1])
+
+    def us(name):
+        return runs[name]["us"] if name in runs else None
+
+    def counter(name, key):
+        return runs[name].get(key) if name in runs else None
+
+    rows = []
+
+    def faster(label, ours, base, base_label, goal):
+        # ours is `goal` times faster than the baseline or more
+        ratio = base / ours if ours and base else None
+        rows.append((label, fmt_us(ours), f"{base_label}: {fmt_us(base)}",
+                     f"{ratio:.2f}× faster" if ratio else "-", f"≥ {goal}× faster",
+                     ratio is not None and ratio >= goal))
+
+    def slower(label, ours, base, base_label, goal, unit=fmt_us):
+        # ours takes at most `goal` times the baseline
+        ratio = ours / base if ours and base else None
+        rows.append((label, unit(ours), f"{base_label}: {unit(base)}",
+                     f"{ratio:.2f}×" if ratio else "-", f"≤ {goal}×",
+                     ratio is not None and ratio <= goal))
+
+    faster("shop search page parse, JIT", us("BM_ParseShopSearchPage/jit:1"),
+           py.get("py_shop_search_page_us"), "Python re", 5)
+    faster("shop search page parse, no JIT", us("BM_ParseShopSearchPage/jit:0"),
+           py.get("py_shop_search_page_us"), "Python re", 2)
+    faster("rating page parse, JIT", us("BM_ParseRatePage/jit:1"), py.get("py_rate_page_us"),
+           "Python re + json", 5)
+    slower("save 10,000 customers × 5 trades", us("BM_AddCustomers/iterations:5"),
+           us("BM_AddCustomers_Baseline/iterations:5"), "C sqlite3", 1.3)
+    slower("load the saved trades in blocks", us("BM_QueryCustomer"),
+           us("BM_QueryCustomer_Baseline"), "SELECT into vectors", 1.5)
+    slower("list 100,000 saved peers in blocks", us("BM_ListClassBlockWise/iterations:3"),
+           us("BM_ListClass_Baseline/iterations:3"), "SELECT into vectors", 1.3)
+    slower("dataset append, 100,000 rows", us("BM_Append_DataSet"),
+           us("BM_Append_SqliteBaseline"), "SQLite in memory", 1.0)
+    slower("memory per trade row", counter("BM_Append_DataSet", "bytes_per_row"),
+           counter("BM_Append_SqliteBaseline", "bytes_per_row"), "SQLite in memory", 1.5,
+           unit=lambda v: "-" if v is None else f"{v:.0f} B")
+    faster("CSV export, 100,000 rows", us("BM_Export/format:1/iterations:3"),
+           py.get("py_csv_export_us"), "Python csv", 3)
+    if "py_rate_page_json_only_us" in py:
+        print("rating page, Python json alone on JSON made beforehand:",
+              fmt_us(py["py_rate_page_json_only_us"]))
+    if "py_csv_identical" in py:
+        print("CSV output byte-identical to Python's:", "yes" if py["py_csv_identical"] else "NO")
+
+    w = [max(len(r[i]) for r in rows) for i in range(5)] if rows else []
+    print()
+    print("| " + " | ".join(h.ljust(w[i]) for i, h in enumerate(
+        ["operation", "ours", "baseline", "ratio", "goal"])) + " | met |")
+    print("|" + "|".join("-" * (x + 2) for x in w) + "|-----|")
+    for r in rows:
+        print("| " + " | ".join(r[i].ljust(w[i]) for i in range(5)) +
+              (" | yes |" if r[5] else " | NO  |"))
+    xls, xlsx = us("BM_Export/format:0/iterations:3"), us("BM_Export/format:5/iterations:3")
+    print(f"\nXLS / XLSX export, 100,000 rows: {fmt_us(xls)} / {fmt_us(xlsx)} "
+          "(no Python xlwt or xlsxwriter on this system to compare)")
+
+
+if __name__ == "__main__":
+    main()
