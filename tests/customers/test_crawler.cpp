@@ -4,6 +4,7 @@
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
 #include "custtestdb.h"
+#include "qtapptest.h"
 #include "tools/sim/simpages.h"
 #include "tools/sim/simserver.h"
 #include "web/endpoints.h"
@@ -19,31 +20,7 @@
 
 namespace {
 
-// The crawler's receiver lives on the thread that runs the tests, which has an application.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_customers_crawler";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QCoreApplication> app;
-};
-const auto* const env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-bool RunUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+const auto* const env = ::testing::AddGlobalTestEnvironment(new TQtAppEnvironment);
 
 // Records the crawler's messages in order, on the UI thread.
 class Receiver : public QObject {

@@ -2,6 +2,7 @@
 // with a bounded batch.
 #include "customers/netcustomerproxy.h"
 #include "customers/ratepage.h"
+#include "qtapptest.h"
 #include "tools/hostile/hostile.h"
 #include "tools/sim/simserver.h"
 #include "web/endpoints.h"
@@ -14,30 +15,7 @@
 
 namespace {
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "test_customers_hostile";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-    std::unique_ptr<QCoreApplication> app;
-};
-const auto* const env = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-bool RunUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+const auto* const env = ::testing::AddGlobalTestEnvironment(new TQtAppEnvironment);
 
 // The messages of a crawl in order (P page, T trades, D done, F failure) and the batches.
 class Receiver : public QObject {
