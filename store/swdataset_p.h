@@ -67,6 +67,24 @@ struct TSWDataSet::Column {
             break;
         }
     }
+    // A non-NULL cell of a column of the same type; the text or blob is shared, not copied.
+    void CopyCell(const Column& s, uint32_t from, uint32_t to) {
+        nulls[to] = 0;
+        switch (type) {
+        case TSWFieldType::Integer:
+            ints[to] = s.ints[from];
+            break;
+        case TSWFieldType::Real:
+            reals[to] = s.reals[from];
+            break;
+        case TSWFieldType::Text:
+            texts[to] = s.texts[from];
+            break;
+        case TSWFieldType::Blob:
+            blobs[to] = s.blobs[from];
+            break;
+        }
+    }
     void Reserve(size_t n) {
         nulls.reserve(n);
         switch (type) {

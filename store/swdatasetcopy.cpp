@@ -23,13 +23,26 @@ bool TSWDataSet::AppendCopyOf(const TSWDataSet& src, int srcRow, const std::vect
     if (from == NoRow || map.size() != FFields.size() || !Append())
         return false;
     const uint32_t to = FPendingRow;
+    // The new row is all NULL and not being edited, so a cell of the same type can go straight
+    // into storage, unless details follow our cells or a handler listens to the field.
+    const bool direct = FDetails.empty();
+    const int row = ViewPos(to);
     for (size_t i = 0; i < map.size(); ++i) {
         const int s = map[i];
         if (s < 0 || src.CellNull(from, s))
             continue;
         const int col = static_cast<int>(i);
+        const Column& sc = *src.FColumns[static_cast<size_t>(s)];
+        if (direct && sc.type == FColumns[i]->type && !FFieldHandlers[i]) {
+            FColumns[i]->CopyCell(sc, from, to);
+            if (i < FIndexes.size() && FIndexes[i])
+                IndexAdd(col, to);
+            if (row >= 0)
+                ValueChanged(row);
+            continue;
+        }
         Cell v;
-        if (src.FColumns[static_cast<size_t>(s)]->type == FColumns[i]->type) {
+        if (sc.type == FColumns[i]->type) {
             v = src.ReadCell(from, s);
         } else if (!Convert(col, src.CellValue(from, s), v)) {
             Cancel();

@@ -416,6 +416,38 @@ TEST_F(DataSet, CloneHelpersCopyByName) {
     EXPECT_FALSE(CloneRecord(&closed, copy.get()));
 }
 
+// Copied rows go through the target's indexes, handlers and filter like rows set by hand.
+TEST_F(DataSet, RowCopiesKeepIndexesHandlersAndFilterInStep) {
+    AddTrade(1, 10, QString(), 1, QStringLiteral("x"), 1);
+    AddTrade(2, 20, QString(), 2, QStringLiteral("y"), 2);
+    AddTrade(3, 10, QString(), 3, QStringLiteral("x"), 1);
+    auto copy = CreateDS(Db.GetConnection(), true, QStringLiteral("recordId"));
+    BuildDS(copy.get(), TradeTemplate);
+    EXPECT_EQ(copy->Find(QStringLiteral("userId"), 10), -1); // builds the index while empty
+    EXPECT_EQ(copy->Find(QStringLiteral("auctionTitle"), QStringLiteral("x")), -1);
+    std::vector<int> seen;
+    copy->SetOnFieldChange(QStringLiteral("shopId"),
+                           [&](TSWDataSet&, int row, int) { seen.push_back(row); });
+    ASSERT_TRUE(copy->SetFilter(QStringLiteral("shopId=1")));
+    ASSERT_TRUE(copy->SetFiltered(true));
+    const std::vector<int> map = copy->ColumnMapFrom(*Trades);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(copy->AppendCopyOf(*Trades, row, map));
+    EXPECT_EQ(Ids(copy.get()), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 1})); // trade 2 left the view at its post
+    EXPECT_EQ(copy->Find(QStringLiteral("userId"), 10), 0);
+    EXPECT_EQ(copy->Find(QStringLiteral("userId"), 20), -1); // held, but filtered out
+    ASSERT_TRUE(copy->SetFiltered(false));
+    EXPECT_EQ(copy->Find(QStringLiteral("userId"), 20), 1);
+    EXPECT_EQ(copy->Find(QStringLiteral("auctionTitle"), QStringLiteral("x")), 0);
+    EXPECT_EQ(copy->Find(QStringLiteral("auctionTitle"), QStringLiteral("y")), 1);
+    // A deleted copy leaves no trace in the indexes.
+    ASSERT_TRUE(copy->Locate(QStringLiteral("recordId"), 2));
+    ASSERT_TRUE(copy->Delete());
+    EXPECT_EQ(copy->Find(QStringLiteral("userId"), 20), -1);
+    EXPECT_EQ(copy->Find(QStringLiteral("auctionTitle"), QStringLiteral("y")), -1);
+}
+
 TEST(DsHelpers, FormatSqlDateTime) {
     const QDateTime dt(QDate(2012, 2, 7), QTime(9, 5, 3));
     EXPECT_EQ(FormatSqlDateTime(dtSqlite, QStringLiteral("yyyy.mm.dd"), dt),
