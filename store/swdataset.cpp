@@ -116,9 +116,17 @@ void TSWDataSet::SetFetchBlock(int rows) {
 // ---- fields ----------------------------------------------------------------------------------
 
 int TSWDataSet::FieldIndex(const QString& name) const {
-    auto it = FFieldExact.constFind(name);
-    if (it != FFieldExact.constEnd())
-        return it.value();
+    // Callers look fields up by name per cell; over the usual few dozen fields a scan for the
+    // first exact match is several times cheaper than hashing the name.
+    if (FFields.size() <= 32) {
+        for (size_t i = 0; i < FFields.size(); ++i)
+            if (FFields[i].name == name)
+                return static_cast<int>(i);
+    } else {
+        auto it = FFieldExact.constFind(name);
+        if (it != FFieldExact.constEnd())
+            return it.value();
+    }
     auto lower = FFieldLower.constFind(name.toLower());
     return lower != FFieldLower.constEnd() ? lower.value() : -1;
 }

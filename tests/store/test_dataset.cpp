@@ -60,6 +60,32 @@ TEST_F(DataSet, TemplateGivesTypedColumnsMatchedWithoutCase) {
     EXPECT_FALSE(Trades->LastError().isEmpty());
 }
 
+// Narrow and wide sets find fields alike: the first exact name, else the first without case.
+TEST(DataSetFields, NamesResolveAlikeInNarrowAndWideSets) {
+    for (const int width : {3, 40}) {
+        SCOPED_TRACE(width);
+        std::vector<TSWFieldDef> fields;
+        for (int i = 0; i < width; ++i)
+            fields.push_back({QStringLiteral("f%1").arg(i), TSWFieldType::Integer, {}});
+        fields.push_back({QStringLiteral("Name"), TSWFieldType::Text, {}});
+        fields.push_back({QStringLiteral("name"), TSWFieldType::Text, {}});
+        fields.push_back({QStringLiteral("name"), TSWFieldType::Text, {}});
+        TSWDataSet ds;
+        ASSERT_TRUE(ds.OpenFields(fields));
+        const struct {
+            QString name;
+            int col;
+        } cases[] = {
+            {QStringLiteral("f0"), 0},       {QStringLiteral("F2"), 2},
+            {QStringLiteral("Name"), width}, {QStringLiteral("name"), width + 1},
+            {QStringLiteral("NAME"), width}, {QStringLiteral("f"), -1},
+            {QStringLiteral("f02"), -1},     {QString(), -1},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(ds.FieldIndex(c.name), c.col) << c.name.toStdString();
+    }
+}
+
 TEST_F(DataSet, EditingStatesAndCancel) {
     AddTrade(1, 10, QStringLiteral("2012.01.01"), 5);
     EXPECT_EQ(Trades->State(), TSWDataSetState::Browse);
