@@ -33,7 +33,10 @@ THarvestObj::THarvestObj(TSWUniDriver* AConn, const TWebSettings& web, TSWObject
 }
 
 THarvestObj::~THarvestObj() {
-    // The crawler waits for its blocking signals to be delivered before it goes.
+    // The crawler delivers a signal it may be sending before it goes; nothing of it may
+    // reach receivers that are being destroyed with our owner.
+    FFinishing = true;
+    blockSignals(true);
     FCrawler.reset();
 }
 

@@ -721,6 +721,16 @@ QImage Render(TPictureLib lib, const QString& name, qreal dpr) {
     return Paint(it->size, dpr, it->draw);
 }
 
+bool Draw(TPictureLib lib, const QString& name, QPainter& painter) {
+    const auto it = Table().entries.constFind(Key(lib, name));
+    if (it == Table().entries.constEnd())
+        return false;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    it->draw(painter, QRectF(QPointF(0, 0), QSizeF(it->size)));
+    return true;
+}
+
 std::optional<QByteArray> GetResourceStream(TPictureLib lib, const QString& name,
                                             const QString& type, qreal dpr) {
     const auto it = Table().entries.constFind(Key(lib, name));

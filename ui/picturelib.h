@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+class QPainter;
+
 // Our own store of the program's pictures, drawn with QPainter on request. It answers the
 // same (name, type) requests as the three picture libraries the screens were designed
 // around: window chrome, the main window's function buttons, and the marketplace symbols.
@@ -35,6 +37,10 @@ inline std::optional<QByteArray> GetTaobaoResourceStream(const QString& name, co
 
 // The rendered picture itself (device-independent size = DesignSize), or a null image.
 QImage Render(TPictureLib lib, const QString& name, qreal dpr = 1.0);
+
+// Draws the picture onto any painter (a vector target such as an SVG file too), in the
+// rectangle (0, 0, DesignSize); false for an unknown name.
+bool Draw(TPictureLib lib, const QString& name, QPainter& painter);
 
 // Every name a library keeps, and the type and design size of one of them.
 QStringList Names(TPictureLib lib);

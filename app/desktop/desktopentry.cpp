@@ -2,6 +2,7 @@
 
 #include "app/desktop/desktopsession.h"
 #include "ui/account/login.h"
+#include "ui/main/mainwindow.h"
 
 #include <QApplication>
 
@@ -17,8 +18,14 @@ int RunDesktop(QApplication& app, TSWGlobal& session, const TMainWindowFactory& 
         return 0;
     std::unique_ptr<QWidget> mainWindow = createMainWindow(session);
     DesktopSession::AttachMainWindow(session, mainWindow.get());
-    const QMetaObject::Connection quit =
-        QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+    // The main window hides to the tray, so the run ends when it says it has closed for good;
+    // any other window ends it when it closes.
+    QMetaObject::Connection quit;
+    if (auto* main = qobject_cast<TFmMain*>(mainWindow.get()))
+        quit = QObject::connect(main, &TFmMain::Ended, &app, &QApplication::quit,
+                                Qt::QueuedConnection);
+    else
+        quit = QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
     mainWindow->show();
     const int rc = QApplication::exec();
     QObject::disconnect(quit);

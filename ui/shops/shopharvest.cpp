@@ -65,7 +65,8 @@ TShopHarvestBar::TShopHarvestBar(TSWUniDriver* db, QLabel* status, QWidget* pare
 }
 
 TShopHarvestBar::~TShopHarvestBar() {
-    // The harvest waits for its crawler, delivering what it may be sending.
+    // The page's status line may be gone already; the harvest then waits for its crawler.
+    FHarvest->disconnect(this);
     FHarvest.reset();
 }
 

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "account/keepalive.h"
+#include "core/records.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QAction;
+class TSMImgBtn;
+class TSWGlobal;
+class TFmMain;
+
+// The task state of a work area.
+enum class TUIAction {
+    uaIdle,
+    uaSuspend,
+    uaSearch,
+    uaFilter,
+    uaSelect,
+    uaCollect,
+    uaMove,
+    uaExport,
+    uaFriend
+};
+
+// One work area as the main window sees it: the frame, and its current page (0 or 1 for the
+// find pages, 2 for the manage page).
+struct TMainArea {
+    QWidget* frame = nullptr;
+    std::function<int()> tabIndex;
+};
+
+// What the main window is built with beside the session: the two work areas and the account
+// dialogs, so the window does not depend on how they are made (tests hand in stand-ins).
+struct TMainParts {
+    // Creates the frame of an area (0 peers, 1 peer customers) with `parent` as its parent and
+    // connects it to the window's signals and slots. Called once per area, on first use.
+    std::function<TMainArea(int area, TFmMain* window, QWidget* parent)> createArea;
+    // Runs the password change; true when it succeeded and the session's LoginUser holds the
+    // new password and session key.
+    std::function<bool(QWidget* parent)> changePassword;
+    std::function<void(QWidget* parent)> showAbout;
+    std::function<void(QWidget* parent)> showFeedback;
+    // Whether hiding to the tray leaves a way back; empty = a tray icon is in the session and
+    // the desktop has a notification area.
+    std::function<bool()> trayAvailable;
+    // The keep-alive's clock; empty = the system's.
+    TKeepAliveThread::TTickSource ticks;
+};
+
+// The application's main window: the title area with the area buttons and page tabs, the two
+// work areas (created on first use and kept), the status bar with the connection state, the
+// system menu, and the keep-alive of the session.
+class TFmMain : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int DesignWidth = 950;
+    static constexpr int DesignHeight = 600;
+    static constexpr int TitleHeight = 127;
+    static constexpr int StatusHeight = 24;
+
+    static inline const QString NotConnectedText = QStringLiteral("未连接Trovex数据中心");
+    static inline const QString ConnectedText = QStringLiteral("已成功连接Trovex数据中心");
+    static inline const QString QuitQuestion = QStringLiteral("是否退出Trovex？");
+
+    TFmMain(TSWGlobal* session, TMainParts parts, QWidget* parent = nullptr);
+    ~TFmMain() override;
+
+    // The area shown: 0 peers, 1 peer customers.
+    int FunIndex() const { return FFunIndex; }
+    // The area's frame, or null before its first use.
+    QWidget* AreaFrame(int area) const;
+    bool Maximised() const { return FMaximised; }
+    bool Connected() const { return FConnected; }
+    TKeepAliveThread* KeepAlive() const { return FKeepAlive; }
+    QMenu* SystemMenu() const { return pmSys; }
+
+    // Shows the window from the tray or for a second start: shown, normal size, on top.
+    void ShowFromTray();
+
+    // The controls, named as the screens know them.
+    QWidget* pnlTitle = nullptr;
+    QLabel* imgCaption = nullptr;
+    TSMImgBtn* imgTab1 = nullptr;
+    TSMImgBtn* imgTab2 = nullptr;
+    TSMImgBtn* imgShop = nullptr;
+    TSMImgBtn* imgCustomer = nullptr;
+    QLabel* imgLogo = nullptr;
+    TSMImgBtn* imgClose = nullptr;
+    TSMImgBtn* imgResize = nullptr;
+    TSMImgBtn* imgMinimize = nullptr;
+    QLabel* imgTopLeft = nullptr;
+    QLabel* imgTopRight = nullptr;
+    QLabel* imgBottomLeft = nullptr;
+    QLabel* imgBottomRight = nullptr;
+    TSMImgBtn* imgFeeback = nullptr;
+    QLabel* lblVer = nullptr;
+    QLabel* lblUser = nullptr;
+    TSMImgBtn* imgMenu = nullptr;
+    TSMImgBtn* imgQQ = nullptr;
+    TSMImgBtn* imgFriend = nullptr;
+    QWidget* pnlButtom = nullptr;
+    QLabel* imgBottom = nullptr;
+    QLabel* lblStates = nullptr;
+    QLabel* imgState = nullptr;
+    QWidget* pnlClient = nullptr;
+    QMenu* pmSys = nullptr;
+
+public Q_SLOTS:
+    // A peer screen asks for the customers of a shop: the customers area is shown with its
+    // first tab pressed, and the request passed on.
+    void FindCustomers(const TShop& shop, int mode);
+    void OnKeepAliveState(const TKeepAliveState& state);
+    void OnServiceMessage(int messageType, const TFAQMessage& message);
+    // The desktop session is ending: close without asking.
+    void SessionEnding();
+    void ToggleMaximise();
+    // An area changed its page by itself: the tabs follow when it is the area shown.
+    void AreaPageChanged();
+
+Q_SIGNALS:
+    // To the peers area: show page 0 (find) or 2 (manage).
+    void ShopTab(int page);
+    // To the customers area: the same.
+    void CustTab(int page);
+    // To the customers area: find the customers of this shop (mode 0 starts a crawl).
+    void FindCustomersInArea(const TShop& shop, int mode);
+    // The window closed for good; the program ends.
+    void Ended();
+    // A verification ended the session (-2, -3, -4), after its box was answered.
+    void SessionRefused(int code);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void CreateMenu();
+    void LayoutControls();
+    void PaintBackgrounds();
+    void ApplyShape();
+    void StartKeepAlive();
+    void StopKeepAlive();
+    // area: 0 peers, 1 customers; internal = not by a click of the area's button.
+    void ShowArea(int area, bool internal);
+    void UpdateTabs();
+    void TabClicked(TSMImgBtn* tab);
+    void ChangePassword();
+    void EndApplication(int code, const QString& text);
+    bool TrayAvailable() const;
+
+    TSWGlobal* FSession = nullptr;
+    TMainParts FParts;
+    TUIAction FShopTask = TUIAction::uaIdle;
+    TUIAction FCustTask = TUIAction::uaIdle;
+    int FLeft = 0;
+    int FTop = 0;
+    bool FCanClose = false;
+    bool FMaximised = false;
+    bool FConnected = false;
+    bool FCentred = false;
+    bool FEnded = false;
+    bool FDragging = false;
+    QPoint FDragOffset;
+    struct TAreaSlot {
+        TMainArea area;
+        bool shown = false; // the frame's tag
+    };
+    std::array<TAreaSlot, 2> FAreas;
+    int FFunIndex = 0;
+    QPointer<TKeepAliveThread> FKeepAlive;
+};
