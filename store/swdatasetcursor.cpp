@@ -233,6 +233,9 @@ bool TSWDataSet::Delete() {
 // ---- view ------------------------------------------------------------------------------------
 
 int TSWDataSet::ViewPos(uint32_t phys) const {
+    // Rows being appended and filled are the last ones.
+    if (!FView.empty() && FView.back() == phys)
+        return static_cast<int>(FView.size()) - 1;
     auto it = std::lower_bound(FView.begin(), FView.end(), phys);
     return it != FView.end() && *it == phys ? static_cast<int>(it - FView.begin()) : -1;
 }
