@@ -34,6 +34,63 @@ TSWFieldType TypeFromDecl(const char* decl, int valueType) {
     return TSWFieldType::Text;
 }
 
+// The select to count rows of: a final ORDER BY of plain column names or numbers is left out,
+// since it cannot change the count and makes SQLite read every row to count them. Anything
+// else (LIMIT, expressions, comments, an ORDER BY inside brackets) keeps the select whole.
+QString CountableSql(const QString& sql) {
+    qsizetype orderAt = -1;
+    int depth = 0;
+    const qsizetype n = sql.size();
+    auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+            c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            const qsizetype end = sql.indexOf(close, i + 1);
+            if (end < 0)
+                return sql;
+            i = end;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            return sql;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            return sql;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && (c == QLatin1Char('o') || c == QLatin1Char('O')) &&
+                   (i == 0 || !isWord(sql.at(i - 1))) &&
+                   QStringView(sql).mid(i, 5).compare(u"order", Qt::CaseInsensitive) == 0) {
+            qsizetype k = i + 5;
+            const qsizetype spaceFrom = k;
+            while (k < n && sql.at(k).isSpace())
+                ++k;
+            if (k > spaceFrom &&
+                QStringView(sql).mid(k, 2).compare(u"by", Qt::CaseInsensitive) == 0 &&
+                (k + 2 == n || !isWord(sql.at(k + 2))))
+                orderAt = i;
+        }
+    }
+    if (orderAt < 0 || depth != 0)
+        return sql;
+    const QStringView tail = QStringView(sql).mid(orderAt + 5).trimmed().mid(2);
+    for (const QChar c : tail)
+        if (!isWord(c) && !c.isSpace() && c != QLatin1Char(',') && c != QLatin1Char('.'))
+            return sql;
+    for (qsizetype i = 0; i < tail.size();) {
+        qsizetype end = i;
+        while (end < tail.size() && isWord(tail.at(end)))
+            ++end;
+        const QStringView word = tail.mid(i, end - i);
+        if (word.compare(u"limit", Qt::CaseInsensitive) == 0 ||
+            word.compare(u"offset", Qt::CaseInsensitive) == 0)
+            return sql;
+        i = end == i ? i + 1 : end;
+    }
+    return sql.left(orderAt);
+}
+
 } // namespace
 
 // ---- opening and fetching ------------------------------------------------------------------
@@ -53,8 +110,9 @@ bool TSWDataSet::Open() {
     int total = -1;
     bool fetchAll = FFetchAll;
     if (!fetchAll) {
-        sqlite3_stmt* count = FConnection->Prepare(
-            QStringLiteral("select count(*) from (") + FSql + QStringLiteral("\n)"), FParams);
+        sqlite3_stmt* count = FConnection->Prepare(QStringLiteral("select count(*) from (") +
+                                                       CountableSql(FSql) + QStringLiteral("\n)"),
+                                                   FParams);
         if (count && sqlite3_step(count) == SQLITE_ROW)
             total = static_cast<int>(sqlite3_column_int64(count, 0));
         sqlite3_finalize(count);

@@ -1,4 +1,5 @@
 #include "store/dshelpers.h"
+#include "store/swconnection.h"
 #include "store/swdataset.h"
 #include "storefixture.h"
 
@@ -414,6 +415,48 @@ TEST_F(DataSet, ReadsSelectsInBlocksWithTheTotalKnownAtOpen) {
     fetched.clear();
     EXPECT_EQ(BuildDS(ds.get(), TradeTemplate), 0);
     EXPECT_EQ(fetched, (std::vector<int>{0}));
+}
+
+// The total known at open is the select's row count however the select ends.
+TEST_F(DataSet, TotalAtOpenIsTheRowCountOfTheSelect) {
+    TSWConnection* conn = Db.GetConnection();
+    for (int i = 1; i <= 7; ++i)
+        ASSERT_TRUE(conn->Exec(QStringLiteral("insert into customer_trade(recordId, userId, "
+                                              "auctionTitle) values(%1, %2, 'order by x')")
+                                   .arg(i)
+                                   .arg(i % 3)));
+    const QString from = QStringLiteral("select * from customer_trade ");
+    const struct {
+        QString tail;
+        int rows;
+    } cases[] = {
+        {QStringLiteral("order by userId"), 7},
+        {QStringLiteral("where userId=1 order by userId desc, customer_trade.recordId"), 3},
+        {QStringLiteral("order by userId limit 2"), 2},
+        {QStringLiteral("ORDER\n BY userId\nLIMIT 4"), 4},
+        {QStringLiteral("order by userId limit 3 offset 5"), 2},
+        {QStringLiteral("order by 2 limit 5 offset 4"), 3},
+        {QStringLiteral("order by (userId) limit 1"), 1},
+        {QStringLiteral("order by recordId /* first */ limit 5"), 5},
+        {QStringLiteral("order by recordId -- limit 1"), 7},
+        {QStringLiteral("where auctionTitle='order by x' limit 1"), 1},
+        {QStringLiteral("where recordId in (select recordId from customer_trade order by "
+                        "recordId limit 2)"),
+         2},
+        {QStringLiteral("where userId=?1 order by recordId"), 2},
+    };
+    for (const auto& c : cases) {
+        const QString sql = from + c.tail;
+        auto ds = CreateDS(conn, true, QStringLiteral("recordId"));
+        ds->SetFetchBlock(2);
+        const QVariantList params = sql.contains(QLatin1Char('?'))
+                                        ? QVariantList{QVariant::fromValue<qlonglong>(2)}
+                                        : QVariantList{};
+        ASSERT_TRUE(ds->Open(sql, params)) << sql.toStdString();
+        EXPECT_EQ(ds->TotalCount(), c.rows) << sql.toStdString();
+        ds->FetchRemaining();
+        EXPECT_EQ(ds->FetchedCount(), c.rows) << sql.toStdString();
+    }
 }
 
 TEST_F(DataSet, CloneHelpersCopyByName) {
