@@ -80,6 +80,11 @@ def main():
            unit=lambda v: "-" if v is None else f"{v:.0f} B")
     faster("CSV export, 100,000 rows", us("BM_Export/format:1/iterations:3"),
            py.get("py_csv_export_us"), "Python csv", 3)
+    for arg, kind in ((1, "grades"), (2, "amounts"), (3, "dates"), (4, "nicknames, pinyin")):
+        slower(f"sort 100,000 rows by {kind}", us(f"BM_GridSort/{arg}"),
+               us(f"BM_StableSortBaseline/{arg}"), "std::stable_sort of the keys", 2)
+    slower("statistics of 20,000 buyers / 100,000 trades", us("BM_StatsFigures"),
+           us("BM_StatsOnePassBaseline"), "one pass over the trades", 2)
     if "py_rate_page_json_only_us" in py:
         print("rating page, Python json alone on JSON made beforehand:",
               fmt_us(py["py_rate_page_json_only_us"]))

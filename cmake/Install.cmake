@@ -6,18 +6,25 @@ set(TROVEX_APP_ID com.example.trovex)
 set(_dist ${PROJECT_SOURCE_DIR}/dist/linux)
 
 if(TROVEX_GUI AND TARGET trovex_ui)
-    # The SVG writer is needed by the icon generator at build time only.
-    find_package(Qt6 6.4 REQUIRED COMPONENTS Svg)
+    # The SVG writer (Qt Svg, build time only) is not among the packages scripts/setup
+    # installs: with it the icons gain a scalable one, without it they are the PNG sizes.
+    find_package(Qt6 6.4 QUIET COMPONENTS Svg)
     add_executable(trovex-icongen ${_dist}/icongen.cpp)
-    target_link_libraries(trovex-icongen PRIVATE trovex_options trovex_ui Qt6::Svg)
+    target_link_libraries(trovex-icongen PRIVATE trovex_options trovex_ui)
+    set(TROVEX_SCALABLE_ICON 0)
+    if(TARGET Qt6::Svg)
+        set(TROVEX_SCALABLE_ICON 1)
+        target_link_libraries(trovex-icongen PRIVATE Qt6::Svg)
+        target_compile_definitions(trovex-icongen PRIVATE TROVEX_SCALABLE_ICON)
+    endif()
     set(_icons ${PROJECT_BINARY_DIR}/icons)
-    add_custom_command(OUTPUT ${_icons}/hicolor/scalable/apps/trovex.svg
+    add_custom_command(OUTPUT ${_icons}/hicolor/256x256/apps/trovex.png
         COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
                 $<TARGET_FILE:trovex-icongen> ${_icons} trovex
         DEPENDS trovex-icongen
         COMMENT "Drawing the desktop icons into ${_icons}"
         VERBATIM)
-    add_custom_target(trovex_icons ALL DEPENDS ${_icons}/hicolor/scalable/apps/trovex.svg)
+    add_custom_target(trovex_icons ALL DEPENDS ${_icons}/hicolor/256x256/apps/trovex.png)
     install(DIRECTORY ${_icons}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
     install(FILES ${_dist}/trovex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${_dist}/${TROVEX_APP_ID}.metainfo.xml
@@ -46,7 +53,8 @@ if(TROVEX_GUI AND TARGET trovex_ui)
              COMMAND ${_dist}/check-package.sh ${PROJECT_BINARY_DIR}
                      ${PROJECT_BINARY_DIR}/package-check ${_programs})
     set_tests_properties(install_tree_is_complete debian_package_builds
-                         PROPERTIES RESOURCE_LOCK trovex_install TIMEOUT 300)
+                         PROPERTIES RESOURCE_LOCK trovex_install TIMEOUT 300
+                         ENVIRONMENT "TROVEX_SCALABLE_ICON=${TROVEX_SCALABLE_ICON}")
 endif()
 
 set(CPACK_PACKAGE_NAME trovex)

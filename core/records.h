@@ -135,6 +135,8 @@ struct TCustSearch {
     double cashFrom = 0;
     double cashEnd = 0;
     bool online = false;
+    // Saved customers only: bought from at least this many different peers (0: no bound).
+    int32_t minPeers = 0;
 };
 
 struct TClassRec {

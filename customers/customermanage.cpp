@@ -1,5 +1,6 @@
 #include "customers/customermanage.h"
 
+#include "customers/peercount.h"
 #include "store/dshelpers.h"
 #include "store/swconnection.h"
 #include "store/swstatement.h"
@@ -10,6 +11,7 @@ namespace {
 const QString CustomerTemplate = QStringLiteral("select * from customer_base where 1<0");
 const QString TradeTemplate = QStringLiteral("select * from customer_trade where 1<0");
 const QString CashFormat = QStringLiteral("0.00元");
+const QString PeerField = QStringLiteral("peerCount");
 
 const QString InsertCustomer = QStringLiteral(
     "insert or replace into customer_base(userId,taobaoID,userLink,creditGrade,creditCores,"
@@ -41,7 +43,8 @@ TCustomerManageObj::TCustomerManageObj(TSWUniDriver* AConn, TSWObject* AOwner)
     FReady = FCust && FOriginCust && FTrade && FOriginTrade &&
              ReopenEmpty(FCust.get(), CustomerTemplate) &&
              ReopenEmpty(FOriginCust.get(), CustomerTemplate) &&
-             ReopenEmpty(FTrade.get(), TradeTemplate);
+             ReopenEmpty(FTrade.get(), TradeTemplate) && AddPeerColumn(FCust.get()) &&
+             AddPeerColumn(FOriginCust.get());
     if (!FReady) {
         SetLastError(QStringLiteral("无法打开客户数据集。"));
         return;
@@ -49,6 +52,29 @@ TCustomerManageObj::TCustomerManageObj(TSWUniDriver* AConn, TSWObject* AOwner)
     FOriginTrade->SetFetchBlock(FetchBlockRows);
     FOriginTrade->SetAfterFetch([this](TSWDataSet& ds) { OnFetchRows(ds); });
     FCustCols.Resolve(*FCust);
+    FPeerCol = FCust->FieldIndex(PeerField);
+}
+
+// The customer sets carry the peer count beside the table's columns (it is not stored).
+bool TCustomerManageObj::AddPeerColumn(TSWDataSet* ds) {
+    std::vector<TSWFieldDef> fields;
+    for (int c = 0; c < ds->FieldCount(); ++c)
+        fields.push_back(ds->Field(c));
+    fields.push_back({PeerField, TSWFieldType::Integer, {}});
+    return ds->OpenFields(fields);
+}
+
+void TCustomerManageObj::ApplyPeerCounts() {
+    if (FPeerCol < 0 || FCustCols.userId < 0)
+        return;
+    for (TSWDataSet* ds : {FOriginCust.get(), FCust.get()}) {
+        ds->DisableControls();
+        const int n = ds->RecordCount();
+        for (int row = 0; row < n; ++row)
+            ds->SetValueAt(row, FPeerCol,
+                           I(FPeerCounts.value(ds->Int64At(row, FCustCols.userId), 0)));
+        ds->EnableControls();
+    }
 }
 
 TCustomerManageObj::~TCustomerManageObj() {
@@ -180,6 +206,7 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     if (FConn->BuildDS(count) == 1)
         result = static_cast<int>(FConn->GetFieldValue(QStringLiteral("nRec")).toLongLong());
     FConn->CloseDS();
+    FPeerCounts = PeerCount::Load(*FConn, classId).value_or(QHash<int64_t, int>());
 
     QString sql = QStringLiteral("select * from customer_trade");
     if (classId == ClassIds::NothingChosen)
@@ -262,6 +289,7 @@ void TCustomerManageObj::GenerateCustomerFromTrade() {
     FTrade->EnableControls();
     FCust->EnableControls();
     FCust->First();
+    ApplyPeerCounts();
 }
 
 void TCustomerManageObj::OnlineChanged(TSWDataSet& ds, int row, int col) {
@@ -313,6 +341,8 @@ bool TCustomerManageObj::TradePasses(int row, bool byKey, const TCustSearch& s) 
         if (buyer < 0 || FOriginCust->Int64At(buyer, FCustCols.online) != 1)
             return false;
     }
+    if (s.minPeers > 0 && PeerCount(t.Int64At(row, c.userId)) < s.minPeers)
+        return false;
     return true;
 }
 

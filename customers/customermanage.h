@@ -6,6 +6,7 @@
 #include "store/swdataset.h"
 #include "store/swstatement.h"
 
+#include <QHash>
 #include <QSet>
 #include <memory>
 
@@ -58,6 +59,10 @@ public:
     // Moves every customer of a class (a deleted class's customers go to 0).
     bool DoUpdateCustClass(int32_t oldClassId, int32_t newClassId);
 
+    // The number of different peer shops among a buyer's saved trades, as of the last load
+    // (0 for a buyer not loaded). The customer sets show it in the column "peerCount".
+    int PeerCount(int64_t userId) const { return FPeerCounts.value(userId, 0); }
+
     // Every customer shown, with its trades as loaded, in order.
     int ForEachCustomer(bool tickedOnly,
                         const std::function<bool(const TCustomer&, const TTradeRecordList&)>& fn);
@@ -79,6 +84,8 @@ private:
     bool ReopenEmpty(TSWDataSet* ds, const QString& sql);
     void OnlineChanged(TSWDataSet& ds, int row, int col);
     bool TradePasses(int row, bool byKey, const TCustSearch& s) const;
+    bool AddPeerColumn(TSWDataSet* ds);
+    void ApplyPeerCounts();
 
     int FRowFetched = 0;
     TSWUniDriver* FConn = nullptr;
@@ -97,6 +104,9 @@ private:
     QSet<qint64> FGone;     // buyers deleted or moved out of the loaded class
     TCustCols FCustCols;    // FCust and FOriginCust share the template
     TTradeCols FTradeCols;  // of FOriginTrade
+
+    QHash<int64_t, int> FPeerCounts; // of the loaded class, by buyer
+    int FPeerCol = -1;               // "peerCount" of FCust and FOriginCust
     bool FInBatch = false;
     // The save statements, prepared once for a batch.
     TSWStatement FSaveCustomer;

@@ -5,6 +5,7 @@
 #include "ui/imagelist.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -120,10 +121,9 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent) {
     FHeader->setSectionResizeMode(QHeaderView::Interactive);
     FHeader->setStretchLastSection(true);
     FHeader->setFixedHeight(RowHeight + 2);
-    connect(FHeader, &QHeaderView::sectionClicked, this, [this](int section) {
-        if (section >= 0 && section == TickColumn())
-            ClickTickTitle();
-    });
+    FHeader->setSortIndicatorShown(true);
+    FHeader->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(FHeader, &QHeaderView::sectionClicked, this, &TDBGridEh::TitleClicked);
     connect(FModel, &TSWDataSetModel::CurrentRowChanged, this, [this](int row) {
         if (row >= 0 && row != currentIndex().row())
             setCurrentIndex(FModel->index(row, qMax(0, currentIndex().column())));
@@ -133,7 +133,19 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent) {
         ApplyColumnWidths();
         FDetailRow = -1;
         PlaceDetail();
+        ShowSortIndicator();
     });
+    // Rows that move take their heights along: the open panel's row is closed first and
+    // opened again where the current row is afterwards.
+    connect(FModel, &QAbstractItemModel::layoutAboutToBeChanged, this, &TDBGridEh::CollapseDetail);
+    connect(FModel, &QAbstractItemModel::rowsAboutToBeInserted, this, &TDBGridEh::CollapseDetail);
+    connect(FModel, &QAbstractItemModel::rowsAboutToBeMoved, this, &TDBGridEh::CollapseDetail);
+    connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] {
+        PlaceDetail();
+        ShowSortIndicator();
+    });
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, &TDBGridEh::PlaceDetail);
+    connect(FModel, &QAbstractItemModel::rowsMoved, this, &TDBGridEh::PlaceDetail);
     connect(FModel, &QAbstractItemModel::rowsRemoved, this, [this] {
         FDetailRow = -1;
         PlaceDetail();
@@ -206,9 +218,12 @@ void TDBGridEh::SetTitleImage(int index) {
     FHeader->SetTitleImage(index);
 }
 
-void TDBGridEh::ToggleRow(int row) {
+void TDBGridEh::ToggleRow(int gridRow) {
     TSWDataSet* data = DataSet();
-    if (data == nullptr || row < 0 || row >= FModel->rowCount())
+    if (data == nullptr || gridRow < 0 || gridRow >= FModel->rowCount())
+        return;
+    const int row = FModel->DataRow(gridRow);
+    if (row < 0)
         return;
     if (FTickHandler) {
         FTickHandler(row);
@@ -256,6 +271,63 @@ void TDBGridEh::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
     if (onTick)
         ToggleRow(index.row());
+}
+
+void TDBGridEh::TitleClicked(int section) {
+    if (section < 0)
+        return;
+    if (section == TickColumn()) {
+        ShowSortIndicator(); // the tick title never sorts
+        ClickTickTitle();
+        return;
+    }
+    const Qt::SortOrder order =
+        FModel->SortColumn() == section && FModel->SortOrder() == Qt::AscendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
+    SortByColumn(section, order);
+}
+
+void TDBGridEh::SortByColumn(int column, Qt::SortOrder order) {
+    // Long lists take a moment: show it rather than look frozen.
+    const bool busy = FModel->rowCount() > 20000 && qobject_cast<QApplication*>(qApp) != nullptr;
+    if (busy)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    FModel->sort(column, order);
+    if (busy)
+        QGuiApplication::restoreOverrideCursor();
+    ShowSortIndicator();
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
+int TDBGridEh::SortColumn() const {
+    return FModel->SortColumn();
+}
+
+Qt::SortOrder TDBGridEh::SortOrder() const {
+    return FModel->SortOrder();
+}
+
+int TDBGridEh::DataRow(int gridRow) const {
+    return FModel->DataRow(gridRow);
+}
+
+int TDBGridEh::GridRow(int dataRow) const {
+    return FModel->ModelRow(dataRow);
+}
+
+void TDBGridEh::ShowSortIndicator() {
+    const int column = FModel->SortColumn();
+    if (FHeader->sortIndicatorSection() != column ||
+        FHeader->sortIndicatorOrder() != FModel->SortOrder())
+        FHeader->setSortIndicator(column, FModel->SortOrder());
+}
+
+void TDBGridEh::CollapseDetail() {
+    if (FDetailRow >= 0 && FDetailRow < FModel->rowCount())
+        setRowHeight(FDetailRow, RowHeight);
+    FDetailRow = -1;
 }
 
 TDBGridEh* TDBGridEh::DetailGrid() {

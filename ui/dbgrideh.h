@@ -45,6 +45,10 @@ private:
 // columns, a tick column toggled by a click, and an optional detail panel that shows another
 // dataset under the current row. Rows are never measured one by one, so 100,000 rows scroll
 // as smoothly as ten.
+//
+// A click on a column title sorts by it, a second one turns the order round (the tick title
+// stays the tick-all button). Sorting orders the grid's rows only: the dataset keeps its
+// order, and the row numbers the grid hands out (tick handler, TickToggled) are dataset rows.
 class TDBGridEh : public QTableView {
     Q_OBJECT
 public:
@@ -74,8 +78,16 @@ public:
     using TTitleHandler = std::function<void(bool tickAll)>;
     void SetTitleHandler(TTitleHandler handler) { FTitleHandler = std::move(handler); }
 
-    // Flips the tick of a row (what a click on the tick column does).
+    // Flips the tick of a grid row (what a click on the tick column does).
     void ToggleRow(int row);
+
+    // Sorting by a column's title (column -1: the dataset's order), as a title click does.
+    void SortByColumn(int column, Qt::SortOrder order);
+    int SortColumn() const;
+    Qt::SortOrder SortOrder() const;
+    // A grid row's dataset row and back (-1 when none); the same without a sort.
+    int DataRow(int gridRow) const;
+    int GridRow(int dataRow) const;
     // A click on the tick title: flips the title image and ticks or unticks every row.
     void ClickTickTitle();
 
@@ -101,7 +113,10 @@ protected:
 private:
     int TickColumn() const;
     void PlaceDetail();
+    void CollapseDetail();
     void ApplyColumnWidths();
+    void TitleClicked(int section);
+    void ShowSortIndicator();
 
     TSWDataSetModel* FModel = nullptr;
     TGridHeader* FHeader = nullptr;

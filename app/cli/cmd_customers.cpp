@@ -13,6 +13,7 @@
 #include "web/endpoints.h"
 
 #include <QCoreApplication>
+#include <optional>
 
 namespace {
 
@@ -30,9 +31,12 @@ std::optional<TShop> LookUp(const QString& key) {
     return finder.Shop();
 }
 
-TJsonValue CustomerWithTrades(const TCustomer& customer, const TTradeRecordList& trades) {
+TJsonValue CustomerWithTrades(const TCustomer& customer, const TTradeRecordList& trades,
+                              std::optional<int> peerCount = std::nullopt) {
     TJsonValue base = CustomerToJson(customer);
     std::vector<std::pair<QString, TJsonValue>> members = base.members();
+    if (peerCount)
+        members.emplace_back(QStringLiteral("peerCount"), TJsonValue::MakeInteger(*peerCount));
     std::vector<TJsonValue> list;
     list.reserve(static_cast<size_t>(trades.datas.size()));
     for (const TTradeRecord& t : trades.datas)
@@ -211,7 +215,7 @@ int CmdListCustomers(TCliContext& ctx, const QStringList& words) {
     store.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
         TCustomer stored = c;
         stored.classId = classOf.value(c.userId, c.classId);
-        ctx.EmitLine(CustomerWithTrades(stored, trades));
+        ctx.EmitLine(CustomerWithTrades(stored, trades, store.PeerCount(c.userId)));
         return true;
     });
     return CliExit::Ok;

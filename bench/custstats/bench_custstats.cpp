@@ -56,7 +56,8 @@ void BM_StatsFigures(benchmark::State& state) {
 }
 BENCHMARK(BM_StatsFigures)->Unit(benchmark::kMillisecond);
 
-// The baseline: one pass touching the same fields, counting grades and summing text sizes.
+// The baseline: one pass reading what the figures read (grade, VIP level, the time's first
+// seven characters, the title's first one), counting grades and summing the characters.
 void BM_StatsOnePassBaseline(benchmark::State& state) {
     const TData& d = Data();
     for (auto _ : state) {
@@ -66,8 +67,12 @@ void BM_StatsOnePassBaseline(benchmark::State& state) {
             ++grades[c.creditGrade];
             ++vips[c.vipGrade];
         }
-        for (const TTradeRecord& t : d.trades)
-            chars += t.rateTime.size() + t.auctionTitle.size();
+        for (const TTradeRecord& t : d.trades) {
+            const QChar* time = t.rateTime.constData();
+            for (int i = 0; i < 7 && i < t.rateTime.size(); ++i)
+                chars += time[i].unicode();
+            chars += t.auctionTitle.isEmpty() ? 0 : t.auctionTitle.at(0).unicode();
+        }
         benchmark::DoNotOptimize(grades);
         benchmark::DoNotOptimize(vips);
         benchmark::DoNotOptimize(chars);

@@ -15,7 +15,8 @@ for p in "$@"; do
 done
 need share/applications/trovex.desktop
 need "share/metainfo/$id.metainfo.xml"
-need share/icons/hicolor/scalable/apps/trovex.svg
+svg=share/icons/hicolor/scalable/apps/trovex.svg
+[ "${TROVEX_SCALABLE_ICON:-1}" = 1 ] && need "$svg"
 for s in 16 22 24 32 48 64 128 256; do
   png="$stage/share/icons/hicolor/${s}x${s}/apps/trovex.png"
   if [ ! -s "$png" ]; then echo "missing: ${s}px icon"; fail=1; continue; fi
@@ -23,9 +24,11 @@ for s in 16 22 24 32 48 64 128 256; do
   read -r w h < <(od -An -tu4 --endian=big -j16 -N8 "$png")
   [ "$w" = "$s" ] && [ "$h" = "$s" ] || { echo "${s}px icon is ${w}x${h}"; fail=1; }
 done
-grep -q '<svg' "$stage/share/icons/hicolor/scalable/apps/trovex.svg" || { echo "scalable icon is not SVG"; fail=1; }
-if grep -q '<image' "$stage/share/icons/hicolor/scalable/apps/trovex.svg"; then
-  echo "scalable icon holds a raster picture"; fail=1
+if [ "${TROVEX_SCALABLE_ICON:-1}" = 1 ]; then
+  grep -q '<svg' "$stage/$svg" || { echo "scalable icon is not SVG"; fail=1; }
+  if grep -q '<image' "$stage/$svg"; then
+    echo "scalable icon holds a raster picture"; fail=1
+  fi
 fi
 desktop-file-validate "$stage/share/applications/trovex.desktop" || fail=1
 appstreamcli validate --no-net --pedantic "$stage/share/metainfo/$id.metainfo.xml" || fail=1

@@ -14,8 +14,10 @@ files=$(dpkg-deb -c "$deb")
 for f in "$@"; do
   grep -q "\./usr/bin/$f\$" <<<"$files" || { echo "package lacks /usr/bin/$f"; fail=1; }
 done
-for f in usr/share/applications/trovex.desktop usr/share/icons/hicolor/scalable/apps/trovex.svg \
-         usr/share/icons/hicolor/48x48/apps/trovex.png usr/share/trovex/system.ini; do
+wanted="usr/share/applications/trovex.desktop usr/share/icons/hicolor/48x48/apps/trovex.png"
+wanted="$wanted usr/share/trovex/system.ini"
+[ "${TROVEX_SCALABLE_ICON:-1}" = 1 ] && wanted="$wanted usr/share/icons/hicolor/scalable/apps/trovex.svg"
+for f in $wanted; do
   grep -q "\./$f\$" <<<"$files" || { echo "package lacks /$f"; fail=1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)

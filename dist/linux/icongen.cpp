@@ -1,11 +1,14 @@
 // Writes the program's desktop icon into a hicolor icon tree from the same drawing as the
-// logo of the main window: PNG files of the usual sizes and an SVG for any other size.
+// logo of the main window: PNG files of the usual sizes, and an SVG for any other size when
+// the build has Qt's SVG writer.
 #include "ui/picturelib.h"
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
+#ifdef TROVEX_SCALABLE_ICON
 #include <QSvgGenerator>
+#endif
 #include <QTextStream>
 
 int main(int argc, char** argv) {
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
             image = image.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         ok = ok && image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"), "PNG");
     }
+#ifdef TROVEX_SCALABLE_ICON
     const QString svgDir = root.filePath(QStringLiteral("hicolor/scalable/apps"));
     QDir().mkpath(svgDir);
     QSvgGenerator svg;
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
     QPainter painter;
     ok = ok && painter.begin(&svg) && TPictureLibrary::Draw(TPictureLib::Frame, logo, painter);
     painter.end();
+#endif
     if (!ok) {
         err << "trovex-icongen: could not write the icons into " << root.path() << '\n';
         return 1;

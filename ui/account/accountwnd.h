@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/datasync.h"
+#include "core/swglobal.h"
 #include "ui/basewin.h"
 
 #include <QPointer>
@@ -9,8 +11,6 @@
 class QLabel;
 class QLineEdit;
 class QThread;
-class TSWGlobal;
-struct TWebSettings;
 
 // A skinned account dialog that sends one service request at a time off the UI thread. While
 // a request runs the dialog stays painted and can be dragged by its title, shows its progress
@@ -37,6 +37,28 @@ protected:
     void ShowTips(const QString& text);
     // Runs `work` on a worker thread; `done` runs on the UI thread once it has ended.
     void RunService(std::function<void()> work, std::function<void()> done);
+    // One account-service request: `request` runs on the worker with a TDataSync of the
+    // session's servlet and time-outs and fills its T; `done` gets the result, the error
+    // text and that T on the UI thread.
+    template <typename T>
+    void RunSync(std::function<bool(TDataSync&, T&)> request,
+                 std::function<void(bool ok, const QString& error, const T& out)> done) {
+        struct TAnswer {
+            bool ok = false;
+            QString error;
+            T out{};
+        };
+        auto answer = std::make_shared<TAnswer>();
+        const QString servlet = FSession.Servlet();
+        const TWebSettings web = ServiceWeb(FSession);
+        RunService(
+            [answer, servlet, web, request = std::move(request)] {
+                TDataSync sync(nullptr, servlet, web);
+                answer->ok = request(sync, answer->out);
+                answer->error = sync.GetLastError();
+            },
+            [answer, done = std::move(done)] { done(answer->ok, answer->error, answer->out); });
+    }
 
     void reject() override;
     void closeEvent(QCloseEvent* event) override;

@@ -88,22 +88,14 @@ void TFmAltPass::btnOKClick() {
         return;
     ShowTips(QStringLiteral("正在修改密码..."));
 
-    struct TAnswer {
-        bool ok = false;
-        QString error;
-        QString key;
-    };
-    auto answer = std::make_shared<TAnswer>();
-    const QString servlet = FSession.Servlet();
-    const TWebSettings web = ServiceWeb(FSession);
     const QString id = user.id, key = user.sessionKey, oldPassword = user.pass;
-    RunService(
-        [=] {
-            TDataSync sync(nullptr, servlet, web);
-            answer->ok = sync.AltPassword(id, key, oldPassword, newPassword, answer->key);
-            answer->error = sync.GetLastError();
+    RunSync<QString>(
+        [=](TDataSync& sync, QString& newKey) {
+            return sync.AltPassword(id, key, oldPassword, newPassword, newKey);
         },
-        [=, this] { Changed(answer->ok, answer->error, newPassword, answer->key); });
+        [=, this](bool ok, const QString& error, const QString& newKey) {
+            Changed(ok, error, newPassword, newKey);
+        });
 }
 
 void TFmAltPass::Changed(bool ok, const QString& error, const QString& newPassword,

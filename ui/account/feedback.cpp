@@ -65,22 +65,10 @@ void TFmFeedBack::btnOKClick() {
         return;
     const QString text = mmoTxt->toPlainText();
     ShowTips(QStringLiteral("正在提交..."));
-    struct TAnswer {
-        bool ok = false;
-        QString error;
-        QString id;
-    };
-    auto answer = std::make_shared<TAnswer>();
-    const QString servlet = FSession.Servlet();
-    const TWebSettings web = ServiceWeb(FSession);
     const QString key = FSession.LoginUser().sessionKey;
-    RunService(
-        [=] {
-            TDataSync sync(nullptr, servlet, web);
-            answer->ok = sync.FeedBack(key, text, answer->id);
-            answer->error = sync.GetLastError();
-        },
-        [=, this] { Sent(answer->ok, answer->error, text, answer->id); });
+    RunSync<QString>(
+        [=](TDataSync& sync, QString& id) { return sync.FeedBack(key, text, id); },
+        [=, this](bool ok, const QString& error, const QString& id) { Sent(ok, error, text, id); });
 }
 
 void TFmFeedBack::Sent(bool ok, const QString& error, const QString& text,

@@ -175,22 +175,12 @@ void TFmLogin::btnLoginClick() {
         return;
     ShowTips(QStringLiteral("正在登录..."));
 
-    struct TAnswer {
-        bool ok = false;
-        QString error;
-        TUser user;
-    };
-    auto answer = std::make_shared<TAnswer>();
-    const QString servlet = FSession.Servlet();
     const QString version = FSession.Version();
-    const TWebSettings web = ServiceWeb(FSession);
-    RunService(
-        [=] {
-            TDataSync sync(nullptr, servlet, web);
-            answer->ok = sync.UserLogin(account, password, answer->user, version);
-            answer->error = sync.GetLastError();
-        },
-        [=, this] { LoginAnswered(answer->ok, answer->error, answer->user, account, password); });
+    RunSync<TUser>([=](TDataSync& sync,
+                       TUser& user) { return sync.UserLogin(account, password, user, version); },
+                   [=, this](bool ok, const QString& error, const TUser& user) {
+                       LoginAnswered(ok, error, user, account, password);
+                   });
 }
 
 void TFmLogin::LoginAnswered(bool ok, const QString& error, TUser user, const QString& account,
@@ -249,28 +239,17 @@ void TFmLogin::lblFindPassClick() {
                               TSWSystem::MB_YESNO | TSWSystem::MB_ICONQUESTION) != TSWSystem::IDYES)
         return;
     ShowTips(QStringLiteral("正在请求发送邮件..."));
-    struct TAnswer {
-        bool ok = false;
-        QString error;
-    };
-    auto answer = std::make_shared<TAnswer>();
-    const QString servlet = FSession.Servlet();
-    const TWebSettings web = ServiceWeb(FSession);
-    RunService(
-        [=] {
-            TDataSync sync(nullptr, servlet, web);
-            answer->ok = sync.FindPassword(account);
-            answer->error = sync.GetLastError();
-        },
-        [=, this] {
-            if (answer->ok) {
+    RunSync<int>(
+        [=](TDataSync& sync, int&) { return sync.FindPassword(account); },
+        [=, this](bool ok, const QString& error, const int&) {
+            if (ok) {
                 ShowTips(QStringLiteral("密码找回请求已发送"));
                 TSWSystem::MessageBox(
                     QStringLiteral("密码重置链接地址已发送您的邮箱%1，请查收！").arg(account),
                     TSWSystem::MB_ICONINFORMATION);
             } else {
                 ShowTips(QStringLiteral("密码找回请求失败"));
-                TSWSystem::MessageBox(answer->error, TSWSystem::MB_ICONSTOP);
+                TSWSystem::MessageBox(error, TSWSystem::MB_ICONSTOP);
             }
         });
 }

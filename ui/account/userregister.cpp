@@ -90,22 +90,12 @@ void TFmUserRegister::btnRegisterClick() {
         return;
     ShowTips(QStringLiteral("正在注册..."));
 
-    struct TAnswer {
-        bool ok = false;
-        QString error;
-        TUser user;
-    };
-    auto answer = std::make_shared<TAnswer>();
-    const QString servlet = FSession.Servlet();
     const QString version = FSession.Version();
-    const TWebSettings web = ServiceWeb(FSession);
-    RunService(
-        [=] {
-            TDataSync sync(nullptr, servlet, web);
-            answer->ok = sync.UserRegister(account, password, answer->user, version);
-            answer->error = sync.GetLastError();
-        },
-        [=, this] { Registered(answer->ok, answer->error, answer->user, account); });
+    RunSync<TUser>([=](TDataSync& sync,
+                       TUser& user) { return sync.UserRegister(account, password, user, version); },
+                   [=, this](bool ok, const QString& error, const TUser& user) {
+                       Registered(ok, error, user, account);
+                   });
 }
 
 void TFmUserRegister::Registered(bool ok, const QString& error, const TUser& user,

@@ -113,6 +113,11 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     CustScreen::SetupCustomerGrid(DBGridCust,
                                   {QStringLiteral("auctionTitle"), QStringLiteral("rateCash"),
                                    QStringLiteral("rateTime"), QStringLiteral("shopTaobaoID")});
+    // Saved buyers also show how many different peers they bought from.
+    QList<TGridColumn> columns = DBGridCust->Columns();
+    columns.append({QStringLiteral("peerCount"), QStringLiteral("同行数"), 60, nullptr,
+                    Qt::AlignRight | Qt::AlignVCenter});
+    DBGridCust->SetColumns(columns);
     FCustManageObj->SetMasterSrc(FCustManageObj->Customers());
 
     auto* pnl1 = new QFrame(this);
@@ -529,6 +534,7 @@ void TFamCustomerManage::SuperFilter() {
     setFocus(Qt::OtherFocusReason);
     TFmCustSuperSearch dialog;
     dialog.setEnableShop(true);
+    dialog.setShowPeers(true);
     dialog.setCustSearch(FCustFilter);
     if (!dialog.ShowModal())
         return;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -150,6 +151,20 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
     chkOnline->setGeometry(110, y, 60, 22);
     note(QStringLiteral("(不勾选表示包含在线和不在线)"), 180, y);
 
+    // "至少从%d个同行购买" with the number as a spin box in place of %d.
+    y += 30;
+    const QString peers = QStringLiteral("至少从%d个同行购买");
+    const qsizetype at = peers.indexOf(QStringLiteral("%d"));
+    QLabel* before = label(peers.left(at), 16, y, 50);
+    spnPeers = new QSpinBox(this);
+    spnPeers->setObjectName(QStringLiteral("spnPeers"));
+    spnPeers->setRange(0, 999);
+    spnPeers->setGeometry(66, y, 56, 22);
+    QLabel* after = label(peers.mid(at + 2), 128, y, 90);
+    QLabel* hint = note(QStringLiteral("(0表示不限同行数)"), 222, y);
+    FPeerRow = {before, spnPeers, after, hint};
+    resize(width(), height() + 30);
+
     btnOK = new QPushButton(QStringLiteral("确定查找"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
@@ -160,6 +175,7 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
     connect(btnOK, &QPushButton::clicked, this, &TFmCustSuperSearch::Confirm);
     connect(btnCancel, &QPushButton::clicked, this, [this] { CloseWithResult(false); });
 
+    setShowPeers(false);
     setCustSearch(TCustSearch());
 }
 
@@ -174,6 +190,16 @@ void TFmCustSuperSearch::setEnableShop(bool enable) {
     edtKey->setEnabled(enable);
 }
 
+void TFmCustSuperSearch::setShowPeers(bool show) {
+    if (show == spnPeers->isVisibleTo(this))
+        return;
+    for (QWidget* w : FPeerRow)
+        w->setVisible(show);
+    resize(width(), height() + (show ? 30 : -30));
+    btnOK->move(btnOK->x(), height() - BottomHeight + 5);
+    btnCancel->move(btnCancel->x(), height() - BottomHeight + 5);
+}
+
 void TFmCustSuperSearch::setCustSearch(const TCustSearch& s) {
     FCustSearch = s;
     edtKey->setText(s.shopKey);
@@ -186,6 +212,7 @@ void TFmCustSuperSearch::setCustSearch(const TCustSearch& s) {
     edtCashFrom->setText(QString::number(s.cashFrom));
     edtCashEnd->setText(QString::number(s.cashEnd));
     chkOnline->setChecked(s.online);
+    spnPeers->setValue(s.minPeers);
     for (int k = 0; k < TRank::Count; ++k)
         chkGrade[k]->setChecked(s.rank.flag(k));
     for (int i = 0; i < TVipGrade::Count; ++i)
@@ -201,6 +228,8 @@ void TFmCustSuperSearch::Confirm() {
     s.endTime = ReadDate(dtpEndDate, s.endTime);
     s.cashFrom = ReadAmount(edtCashFrom);
     s.cashEnd = ReadAmount(edtCashEnd);
+    if (spnPeers->isVisibleTo(this))
+        s.minPeers = spnPeers->value();
     for (int k = 0; k < TRank::Count; ++k)
         s.rank.flag(k) = chkGrade[k]->isChecked();
     for (int i = 0; i < TVipGrade::Count; ++i)

@@ -10,6 +10,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 // The advanced customer filter: edits a TCustSearch (seller, credit grades, VIP levels, item
 // word, purchase dates, amount range, online). userId and shopId pass through unchanged.
@@ -24,6 +25,9 @@ public:
     // Whether the seller entry can be edited (not in the results screen: the seller is the
     // crawled peer).
     void setEnableShop(bool enable);
+    // Whether the lower bound on the number of peers is offered (saved customers only: the
+    // collected ones all come from the one crawled peer). Hidden, it passes through.
+    void setShowPeers(bool show);
 
     QLineEdit* edtKey = nullptr;
     QCheckBox* chkAll = nullptr;
@@ -39,6 +43,7 @@ public:
     QLineEdit* edtCashFrom = nullptr;
     QLineEdit* edtCashEnd = nullptr;
     QCheckBox* chkOnline = nullptr;
+    QSpinBox* spnPeers = nullptr; // "至少从%d个同行购买", 0: no bound
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 
@@ -46,5 +51,6 @@ private:
     void Confirm();
     void SetRow(int row, bool on);
 
+    QList<QWidget*> FPeerRow;
     TCustSearch FCustSearch;
 };

@@ -202,7 +202,7 @@ bool TFamShopManage::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (watched == DBGridEh && key == Qt::Key_Space) {
-            TickRow(DBGridEh->currentIndex().row());
+            TickRow(DBGridEh->DataRow(DBGridEh->currentIndex().row()));
             return true;
         }
         if (watched == DBGridEh && key == Qt::Key_Delete) {

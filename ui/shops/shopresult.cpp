@@ -138,7 +138,7 @@ TFamShop::~TFamShop() {
 bool TFamShop::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DBGridEh && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-        TickRow(DBGridEh->currentIndex().row());
+        TickRow(DBGridEh->DataRow(DBGridEh->currentIndex().row()));
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -205,8 +205,27 @@ TEST_F(CliTest, FindsCustomersFromACleanFolderAndSavesThemIntoAClass) {
         {QStringLiteral("list-customers"), QStringLiteral("--class"), QStringLiteral("回头客")});
     ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
     EXPECT_EQ(listed.lines.size(), run.lines.size());
-    for (const TJsonValue& c : listed.lines)
+    for (const TJsonValue& c : listed.lines) {
         EXPECT_EQ(GetJsonInt(c, u"classId"), classId); // the stored class, not 0
+        EXPECT_EQ(GetJsonInt(c, u"peerCount"), 1);     // all bought from the one peer
+    }
+    // A buyer who also bought from another peer counts two.
+    const int64_t twice = GetJsonInt(listed.lines[0], u"userId");
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
+        const QByteArray sql = QStringLiteral("insert into customer_trade(recordId,userId,shopId) "
+                                              "values(987654321,%1,%2)")
+                                   .arg(twice)
+                                   .arg(AShop().shopId + 1)
+                                   .toUtf8();
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const TRun again = Run({QStringLiteral("list-customers")});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    for (const TJsonValue& c : again.lines)
+        EXPECT_EQ(GetJsonInt(c, u"peerCount"), GetJsonInt(c, u"userId") == twice ? 2 : 1);
 
     const TRun classes = Run({QStringLiteral("classes"), QStringLiteral("customers")});
     ASSERT_EQ(classes.exitCode, 0);

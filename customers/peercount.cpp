@@ -1,0 +1,37 @@
+#include "customers/peercount.h"
+
+#include "core/records.h"
+#include "store/swunidriver.h"
+
+namespace PeerCount {
+
+QString Sql(int32_t classId) {
+    // A peer shop is its shop id; trades saved without one (0 or NULL) name no peer.
+    QString sql = QStringLiteral("select userId, count(distinct case when shopId>0 then shopId end)"
+                                 " as peerCount from customer_trade");
+    if (classId == ClassIds::NothingChosen)
+        sql += QStringLiteral(" where 1<0");
+    else if (classId != ClassIds::All)
+        sql += QStringLiteral(" where userId in (select userId from customer_base where classId=") +
+               QString::number(classId) + QStringLiteral(")");
+    return sql + QStringLiteral(" group by userId");
+}
+
+std::optional<QHash<int64_t, int>> Load(TSWUniDriver& db, int32_t classId) {
+    const int rows = db.BuildDS(Sql(classId));
+    if (rows < 0) {
+        db.CloseDS();
+        return std::nullopt;
+    }
+    QHash<int64_t, int> counts;
+    counts.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+        counts.insert(db.GetFieldValue(QStringLiteral("userId")).toLongLong(),
+                      db.GetFieldValue(QStringLiteral("peerCount")).toInt());
+        db.MoveNext();
+    }
+    db.CloseDS();
+    return counts;
+}
+
+} // namespace PeerCount
