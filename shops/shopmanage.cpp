@@ -61,10 +61,7 @@ int TShopManageObj::DoQueryShop(int classId) {
         if (FFetchRecordSet)
             FFetchRecordSet(FOriginData.get());
         FData->DisableControls();
-        const std::vector<int> map = FData->ColumnMapFrom(*FOriginData);
-        const int rows = FOriginData->RecordCount();
-        for (int row = 0; row < rows; ++row)
-            FData->AppendCopyOf(*FOriginData, row, map);
+        FData->AppendRowsOf(*FOriginData);
         FData->First();
         if (FAfterBuffered)
             FAfterBuffered(FOriginData.get());

@@ -1,4 +1,5 @@
 #include "store/dshelpers.h"
+#include "store/swconnection.h"
 #include "store/swdataset.h"
 #include "storefixture.h"
 
@@ -58,6 +59,32 @@ TEST_F(DataSet, TemplateGivesTypedColumnsMatchedWithoutCase) {
     EXPECT_EQ(BuildDS(Trades.get(), QStringLiteral("select * from nope")), -1);
     EXPECT_FALSE(Trades->Active());
     EXPECT_FALSE(Trades->LastError().isEmpty());
+}
+
+// Narrow and wide sets find fields alike: the first exact name, else the first without case.
+TEST(DataSetFields, NamesResolveAlikeInNarrowAndWideSets) {
+    for (const int width : {3, 40}) {
+        SCOPED_TRACE(width);
+        std::vector<TSWFieldDef> fields;
+        for (int i = 0; i < width; ++i)
+            fields.push_back({QStringLiteral("f%1").arg(i), TSWFieldType::Integer, {}});
+        fields.push_back({QStringLiteral("Name"), TSWFieldType::Text, {}});
+        fields.push_back({QStringLiteral("name"), TSWFieldType::Text, {}});
+        fields.push_back({QStringLiteral("name"), TSWFieldType::Text, {}});
+        TSWDataSet ds;
+        ASSERT_TRUE(ds.OpenFields(fields));
+        const struct {
+            QString name;
+            int col;
+        } cases[] = {
+            {QStringLiteral("f0"), 0},       {QStringLiteral("F2"), 2},
+            {QStringLiteral("Name"), width}, {QStringLiteral("name"), width + 1},
+            {QStringLiteral("NAME"), width}, {QStringLiteral("f"), -1},
+            {QStringLiteral("f02"), -1},     {QString(), -1},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(ds.FieldIndex(c.name), c.col) << c.name.toStdString();
+    }
 }
 
 TEST_F(DataSet, EditingStatesAndCancel) {
@@ -390,6 +417,48 @@ TEST_F(DataSet, ReadsSelectsInBlocksWithTheTotalKnownAtOpen) {
     EXPECT_EQ(fetched, (std::vector<int>{0}));
 }
 
+// The total known at open is the select's row count however the select ends.
+TEST_F(DataSet, TotalAtOpenIsTheRowCountOfTheSelect) {
+    TSWConnection* conn = Db.GetConnection();
+    for (int i = 1; i <= 7; ++i)
+        ASSERT_TRUE(conn->Exec(QStringLiteral("insert into customer_trade(recordId, userId, "
+                                              "auctionTitle) values(%1, %2, 'order by x')")
+                                   .arg(i)
+                                   .arg(i % 3)));
+    const QString from = QStringLiteral("select * from customer_trade ");
+    const struct {
+        QString tail;
+        int rows;
+    } cases[] = {
+        {QStringLiteral("order by userId"), 7},
+        {QStringLiteral("where userId=1 order by userId desc, customer_trade.recordId"), 3},
+        {QStringLiteral("order by userId limit 2"), 2},
+        {QStringLiteral("ORDER\n BY userId\nLIMIT 4"), 4},
+        {QStringLiteral("order by userId limit 3 offset 5"), 2},
+        {QStringLiteral("order by 2 limit 5 offset 4"), 3},
+        {QStringLiteral("order by (userId) limit 1"), 1},
+        {QStringLiteral("order by recordId /* first */ limit 5"), 5},
+        {QStringLiteral("order by recordId -- limit 1"), 7},
+        {QStringLiteral("where auctionTitle='order by x' limit 1"), 1},
+        {QStringLiteral("where recordId in (select recordId from customer_trade order by "
+                        "recordId limit 2)"),
+         2},
+        {QStringLiteral("where userId=?1 order by recordId"), 2},
+    };
+    for (const auto& c : cases) {
+        const QString sql = from + c.tail;
+        auto ds = CreateDS(conn, true, QStringLiteral("recordId"));
+        ds->SetFetchBlock(2);
+        const QVariantList params = sql.contains(QLatin1Char('?'))
+                                        ? QVariantList{QVariant::fromValue<qlonglong>(2)}
+                                        : QVariantList{};
+        ASSERT_TRUE(ds->Open(sql, params)) << sql.toStdString();
+        EXPECT_EQ(ds->TotalCount(), c.rows) << sql.toStdString();
+        ds->FetchRemaining();
+        EXPECT_EQ(ds->FetchedCount(), c.rows) << sql.toStdString();
+    }
+}
+
 TEST_F(DataSet, CloneHelpersCopyByName) {
     AddTrade(1, 10, QStringLiteral("2012.01.01"), 5, QStringLiteral("it's"));
     AddTrade(2, 20, QStringLiteral("2012.01.02"), 6);
@@ -414,6 +483,38 @@ TEST_F(DataSet, CloneHelpersCopyByName) {
     TSWDataSet closed;
     EXPECT_EQ(CloneRecordSet(&closed, copy.get()), 0);
     EXPECT_FALSE(CloneRecord(&closed, copy.get()));
+}
+
+// Copied rows go through the target's indexes, handlers and filter like rows set by hand.
+TEST_F(DataSet, RowCopiesKeepIndexesHandlersAndFilterInStep) {
+    AddTrade(1, 10, QString(), 1, QStringLiteral("x"), 1);
+    AddTrade(2, 20, QString(), 2, QStringLiteral("y"), 2);
+    AddTrade(3, 10, QString(), 3, QStringLiteral("x"), 1);
+    auto copy = CreateDS(Db.GetConnection(), true, QStringLiteral("recordId"));
+    BuildDS(copy.get(), TradeTemplate);
+    EXPECT_EQ(copy->Find(QStringLiteral("userId"), 10), -1); // builds the index while empty
+    EXPECT_EQ(copy->Find(QStringLiteral("auctionTitle"), QStringLiteral("x")), -1);
+    std::vector<int> seen;
+    copy->SetOnFieldChange(QStringLiteral("shopId"),
+                           [&](TSWDataSet&, int row, int) { seen.push_back(row); });
+    ASSERT_TRUE(copy->SetFilter(QStringLiteral("shopId=1")));
+    ASSERT_TRUE(copy->SetFiltered(true));
+    const std::vector<int> map = copy->ColumnMapFrom(*Trades);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(copy->AppendCopyOf(*Trades, row, map));
+    EXPECT_EQ(Ids(copy.get()), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 1})); // trade 2 left the view at its post
+    EXPECT_EQ(copy->Find(QStringLiteral("userId"), 10), 0);
+    EXPECT_EQ(copy->Find(QStringLiteral("userId"), 20), -1); // held, but filtered out
+    ASSERT_TRUE(copy->SetFiltered(false));
+    EXPECT_EQ(copy->Find(QStringLiteral("userId"), 20), 1);
+    EXPECT_EQ(copy->Find(QStringLiteral("auctionTitle"), QStringLiteral("x")), 0);
+    EXPECT_EQ(copy->Find(QStringLiteral("auctionTitle"), QStringLiteral("y")), 1);
+    // A deleted copy leaves no trace in the indexes.
+    ASSERT_TRUE(copy->Locate(QStringLiteral("recordId"), 2));
+    ASSERT_TRUE(copy->Delete());
+    EXPECT_EQ(copy->Find(QStringLiteral("userId"), 20), -1);
+    EXPECT_EQ(copy->Find(QStringLiteral("auctionTitle"), QStringLiteral("y")), -1);
 }
 
 TEST(DsHelpers, FormatSqlDateTime) {
