@@ -207,15 +207,6 @@ private:
                 FInbox.clear();
             }
             FJobsReady.notify_all();
-            // At the cap the connection nearest its deadline goes first: the one that has
-            // waited longest, rather than the newcomer.
-            while (waiting.size() > FLimits.maxWaiting) {
-                auto first = std::min_element(
-                    waiting.begin(), waiting.end(),
-                    [](const auto& a, const auto& b) { return a->deadline < b->deadline; });
-                waiting.erase(first);
-            }
-
             Clock::time_point next = Clock::now() + std::chrono::seconds(1);
             fds.assign(1, pollfd{FWakeRead, POLLIN, 0});
             for (const auto& c : waiting) {
@@ -253,6 +244,14 @@ private:
                     c.reset();
             }
             std::erase_if(waiting, [](const auto& c) { return !c; });
+            // Over the cap, once what has fully arrived went on: the connection nearest its
+            // deadline goes first, the one that has waited longest, rather than a newcomer.
+            while (waiting.size() > FLimits.maxWaiting) {
+                auto first = std::min_element(
+                    waiting.begin(), waiting.end(),
+                    [](const auto& a, const auto& b) { return a->deadline < b->deadline; });
+                waiting.erase(first);
+            }
         }
         waiting.clear();
         std::lock_guard<std::mutex> g(FLock);

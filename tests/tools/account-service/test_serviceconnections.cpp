@@ -167,6 +167,16 @@ TEST(ServiceConnections, SlowClientsDoNotHoldUpALogin) {
             slow.push_back(std::make_unique<TRawClient>(svc.Port()));
             slow.back()->Send("GET /client.do?act=login&p=%7B");
         }
+        // Over the cap the service closes the longest waiting; once it has closed all
+        // but the cap's worth, every slow client is in and the login comes last.
+        for (int tries = 0; tries < 500; ++tries) {
+            size_t closed = 0;
+            for (auto& c : slow)
+                closed += c->ClosedByPeer() ? 1 : 0;
+            if (closed >= slow.size() - std::min(waiting, slow.size()))
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
         std::atomic<bool> stop{false};
         std::thread drip([&] {
             while (!stop) {
