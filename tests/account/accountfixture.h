@@ -30,6 +30,11 @@ public:
         FService = std::make_unique<TAccountService>(opt);
         FStarted = FService->Start();
     }
+    // The service goes first: it may still log while it stops.
+    ~TServiceRunner() { FService.reset(); }
+    TServiceRunner(const TServiceRunner&) = delete;
+    TServiceRunner& operator=(const TServiceRunner&) = delete;
+
     bool Started() const { return FStarted; }
     TAccountService& Service() { return *FService; }
     QString Url() const { return FService->BaseUrl(); }
