@@ -19,6 +19,14 @@ dbus-run-session -- sh -c '
   mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
   : > "$T/bus-started"
   eval "$(printf "trovex-test" | gnome-keyring-daemon --unlock --components=secrets)"
+  # Under load the daemon may still be writing its new login keyring; a request before it is
+  # in place asks for a collection through a prompter that has no display.
+  i=0
+  while [ $i -lt 100 ] && { [ ! -s "$XDG_DATA_HOME/keyrings/login.keyring" ] ||
+      ls "$XDG_DATA_HOME/keyrings"/.#lk* >/dev/null 2>&1; }; do
+    sleep 0.1
+    i=$((i + 1))
+  done
   "$@"
   rc=$?
   [ -n "${GNOME_KEYRING_PID:-}" ] && kill "$GNOME_KEYRING_PID" 2>/dev/null
