@@ -145,30 +145,7 @@ void TWnd::resizeEvent(QResizeEvent* event) {
 }
 
 bool TWnd::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != lblTitle && watched != imgTitleBanner)
-        return QDialog::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (mouse->button() != Qt::LeftButton)
-            break;
-        // Let the window manager move it; drag by hand where it cannot.
-        if (windowHandle() != nullptr && windowHandle()->startSystemMove())
-            return true;
-        FDragging = true;
-        FDragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+    if ((watched == lblTitle || watched == imgTitleBanner) && FTitleDrag.Handle(this, event))
         return true;
-    case QEvent::MouseMove:
-        if (FDragging) {
-            move(mouse->globalPosition().toPoint() - FDragOffset);
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        FDragging = false;
-        break;
-    default:
-        break;
-    }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/titledrag.h"
+
 #include <QDialog>
 #include <QPoint>
 
@@ -57,6 +59,5 @@ private:
     void FormCreate();
     void LayoutChrome();
 
-    bool FDragging = false;
-    QPoint FDragOffset;
+    TTitleDrag FTitleDrag;
 };

@@ -325,36 +325,14 @@ bool TFmMain::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched != imgCaption)
         return QWidget::eventFilter(watched, event);
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
-    case QEvent::MouseButtonDblClick:
-        if (mouse->button() == Qt::LeftButton) {
-            FDragging = false;
-            ToggleMaximise();
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonPress:
-        if (mouse->button() != Qt::LeftButton)
-            break;
-        // The window manager moves it (X11 and Wayland); by hand where it cannot.
-        if (windowHandle() != nullptr && windowHandle()->startSystemMove())
-            return true;
-        FDragging = true;
-        FDragOffset = mouse->globalPosition().toPoint() - frameGeometry().topLeft();
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        FTitleDrag.Cancel();
+        ToggleMaximise();
         return true;
-    case QEvent::MouseMove:
-        if (FDragging) {
-            move(mouse->globalPosition().toPoint() - FDragOffset);
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        FDragging = false;
-        break;
-    default:
-        break;
     }
+    if (FTitleDrag.Handle(this, event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "account/keepalive.h"
 #include "core/records.h"
+#include "ui/titledrag.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -170,8 +171,7 @@ private:
     bool FConnected = false;
     bool FCentred = false;
     bool FEnded = false;
-    bool FDragging = false;
-    QPoint FDragOffset;
+    TTitleDrag FTitleDrag;
     struct TAreaSlot {
         TMainArea area;
         bool shown = false; // the frame's tag
