@@ -424,6 +424,16 @@ void TFamShopManage::DeleteCurrent() {
         MessageBox(QStringLiteral("系统异常，删除失败！"), MB_ICONSTOP);
 }
 
+bool TFamShopManage::ChooseMoveTarget(TClassRec& chosen) {
+    if (!ChooseClass(chosen))
+        return false;
+    if (chosen.classId == FListed.classId) {
+        MessageBox(QStringLiteral("目标类别无变化！"), MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
 void TFamShopManage::MoveTicked() {
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("没有同行记录可移动！"), MB_ICONINFORMATION);
@@ -434,12 +444,8 @@ void TFamShopManage::MoveTicked() {
         return;
     }
     TClassRec chosen;
-    if (!ChooseClass(chosen))
+    if (!ChooseMoveTarget(chosen))
         return;
-    if (chosen.classId == FListed.classId) {
-        MessageBox(QStringLiteral("目标类别无变化！"), MB_ICONINFORMATION);
-        return;
-    }
     SetUIState(Moving);
     const int n = FShopManageObj->DoUpdateShopClass(chosen.classId);
     MessageBox(QStringLiteral("%1个同行已被移动到新分类！").arg(n), MB_ICONINFORMATION);
@@ -453,12 +459,8 @@ void TFamShopManage::MoveCurrent() {
         return;
     }
     TClassRec chosen;
-    if (!ChooseClass(chosen))
+    if (!ChooseMoveTarget(chosen))
         return;
-    if (chosen.classId == FListed.classId) {
-        MessageBox(QStringLiteral("目标类别无变化！"), MB_ICONINFORMATION);
-        return;
-    }
     if (!FShopManageObj->DoModCurShopClass(chosen.classId))
         MessageBox(QStringLiteral("类别移动失败！"), MB_ICONSTOP);
 }

@@ -106,6 +106,8 @@ private:
     void TickRow(int row);
     void TickAll(bool tickAll);
     bool ChooseClass(TClassRec& chosen);
+    // The class to move to, asked in the chooser; false when cancelled or unchanged.
+    bool ChooseMoveTarget(TClassRec& chosen);
     int ViewRows() const;
     // The ticked peers' seller ids, else every listed one's.
     QVector<int64_t> HarvestPeers() const;
