@@ -2,7 +2,7 @@
 
 #include "core/records.h"
 #include "core/swglobal.h"
-#include "ui/customers/custscreen.h"
+#include "ui/listscreen.h"
 #include "web/endpoints.h"
 
 #include <QFrame>
@@ -17,6 +17,7 @@ class QScrollArea;
 class QVBoxLayout;
 class TCustomerManageObj;
 class TDBGridEh;
+class TLinkLabel;
 class TSMImgBtn;
 class TSWUniDriver;
 class TWWOnlineThread;
@@ -28,14 +29,7 @@ struct TCollectTally;
 class TFamCustomerManage : public QFrame {
     Q_OBJECT
 public:
-    enum TUIState {
-        Idle = 0,
-        Querying = 2,
-        Filtering = 3,
-        TickingAll = 4,
-        Moving = 6,
-        Exporting = 7
-    };
+    using enum ListScreen::TBusy;
     static inline const QString Hint = QStringLiteral("请输入同行店铺掌柜名");
 
     explicit TFamCustomerManage(QWidget* parent = nullptr, TSWUniDriver* db = nullptr,
@@ -61,7 +55,7 @@ public:
     QPushButton* btnStats = nullptr; // "统计": the statistics of the customers shown
     QLineEdit* edtKey = nullptr;
     TSMImgBtn* imgFilter = nullptr;
-    QLabel* lblSuper = nullptr;
+    TLinkLabel* lblSuper = nullptr;
     QLabel* lblOperate = nullptr;
     QMenu* pmClass = nullptr;
     QAction* nModClass = nullptr;
@@ -103,7 +97,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetUIState(int state);
+    void SetUIState(ListScreen::TBusy state);
     TSMImgBtn* AddClassButton(const TClassRec& cls, bool userClass, int at = -1);
     void PlaceClassButtons();
     void ShowClassMenu(const QPoint& pos);
@@ -120,8 +114,8 @@ private:
     QWidget* FClassBox = nullptr;
     QList<TSMImgBtn*> FButtons;
     TSMImgBtn* FMenuButton = nullptr;
-    int FState = Idle;
+    ListScreen::TBusy FState = Idle;
     bool FBuffed = false;
     bool FBatchOpen = false;
-    CustScreen::THandlerGuard FGuard;
+    ListScreen::THandlerGuard FGuard;
 };

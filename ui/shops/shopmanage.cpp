@@ -1,11 +1,13 @@
 #include "ui/shops/shopmanage.h"
 
+#include "shops/shopcolumns.h"
 #include "shops/shopmanage.h"
 #include "store/swdataset.h"
 #include "ui/dbgrideh.h"
 #include "ui/exportgrid.h"
+#include "ui/linklabel.h"
+#include "ui/listscreen.h"
 #include "ui/placeholder.h"
-#include "ui/shops/linklabel.h"
 #include "ui/shops/shopclass.h"
 #include "ui/shops/shopharvest.h"
 #include "ui/shops/shopscreens.h"
@@ -27,8 +29,8 @@
 #include <QVBoxLayout>
 
 using namespace TSWSystem;
-using ShopScreens::ShowOperate;
-using ShopScreens::ShowProgress;
+using ListScreen::ShowOperate;
+using ListScreen::ShowProgress;
 
 namespace {
 constexpr int kButtonHeight = 30;
@@ -78,7 +80,7 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
     client->addWidget(pnlTop);
 
     DBGridEh = new TDBGridEh(pnlClient);
-    ShopScreens::SetupShopGrid(DBGridEh);
+    ListScreen::SetupGrid(DBGridEh, ShopColumns::Shops());
     client->addWidget(DBGridEh, 1);
 
     auto* pnlClientBottom = new QWidget(pnlClient);
@@ -188,7 +190,7 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
 TFamShopManage::~TFamShopManage() {
     FWWStateThread->Terminate();
     while (!FWWStateThread->wait(5))
-        ShopScreens::LetEventsRun();
+        ListScreen::LetEventsRun();
     delete FWWStateThread;
     FWWStateThread = nullptr;
     DBGridEh->SetDataSet(nullptr);
@@ -219,7 +221,7 @@ int TFamShopManage::ViewRows() const {
     return data != nullptr && data->Active() ? data->RecordCount() : 0;
 }
 
-void TFamShopManage::SetUIState(int state) {
+void TFamShopManage::SetUIState(ListScreen::TBusy state) {
     FState = state;
     const bool idle = state == Idle;
     imgFilter->setEnabled(idle);
@@ -475,8 +477,8 @@ void TFamShopManage::ExportTicked() {
         return;
     }
     SetUIState(Exporting);
-    const int n = ExportGridData(DBGridEh, QStringLiteral("导出同行信息"),
-                                 QStringLiteral("check=1"), QStringLiteral("同行资料"));
+    const int n =
+        ExportTickedRows(DBGridEh, QStringLiteral("导出同行信息"), QStringLiteral("同行资料"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行").arg(n));
     SetUIState(Idle);

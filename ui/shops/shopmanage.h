@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records.h"
+#include "ui/listscreen.h"
 
 #include <QList>
 #include <QWidget>
@@ -26,15 +27,7 @@ class TWWOnlineThread;
 class TFamShopManage : public QWidget {
     Q_OBJECT
 public:
-    enum TState {
-        Idle = 0,
-        Listing = 2,
-        Filtering = 3,
-        TickingAll = 4,
-        Moving = 6,
-        Exporting = 7,
-        Harvesting = 8
-    };
+    using enum ListScreen::TBusy;
 
     TFamShopManage(TSWUniDriver* db, QWidget* parent = nullptr);
     // Ends the refresher and waits for it before the model it watches goes.
@@ -101,7 +94,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetUIState(int state);
+    void SetUIState(ListScreen::TBusy state);
     TSMImgBtn* AddClassButton(const TClassRec& rec, bool rightSelect);
     void TickRow(int row);
     void TickAll(bool tickAll);
@@ -119,6 +112,6 @@ private:
     TWWOnlineThread* FWWStateThread = nullptr; // owned; ended and freed before the model
     QWidget* FClassHost = nullptr;
     QList<TSMImgBtn*> FButtons;
-    int FState = Idle;
+    ListScreen::TBusy FState = Idle;
     bool FRefresherWasRunning = false;
 };

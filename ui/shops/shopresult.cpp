@@ -1,11 +1,13 @@
 #include "ui/shops/shopresult.h"
 
+#include "shops/shopcolumns.h"
 #include "shops/shopdataproxy.h"
 #include "shops/shopnetproxy.h"
 #include "store/swdataset.h"
 #include "ui/dbgrideh.h"
 #include "ui/exportgrid.h"
-#include "ui/shops/linklabel.h"
+#include "ui/linklabel.h"
+#include "ui/listscreen.h"
 #include "ui/shops/shopclass.h"
 #include "ui/shops/shopscreens.h"
 #include "ui/shops/shopsupersearch.h"
@@ -24,7 +26,8 @@
 #include <QVBoxLayout>
 
 using namespace TSWSystem;
-using ShopScreens::ShowOperate;
+using ListScreen::ShowOperate;
+using enum ListScreen::TBusy; // Crawling is also a member: that one is spelt in full
 
 TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     : QWidget(parent), FDb(db), FShopData(std::make_unique<TShopDataProxyObj>(db)) {
@@ -56,7 +59,7 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     layout->addWidget(pnlTop);
 
     DBGridEh = new TDBGridEh(this);
-    ShopScreens::SetupShopGrid(DBGridEh);
+    ListScreen::SetupGrid(DBGridEh, ShopColumns::Shops());
     DBGridEh->SetDataSet(FShopData->Shops());
     layout->addWidget(DBGridEh, 1);
 
@@ -92,7 +95,7 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     nCollect = pmSys->addAction(QStringLiteral("收藏同行"), this, &TFamShop::CollectCurrent);
     DBGridEh->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (FState == Idle || FState == Paused)
+        if (ListScreen::ActionsAllowed(FState))
             pmSys->popup(DBGridEh->viewport()->mapToGlobal(pos));
     });
 
@@ -112,7 +115,7 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     connect(btnCustomer, &QPushButton::clicked, this, &TFamShop::FindCustomersClicked);
 
     FShopData->SetOnFiltering([this](TSWDataSet* ds) {
-        ShopScreens::ShowProgress(
+        ListScreen::ShowProgress(
             lblOperate, QStringLiteral("正在过滤同行店铺，已找到%1个...").arg(ds->RecordCount()));
     });
     FShopData->SetOnFiltered([this](TSWDataSet* ds) {
@@ -149,13 +152,13 @@ int TFamShop::ViewRows() const {
     return shops != nullptr && shops->Active() ? shops->RecordCount() : 0;
 }
 
-void TFamShop::SetUIState(int state) {
+void TFamShop::SetUIState(ListScreen::TBusy state) {
     FState = state;
-    const bool searchButtons = state == Idle || state == Paused || state == Searching;
+    const bool searchButtons = state == Idle || state == Paused || state == ListScreen::Crawling;
     imgSearch->setEnabled(searchButtons);
     imgStop->setEnabled(searchButtons);
     lblFilter->setEnabled(state == Idle);
-    const bool actions = state == Idle || state == Paused;
+    const bool actions = ListScreen::ActionsAllowed(state);
     btnCustomer->setEnabled(actions);
     btnExport->setEnabled(actions);
     btnCollect->setEnabled(actions);
@@ -177,7 +180,7 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
     pgbStep->setRange(0, 1);
     pgbStep->setValue(0);
     ShowOperate(lblOperate, QString());
-    SetUIState(Searching);
+    SetUIState(ListScreen::Crawling);
     lblKey->setText(QStringLiteral("查找关键字\"%1\"，店铺类别\"%2\"的同行")
                         .arg(FShopSearch.keyWord, FShopSearch.className));
 
@@ -221,10 +224,16 @@ void TFamShop::OnShopPage(int total, int current) {
 void TFamShop::OnShopFound(const TShopList& shops) {
     if (FClosing)
         return;
-    FShopData->AddShopRecord(shops);
+    {
+        // The row the user is on stays current (new shops are appended below it), so Space
+        // ticks the shop the user sees.
+        ListScreen::TKeepCurrentRow keep(FShopData->Shops());
+        FShopData->AddShopRecord(shops);
+    }
     lblTips->setText(QStringLiteral("已找到个%1同行...").arg(ViewRows()));
-    // Pages come 50 ms apart or more, so each batch repaints; a burst repaints at most every 40 ms.
-    ShopScreens::LetEventsRunSoon();
+    // Pages come 50 ms apart or more, so each batch repaints; a burst repaints at most every
+    // RepaintIntervalMs.
+    ListScreen::LetEventsRunSoon();
 }
 
 void TFamShop::OnNetFail() {
@@ -253,7 +262,7 @@ void TFamShop::SearchClicked() {
             FShopNet->SetPaused(false);
         imgSearch->SetCaption(QStringLiteral("暂停查找"));
         FSearchMode = ModeSearching;
-        SetUIState(Searching);
+        SetUIState(ListScreen::Crawling);
         break;
     }
 }
@@ -324,7 +333,7 @@ void TFamShop::TickAll(bool tickAll) {
         DBGridEh->SetTitleImage(tickAll ? 0 : 1); // the title click is off while busy
         return;
     }
-    const int before = FState;
+    const ListScreen::TBusy before = FState;
     SetUIState(TickingAll);
     FShopData->SelectAll(tickAll);
     SetUIState(before);
@@ -359,8 +368,8 @@ void TFamShop::CollectTicked() {
     TClassRec chosen;
     if (!ChooseClass(chosen))
         return;
-    const int before = FState;
-    SetUIState(Collecting);
+    const ListScreen::TBusy before = FState;
+    SetUIState(Saving);
     int saved = 0;
     int failed = 0;
     TSWDataSet* shops = FShopData->Shops();
@@ -389,8 +398,8 @@ void TFamShop::CollectTicked() {
                 ++saved;
             else
                 ++failed;
-            ShopScreens::ShowProgress(lblOperate,
-                                      QStringLiteral("正在收藏，已收藏%1个同行...").arg(saved));
+            ListScreen::ShowProgress(lblOperate,
+                                     QStringLiteral("正在收藏，已收藏%1个同行...").arg(saved));
         }
     }
     if (failed == 0)
@@ -429,10 +438,10 @@ void TFamShop::ExportTicked() {
         MessageBox(QStringLiteral("未勾选同行，不可执行导出操作！"), MB_ICONINFORMATION);
         return;
     }
-    const int before = FState;
+    const ListScreen::TBusy before = FState;
     SetUIState(Exporting);
-    const int n = ExportGridData(DBGridEh, QStringLiteral("导出同行名单"),
-                                 QStringLiteral("check=1"), QStringLiteral("同行名单"));
+    const int n =
+        ExportTickedRows(DBGridEh, QStringLiteral("导出同行名单"), QStringLiteral("同行名单"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行").arg(n));
     SetUIState(before);

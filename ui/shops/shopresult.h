@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records.h"
+#include "ui/listscreen.h"
 
 #include <QWidget>
 #include <functional>
@@ -23,18 +24,7 @@ class TSWUniDriver;
 class TFamShop : public QWidget {
     Q_OBJECT
 public:
-    // Busy states: which actions a click may start.
-    enum TState {
-        Idle = 0,
-        Paused = 1,
-        Searching = 2,
-        Filtering = 3,
-        TickingAll = 4,
-        Collecting = 5,
-        Exporting = 7
-    };
-    // imgSearch's mode.
-    enum TSearchMode { ModeIdle = 0, ModeSearching = 1, ModePaused = 2 };
+    using enum ListScreen::TSearchMode;
 
     TFamShop(TSWUniDriver* db, QWidget* parent = nullptr);
     // Stops the crawler and waits for it before the model it feeds goes.
@@ -97,7 +87,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetUIState(int state);
+    void SetUIState(ListScreen::TBusy state);
     void StopCrawl();
     void OnCrawlEnd();
     void TickRow(int row);
@@ -112,8 +102,8 @@ private:
     std::unique_ptr<TShopDataProxyObj> FShopData;
     TShopNetProxyObj* FShopNet = nullptr; // owned while it runs; freed when it has ended
     TCollectHandler FCollect;
-    int FState = Idle;
-    int FSearchMode = ModeIdle;
+    ListScreen::TBusy FState = ListScreen::Idle;
+    ListScreen::TSearchMode FSearchMode = ModeIdle;
     int FNetFail = 0;
     bool FClosing = false;
 };

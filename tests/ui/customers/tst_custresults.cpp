@@ -11,6 +11,7 @@
 #include "ui/customers/custsearch.h"
 #include "ui/customers/custsupersearch.h"
 #include "ui/dbgrideh.h"
+#include "ui/linklabel.h"
 #include "ui/placeholder.h"
 #include "ui/smimgbtn.h"
 #include "web/wwstate.h"
