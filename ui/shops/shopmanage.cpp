@@ -196,6 +196,10 @@ TFamShopManage::~TFamShopManage() {
     DBGridEh->SetDataSet(nullptr);
 }
 
+bool TFamShopManage::Deferred(void (TFamShopManage::*action)()) {
+    return FGuard.Defer([this, action] { (this->*action)(); });
+}
+
 bool TFamShopManage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -304,6 +308,7 @@ TSMImgBtn* TFamShopManage::SelectedClassButton() const {
 }
 
 void TFamShopManage::OnClassClick(TSMImgBtn* button) {
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Listing);
     FRefresherWasRunning = !FWWStateThread->Paused();
     if (FRefresherWasRunning)
@@ -335,6 +340,8 @@ bool TFamShopManage::CollectShop(const TShop& shop) {
 }
 
 void TFamShopManage::QuickFilter() {
+    if (Deferred(&TFamShopManage::QuickFilter))
+        return;
     setFocus();
     if (FState != Idle)
         return;
@@ -344,12 +351,15 @@ void TFamShopManage::QuickFilter() {
         return;
     }
     FShopSearch.keyWord = edtKey->text();
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Filtering);
     FShopManageObj->DoFilterShop(true, FShopSearch);
     SetUIState(Idle);
 }
 
 void TFamShopManage::SuperFilter() {
+    if (Deferred(&TFamShopManage::SuperFilter))
+        return;
     setFocus();
     if (FState != Idle)
         return;
@@ -362,6 +372,7 @@ void TFamShopManage::SuperFilter() {
     if (!dialog.ShowModal())
         return;
     FShopSearch = dialog.ShopSearch();
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Filtering);
     FShopManageObj->DoFilterShop(false, FShopSearch);
     SetUIState(Idle);
@@ -384,6 +395,7 @@ void TFamShopManage::TickAll(bool tickAll) {
         DBGridEh->SetTitleImage(tickAll ? 0 : 1);
         return;
     }
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(TickingAll);
     FShopManageObj->SelectAll(tickAll);
     SetUIState(Idle);
@@ -398,6 +410,8 @@ bool TFamShopManage::ChooseClass(TClassRec& chosen) {
 }
 
 void TFamShopManage::DeleteTicked() {
+    if (Deferred(&TFamShopManage::DeleteTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("没有同行记录可删除！"), MB_ICONINFORMATION);
         return;
@@ -413,6 +427,8 @@ void TFamShopManage::DeleteTicked() {
 }
 
 void TFamShopManage::DeleteCurrent() {
+    if (Deferred(&TFamShopManage::DeleteCurrent))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("没有记录可删除！"), MB_ICONINFORMATION);
         return;
@@ -437,6 +453,8 @@ bool TFamShopManage::ChooseMoveTarget(TClassRec& chosen) {
 }
 
 void TFamShopManage::MoveTicked() {
+    if (Deferred(&TFamShopManage::MoveTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("没有同行记录可移动！"), MB_ICONINFORMATION);
         return;
@@ -448,6 +466,7 @@ void TFamShopManage::MoveTicked() {
     TClassRec chosen;
     if (!ChooseMoveTarget(chosen))
         return;
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Moving);
     const int n = FShopManageObj->DoUpdateShopClass(chosen.classId);
     MessageBox(QStringLiteral("%1个同行已被移动到新分类！").arg(n), MB_ICONINFORMATION);
@@ -456,6 +475,8 @@ void TFamShopManage::MoveTicked() {
 }
 
 void TFamShopManage::MoveCurrent() {
+    if (Deferred(&TFamShopManage::MoveCurrent))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("没有同行记录可移动！"), MB_ICONINFORMATION);
         return;
@@ -468,6 +489,8 @@ void TFamShopManage::MoveCurrent() {
 }
 
 void TFamShopManage::ExportTicked() {
+    if (Deferred(&TFamShopManage::ExportTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("当前条件下无同行记录可导出！"), MB_ICONINFORMATION);
         return;
@@ -485,6 +508,8 @@ void TFamShopManage::ExportTicked() {
 }
 
 void TFamShopManage::FindCustomersClicked() {
+    if (Deferred(&TFamShopManage::FindCustomersClicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行记录，不可执行查找同行客户操作！"), MB_ICONINFORMATION);
         return;
@@ -499,6 +524,8 @@ void TFamShopManage::FindCustomersClicked() {
 }
 
 void TFamShopManage::OpenShopPage() {
+    if (Deferred(&TFamShopManage::OpenShopPage))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行记录，不可执行查找同行客户操作！"), MB_ICONINFORMATION);
         return;
@@ -507,6 +534,8 @@ void TFamShopManage::OpenShopPage() {
 }
 
 void TFamShopManage::ShowDetails() {
+    if (Deferred(&TFamShopManage::ShowDetails))
+        return;
     if (ViewRows() == 0)
         return;
     TFmViewShop dialog(this);

@@ -95,6 +95,8 @@ protected:
 
 private:
     void SetUIState(ListScreen::TBusy state);
+    // A user action while a handler lets events run is kept for afterwards.
+    bool Deferred(void (TFamShopManage::*action)());
     TSMImgBtn* AddClassButton(const TClassRec& rec, bool rightSelect);
     void TickRow(int row);
     void TickAll(bool tickAll);
@@ -112,6 +114,7 @@ private:
     TWWOnlineThread* FWWStateThread = nullptr; // owned; ended and freed before the model
     QWidget* FClassHost = nullptr;
     QList<TSMImgBtn*> FButtons;
+    ListScreen::THandlerGuard FGuard;
     ListScreen::TBusy FState = Idle;
     bool FRefresherWasRunning = false;
 };

@@ -132,10 +132,13 @@ TFamShop::~TFamShop() {
     FClosing = true;
     if (FShopNet != nullptr) {
         FShopNet->StopAndWait();
-        delete FShopNet;
-        FShopNet = nullptr;
+        FShopNet.reset();
     }
     DBGridEh->SetDataSet(nullptr);
+}
+
+bool TFamShop::Deferred(void (TFamShop::*action)()) {
+    return FGuard.Defer([this, action] { (this->*action)(); });
 }
 
 bool TFamShop::eventFilter(QObject* watched, QEvent* event) {
@@ -184,8 +187,8 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
     lblKey->setText(QStringLiteral("查找关键字\"%1\"，店铺类别\"%2\"的同行")
                         .arg(FShopSearch.keyWord, FShopSearch.className));
 
-    FShopNet = new TShopNetProxyObj(CurrentWebSettings(), Endpoints::Get());
-    TShopNetProxyObj* crawler = FShopNet;
+    FShopNet = std::make_unique<TShopNetProxyObj>(CurrentWebSettings(), Endpoints::Get());
+    TShopNetProxyObj* crawler = FShopNet.get();
     const auto blocking = Qt::BlockingQueuedConnection;
     connect(crawler, &TShopNetProxyObj::ShopPage, this, &TFamShop::OnShopPage, blocking);
     connect(crawler, &TShopNetProxyObj::ShopFound, this, &TFamShop::OnShopFound, blocking);
@@ -199,7 +202,7 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
         blocking);
     connect(crawler, &QThread::finished, this, [this, crawler] {
         // While the frame closes its destructor waits for and frees the crawler itself.
-        if (!FClosing && crawler == FShopNet)
+        if (!FClosing && crawler == FShopNet.get())
             OnCrawlEnd();
     });
     crawler->SetByKey(kind == 0);
@@ -224,6 +227,7 @@ void TFamShop::OnShopPage(int total, int current) {
 void TFamShop::OnShopFound(const TShopList& shops) {
     if (FClosing)
         return;
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     {
         // The row the user is on stays current (new shops are appended below it), so Space
         // ticks the shop the user sees.
@@ -244,6 +248,8 @@ void TFamShop::OnNetFail() {
 }
 
 void TFamShop::SearchClicked() {
+    if (Deferred(&TFamShop::SearchClicked))
+        return;
     if (!imgSearch->isEnabled())
         return;
     switch (FSearchMode) {
@@ -268,6 +274,8 @@ void TFamShop::SearchClicked() {
 }
 
 void TFamShop::StopClicked() {
+    if (Deferred(&TFamShop::StopClicked))
+        return;
     if (!imgStop->isEnabled() || FShopNet == nullptr)
         return;
     if (MessageBox(QStringLiteral("您还有同行未查完，确定停止本次查找吗？"),
@@ -289,8 +297,7 @@ void TFamShop::StopCrawl() {
 void TFamShop::OnCrawlEnd() {
     if (FShopNet != nullptr) {
         FShopNet->wait();
-        FShopNet->deleteLater();
-        FShopNet = nullptr;
+        FShopNet.release()->deleteLater();
     }
     imgSearch->SetCaption(QStringLiteral("重新查找"));
     imgSearch->setEnabled(true);
@@ -302,6 +309,8 @@ void TFamShop::OnCrawlEnd() {
 }
 
 void TFamShop::FilterClicked() {
+    if (Deferred(&TFamShop::FilterClicked))
+        return;
     if (FState != Idle)
         return;
     TFmShopSuperSearch dialog(this);
@@ -310,6 +319,7 @@ void TFamShop::FilterClicked() {
     if (!dialog.ShowModal())
         return;
     FShopSearch = dialog.ShopSearch();
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Filtering);
     FShopData->DoFilterShop(FShopSearch);
     if (FState == Filtering)
@@ -357,6 +367,8 @@ bool TFamShop::ChooseClass(TClassRec& chosen) {
 }
 
 void TFamShop::CollectTicked() {
+    if (Deferred(&TFamShop::CollectTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行数据，不可执行收藏操作！"), MB_ICONINFORMATION);
         return;
@@ -368,6 +380,7 @@ void TFamShop::CollectTicked() {
     TClassRec chosen;
     if (!ChooseClass(chosen))
         return;
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     const ListScreen::TBusy before = FState;
     SetUIState(Saving);
     int saved = 0;
@@ -412,6 +425,8 @@ void TFamShop::CollectTicked() {
 }
 
 void TFamShop::CollectCurrent() {
+    if (Deferred(&TFamShop::CollectCurrent))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行数据，不可执行收藏操作！"), MB_ICONINFORMATION);
         return;
@@ -430,6 +445,8 @@ void TFamShop::CollectCurrent() {
 }
 
 void TFamShop::ExportTicked() {
+    if (Deferred(&TFamShop::ExportTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行数据，不可执行导出操作！"), MB_ICONINFORMATION);
         return;
@@ -448,6 +465,8 @@ void TFamShop::ExportTicked() {
 }
 
 void TFamShop::FindCustomersClicked() {
+    if (Deferred(&TFamShop::FindCustomersClicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行记录，不可执行查找同行买家操作！"), MB_ICONINFORMATION);
         return;
@@ -462,6 +481,8 @@ void TFamShop::FindCustomersClicked() {
 }
 
 void TFamShop::OpenShopPage() {
+    if (Deferred(&TFamShop::OpenShopPage))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行记录，不可执行查找同行买家操作！"), MB_ICONINFORMATION);
         return;
@@ -470,6 +491,8 @@ void TFamShop::OpenShopPage() {
 }
 
 void TFamShop::ShowDetails() {
+    if (Deferred(&TFamShop::ShowDetails))
+        return;
     if (ViewRows() == 0)
         return;
     TFmViewShop dialog(this);

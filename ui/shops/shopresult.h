@@ -88,6 +88,8 @@ protected:
 
 private:
     void SetUIState(ListScreen::TBusy state);
+    // A user action while a handler lets events run is kept for afterwards.
+    bool Deferred(void (TFamShop::*action)());
     void StopCrawl();
     void OnCrawlEnd();
     void TickRow(int row);
@@ -100,8 +102,9 @@ private:
     TSWUniDriver* FDb = nullptr;
     TShopSearch FShopSearch;
     std::unique_ptr<TShopDataProxyObj> FShopData;
-    TShopNetProxyObj* FShopNet = nullptr; // owned while it runs; freed when it has ended
+    std::unique_ptr<TShopNetProxyObj> FShopNet; // while it runs; let go when it has ended
     TCollectHandler FCollect;
+    ListScreen::THandlerGuard FGuard;
     ListScreen::TBusy FState = ListScreen::Idle;
     ListScreen::TSearchMode FSearchMode = ModeIdle;
     int FNetFail = 0;
