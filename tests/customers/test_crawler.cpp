@@ -40,10 +40,10 @@ public:
             },
             Qt::BlockingQueuedConnection);
         connect(
-            c, &TNetCustomerProxyObj::RateDone, this, [this] { log += QLatin1Char('D'); },
+            c, &TPagedCrawler::Done, this, [this] { log += QLatin1Char('D'); },
             Qt::BlockingQueuedConnection);
         connect(
-            c, &TNetCustomerProxyObj::RateNetFail, this, [this] { log += QLatin1Char('F'); },
+            c, &TPagedCrawler::NetFail, this, [this] { log += QLatin1Char('F'); },
             Qt::BlockingQueuedConnection);
     }
     TNetCustomerProxyObj* crawler;
