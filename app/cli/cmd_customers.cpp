@@ -3,12 +3,12 @@
 #include "app/cli/commands.h"
 #include "app/cli/crawlloop.h"
 #include "app/cli/recordjson.h"
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
 #include "shops/findshop.h"
+#include "store/classstore.h"
 #include "store/swunidriver.h"
 #include "web/endpoints.h"
 
@@ -153,8 +153,8 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
     bool saved = true;
     if (!saveClass.isEmpty()) {
         saved = false;
-        TCustomerClassObj classes(&ctx.DB());
-        const int32_t classId = classes.EnsureClass(saveClass);
+        TClassStore classes(&ctx.DB(), TClassStore::TKind::Customers);
+        const int32_t classId = classes.EnsureClass(saveClass).value_or(-1);
         TCustomerManageObj store(&ctx.DB());
         if (classId < 0) {
             TCliContext::Say(classes.GetLastError());
