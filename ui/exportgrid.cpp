@@ -30,9 +30,11 @@ QVector<int> TickedRowsShown(TDBGridEh* grid) {
     data->FetchRemaining();
     const int tick = data->FieldIndex(grid->TickField());
     QVector<int> rows;
-    const int shown = grid->model()->rowCount();
+    // Unsorted, the grid shows the dataset's rows as they are.
+    const bool sorted = grid->SortColumn() >= 0;
+    const int shown = sorted ? grid->model()->rowCount() : data->LoadedCount();
     for (int gridRow = 0; gridRow < shown; ++gridRow) {
-        const int row = grid->DataRow(gridRow);
+        const int row = sorted ? grid->DataRow(gridRow) : gridRow;
         if (row >= 0 && tick >= 0 && data->Int64At(row, tick) == 1)
             rows.append(row);
     }
