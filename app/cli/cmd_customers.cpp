@@ -3,8 +3,8 @@
 #include "app/cli/commands.h"
 #include "app/cli/crawlloop.h"
 #include "app/cli/recordjson.h"
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
+#include "customers/customerstore.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
@@ -150,33 +150,20 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
     });
     const bool written = ctx.CommitOutput();
 
-    // The crawl is saved whatever became of --out.
+    // The crawl is saved whatever became of --out; a new class is part of the same batch.
     bool saved = true;
     if (!saveClass.isEmpty()) {
-        saved = false;
-        TCustomerClassObj classes(&ctx.DB());
-        const int32_t classId = classes.EnsureClass(saveClass);
-        TCustomerManageObj store(&ctx.DB());
-        if (classId < 0) {
-            TCliContext::Say(classes.GetLastError());
-        } else if (!store.BeginSave()) {
-            TCliContext::Say(ctx.DB().LastDbError());
-        } else {
-            model.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
-                TCustomer one = c;
-                one.classId = classId;
-                store.DoAddCustomer(one, trades);
-                return true;
-            });
-            saved = store.EndSave();
-            if (!saved)
-                TCliContext::Say(store.GetLastError());
-            else
-                TCliContext::Say(QStringLiteral("saved %1 customers into class %2 (%3 skipped)")
-                                     .arg(store.SavedCount())
-                                     .arg(classId)
-                                     .arg(store.SkippedCount()));
-        }
+        const TSaveTally tally = TCustomerStore(&ctx.DB()).SaveBatch(
+            saveClass,
+            [&](const TCustomerStore::TVisit& visit) { model.ForEachCustomer(false, visit); });
+        saved = tally.committed;
+        if (!saved)
+            TCliContext::Say(QStringLiteral("nothing saved: ") + tally.error);
+        else
+            TCliContext::Say(QStringLiteral("saved %1 customers into class %2 (%3 skipped)")
+                                 .arg(tally.saved)
+                                 .arg(tally.classId)
+                                 .arg(tally.skipped));
     }
     TCliContext::Say(QStringLiteral("%1 customers").arg(model.Customer()->RecordCount()));
     if (stop.Caught())

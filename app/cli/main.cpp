@@ -64,7 +64,8 @@ Commands:
       a time, its rating pages read until a page holds a rating seen at an earlier
       harvest, its buyers saved into the customer class CLASS (created when missing) in
       one batch per peer, then a pause of [harvest] pausems milliseconds (default 2000).
-      One line per peer ("seller", "pages", "newBuyers", "newTrades", "stop": known, last
+      Buyers saved before stay in their class ("alreadySaved"). One line per peer
+      ("seller", "pages", "newBuyers", "newTrades", "alreadySaved", "stop": known, last
       page, watershed or failed) and a summary line. --full reads every page again
       (nothing is saved twice). --resume continues a harvest that was cut short with the
       peers it had not done.

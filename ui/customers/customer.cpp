@@ -462,18 +462,32 @@ bool TFamCustomer::ChooseClass(TClassRec& chosen) {
     return ok;
 }
 
-void TFamCustomer::ReportCollect(const TCollectTally& tally, bool one) {
-    if (tally.failed > 0) {
-        const QString text = one ? QStringLiteral("收藏客户失败，该客户未能保存！")
-                                 : QStringLiteral("共收藏同行客户%1个，另有%2个客户未能保存！")
-                                       .arg(tally.saved)
-                                       .arg(tally.failed);
+TSaveTally TFamCustomer::Collect(int32_t classId, const TCustomerStore::TSource& source) {
+    const TSaveTally tally = TCustomerStore(FDb).SaveBatch(classId, source);
+    if (tally.committed && tally.saved > 0) {
+        Q_EMIT Saved(tally.classId);
+        for (int32_t from : tally.movedFrom)
+            Q_EMIT Saved(from);
+    }
+    return tally;
+}
+
+void TFamCustomer::ReportCollect(const TSaveTally& tally, int count, bool one) {
+    const int saved = tally.committed ? tally.saved : 0;
+    const int failed = count - saved;
+    if (failed > 0) {
+        QString text = one ? QStringLiteral("收藏客户失败，该客户未能保存！")
+                           : QStringLiteral("共收藏同行客户%1个，另有%2个客户未能保存！")
+                                 .arg(saved)
+                                 .arg(failed);
+        if (!tally.committed && !tally.error.isEmpty())
+            text += QLatin1Char('\n') + tally.error; // nothing was kept: say why
         lblOperate->setText(text);
         TSWSystem::MessageBox(text, TSWSystem::MB_ICONSTOP);
         return;
     }
     const QString text = one ? QStringLiteral("收藏客户操作已完成！")
-                             : QStringLiteral("共收藏同行客户%1个").arg(tally.saved);
+                             : QStringLiteral("共收藏同行客户%1个").arg(saved);
     lblOperate->setText(text);
     Info(text);
 }
@@ -493,14 +507,9 @@ void TFamCustomer::CollectOneClicked() {
     if (!FTradeObj->DataSetToModel(customer))
         return;
     FTradeObj->DataSetToModel(FTradeObj->Trades(), trades);
-    customer.classId = chosen.classId;
-    TCollectTally tally;
-    Q_EMIT CollectBegin();
-    Q_EMIT CollectCustomer(customer, trades);
-    Q_EMIT CollectEnd(&tally);
-    if (!tally.answered)
-        tally = {true, 0, 1};
-    ReportCollect(tally, true);
+    const TSaveTally tally = Collect(
+        chosen.classId, [&](const TCustomerStore::TVisit& visit) { visit(customer, trades); });
+    ReportCollect(tally, 1, true);
 }
 
 void TFamCustomer::CollectClicked() {
@@ -519,27 +528,22 @@ void TFamCustomer::CollectClicked() {
         return;
     CustScreen::THandlerGuard::TScope scope(FGuard, this);
     const int back = FState;
-    int count = 0;
     SetUIState(Saving);
     TSWBookmark mark = FTradeObj->DoStartCollectCust();
-    Q_EMIT CollectBegin();
-    FTradeObj->ForEachCustomer(true, [&](const TCustomer& c, const TTradeRecordList& trades) {
-        TCustomer customer = c;
-        customer.classId = chosen.classId;
-        ++count;
-        Q_EMIT CollectCustomer(customer, trades);
-        if (CustScreen::OperateDue())
-            CustScreen::ShowOperate(
-                lblOperate, QStringLiteral("正在收藏同行客户，已收藏%1个...").arg(count), false);
-        return !FDestroying;
+    int count = 0;
+    const TSaveTally tally = Collect(chosen.classId, [&](const TCustomerStore::TVisit& visit) {
+        FTradeObj->ForEachCustomer(true, [&](const TCustomer& c, const TTradeRecordList& t) {
+            ++count;
+            if (CustScreen::OperateDue())
+                CustScreen::ShowOperate(
+                    lblOperate, QStringLiteral("正在收藏同行客户，已收藏%1个...").arg(count),
+                    false);
+            return visit(c, t) && !FDestroying;
+        });
     });
-    TCollectTally tally;
-    Q_EMIT CollectEnd(&tally);
     FTradeObj->DoEndCollectCust(mark);
-    if (!tally.answered)
-        tally = {true, 0, count};
     SetUIState(back);
-    ReportCollect(tally, false);
+    ReportCollect(tally, count, false);
 }
 
 void TFamCustomer::ExportClicked() {

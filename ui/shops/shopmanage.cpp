@@ -233,6 +233,8 @@ void TFamShopManage::SetUIState(int state) {
     DBGridEh->horizontalHeader()->setSectionsClickable(idle);
     if (HarvestBar)
         HarvestBar->SetIdle(idle);
+    if (idle && FReloadDue)
+        QMetaObject::invokeMethod(this, &TFamShopManage::ReloadIfDue, Qt::QueuedConnection);
 }
 
 QVector<int64_t> TFamShopManage::HarvestPeers() const {
@@ -328,8 +330,21 @@ void TFamShopManage::OnClassClick(TSMImgBtn* button) {
         button->SetCaption(QStringLiteral("%1(%2)").arg(FListed.className).arg(n));
 }
 
-bool TFamShopManage::CollectShop(const TShop& shop) {
-    return FShopManageObj->DoAddShop(shop, false);
+void TFamShopManage::ClassSaved(int32_t classId) {
+    if (FListed.classId == ClassIds::NothingChosen ||
+        (FListed.classId != ClassIds::All && FListed.classId != classId) || FReloadDue)
+        return;
+    // Read once, after the saver's handler: several classes may be told about one save.
+    FReloadDue = true;
+    QMetaObject::invokeMethod(this, &TFamShopManage::ReloadIfDue, Qt::QueuedConnection);
+}
+
+void TFamShopManage::ReloadIfDue() {
+    if (!FReloadDue || FState != Idle)
+        return; // SetUIState(Idle) asks again
+    FReloadDue = false;
+    if (TSMImgBtn* button = ClassButton(FListed.classId))
+        OnClassClick(button);
 }
 
 void TFamShopManage::QuickFilter() {

@@ -72,8 +72,9 @@ public:
     QAction* nDelClass = nullptr;
 
 public Q_SLOTS:
-    // Saves a collected peer into its classId; the list on screen is not changed.
-    bool CollectShop(const TShop& shop);
+    // Peers were saved into a class elsewhere: the listing is read again when it shows that
+    // class (or all peers), at once when idle, else when the page next becomes idle.
+    void ClassSaved(int32_t classId);
     // A class was created elsewhere.
     void RebuildClassPanel();
     // Lists a class's peers (null: no class).
@@ -109,6 +110,7 @@ private:
     // The class to move to, asked in the chooser; false when cancelled or unchanged.
     bool ChooseMoveTarget(TClassRec& chosen);
     int ViewRows() const;
+    void ReloadIfDue();
     // The ticked peers' seller ids, else every listed one's.
     QVector<int64_t> HarvestPeers() const;
 
@@ -121,4 +123,5 @@ private:
     QList<TSMImgBtn*> FButtons;
     int FState = Idle;
     bool FRefresherWasRunning = false;
+    bool FReloadDue = false; // a save changed the listed class while the page was busy
 };

@@ -1,5 +1,6 @@
 #include "ui/shops/shopresult.h"
 
+#include "shops/peerstore.h"
 #include "shops/shopdataproxy.h"
 #include "shops/shopnetproxy.h"
 #include "store/swdataset.h"
@@ -361,8 +362,7 @@ void TFamShop::CollectTicked() {
         return;
     const int before = FState;
     SetUIState(Collecting);
-    int saved = 0;
-    int failed = 0;
+    QVector<TShop> ticked;
     TSWDataSet* shops = FShopData->Shops();
     const int current = shops->RecNo();
     shops->DisableControls();
@@ -379,26 +379,13 @@ void TFamShop::CollectTicked() {
         const int rows = shops->RecordCount();
         for (int row = 0; row < rows; ++row) {
             shops->MoveTo(row);
-            if (!FShopData->RowInSelected())
-                continue;
             TShop shop;
-            if (!CurrentShop(shop))
-                continue;
-            shop.classId = chosen.classId;
-            if (FCollect && FCollect(shop))
-                ++saved;
-            else
-                ++failed;
-            ShopScreens::ShowProgress(lblOperate,
-                                      QStringLiteral("正在收藏，已收藏%1个同行...").arg(saved));
+            if (FShopData->RowInSelected() && CurrentShop(shop))
+                ticked.append(shop);
         }
     }
-    if (failed == 0)
-        MessageBox(QStringLiteral("共收藏%1个同行！").arg(saved), MB_ICONINFORMATION);
-    else
-        MessageBox(QStringLiteral("共收藏%1个同行，%2个同行收藏失败！").arg(saved).arg(failed),
-                   MB_ICONSTOP);
-    lblOperate->setText(QStringLiteral("共收藏%1个同行").arg(saved));
+    ShopScreens::ShowProgress(lblOperate, QStringLiteral("正在收藏%1个同行...").arg(ticked.size()));
+    SaveShops(ticked, chosen, false);
     SetUIState(before);
 }
 
@@ -413,11 +400,34 @@ void TFamShop::CollectCurrent() {
     TShop shop;
     if (!CurrentShop(shop))
         return;
-    shop.classId = chosen.classId;
-    if (FCollect && FCollect(shop))
-        MessageBox(QStringLiteral("收藏同行操作已完成！"), MB_ICONINFORMATION);
-    else
-        MessageBox(QStringLiteral("收藏同行失败！"), MB_ICONSTOP);
+    SaveShops({shop}, chosen, true);
+}
+
+void TFamShop::SaveShops(const QVector<TShop>& shops, const TClassRec& chosen, bool one) {
+    const TSaveTally tally = TPeerStore(FDb).Save(shops, chosen.classId);
+    if (tally.committed && tally.saved > 0) {
+        Q_EMIT Saved(tally.classId);
+        for (int32_t from : tally.movedFrom)
+            Q_EMIT Saved(from);
+    }
+    const int saved = tally.committed ? tally.saved : 0;
+    const int failed = static_cast<int>(shops.size()) - saved;
+    QString text;
+    if (failed > 0) {
+        text = one ? QStringLiteral("收藏同行失败！")
+                   : QStringLiteral("共收藏%1个同行，%2个同行收藏失败！").arg(saved).arg(failed);
+        if (!tally.committed && !tally.error.isEmpty())
+            text += QLatin1Char('\n') + tally.error; // nothing was kept: say why
+    } else if (tally.moved > 0) {
+        // Saving moves a peer out of the class it was in: the user is told.
+        text = QStringLiteral("共收藏%1个同行，其中%2个从其他类别移入").arg(saved).arg(tally.moved);
+    } else {
+        text = one ? QStringLiteral("收藏同行操作已完成！")
+                   : QStringLiteral("共收藏%1个同行！").arg(saved);
+    }
+    MessageBox(text, failed > 0 ? MB_ICONSTOP : MB_ICONINFORMATION);
+    if (!one)
+        lblOperate->setText(QStringLiteral("共收藏%1个同行").arg(saved));
 }
 
 void TFamShop::ExportTicked() {

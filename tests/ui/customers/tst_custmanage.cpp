@@ -74,7 +74,7 @@ class TestCustManage : public QObject {
         regulars = a.classId;
         spare = b.classId;
         TCustomerManageObj store(&f->db.db);
-        QVERIFY(store.BeginSave());
+        QVERIFY(f->db.db.StartTransaction());
         int64_t rid = 1000;
         const auto save = [&](int64_t uid, int trades, int32_t classId) {
             TTradeRecordList list;
@@ -93,7 +93,7 @@ class TestCustManage : public QObject {
             save(uid, 4, regulars);
         for (int64_t uid = 1; uid <= 3; ++uid)
             save(uid, 2, 0);
-        QVERIFY(store.EndSave());
+        QVERIFY(f->db.db.CommitTransaction());
     }
 
     TSWDataSet* Cust() const { return page->Model()->Customers(); }

@@ -389,8 +389,8 @@ private Q_SLOTS:
         TMessageBoxRecorder boxes;
         QVERIFY(index->ManageFrame() == nullptr);
         Results()->CollectTicked();
-        // Collecting made the management frame, hidden.
-        QVERIFY(index->ManageFrame() != nullptr && index->ManageFrame()->isHidden());
+        // Saving goes through the store: no management frame is made for it.
+        QVERIFY(index->ManageFrame() == nullptr);
         QCOMPARE(boxes.Texts(), QStringList({QStringLiteral("共收藏2个同行，1个同行收藏失败！")}));
         QCOMPARE(boxes.calls.at(0).flags, int(TSWSystem::MB_ICONSTOP));
         QCOMPARE(Results()->lblOperate->text(), QStringLiteral("共收藏2个同行"));

@@ -1,0 +1,92 @@
+#include "shops/peerstore.h"
+
+#include "shops/shopmanage.h"
+#include "store/swunidriver.h"
+
+const QString TPeerStore::SaveShopSql = QStringLiteral(
+    "insert or replace into shop_base(userId,taobaoID,creditGrade,shopName,shopId,industry,"
+    "industryCn,isB2C,shopType,area,online,goodsList,goodsAmount,shopurl,logourl,classId) "
+    "values(?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?)");
+
+bool TPeerStore::SaveOne(const TShop& shop) {
+    if (!FConn)
+        return false;
+    const QVariantList values{qint64(shop.userId), shop.taobaoID,       int(shop.creditGrade),
+                              shop.shopName,       qint64(shop.shopId), shop.industry,
+                              shop.industryCn,     int(shop.isB2C),     shop.shopType,
+                              shop.area,           shop.goodsList,      shop.goodsAmount,
+                              shop.shopUrl,        shop.logoUrl,        shop.classId};
+    const bool ok = FConn->ExecuteCommand(SaveShopSql, values);
+    if (!ok)
+        FLastError = FConn->LastDbError();
+    return ok;
+}
+
+TSaveTally TPeerStore::Save(const QVector<TShop>& shops, int32_t classId) {
+    return SaveInto(shops, classId, QString());
+}
+
+TSaveTally TPeerStore::Save(const QVector<TShop>& shops, const QString& className) {
+    return SaveInto(shops, ClassIds::NothingChosen, className);
+}
+
+TSaveTally TPeerStore::SaveInto(const QVector<TShop>& shops, int32_t classId,
+                                const QString& className) {
+    TSaveTally tally;
+    const auto fail = [&](const QString& error) {
+        FLastError = error;
+        TSaveTally failed;
+        failed.classId = tally.classId;
+        failed.error = error;
+        return failed;
+    };
+    TSaveTransaction batch(FConn);
+    if (!batch.Begun())
+        return fail(batch.Error());
+    if (!className.isEmpty()) {
+        // Created inside the batch: a save that fails leaves no empty class behind.
+        TShopClassObj classes(FConn);
+        auto found = classes.FindClass(className, false);
+        if (!found && classes.LastError().isEmpty()) {
+            found = classes.FindClass(className, true);
+            tally.classCreated = found.has_value();
+        }
+        if (!found)
+            return fail(classes.LastError().isEmpty() ? FConn->LastDbError() : classes.LastError());
+        classId = *found;
+    }
+    tally.classId = classId;
+
+    QVector<qint64> ids;
+    ids.reserve(shops.size());
+    for (const TShop& shop : shops)
+        ids.append(shop.userId);
+    auto was = SavedClasses(FConn, QStringLiteral("shop_base"), ids);
+    if (!was)
+        return fail(FConn->LastDbError());
+    for (TShop shop : shops) {
+        shop.classId = classId;
+        if (!SaveOne(shop)) {
+            if (!batch.Open())
+                return fail(FLastError);
+            ++tally.skipped;
+            tally.error = FLastError;
+            continue;
+        }
+        ++tally.saved;
+        const auto it = was->constFind(shop.userId);
+        if (it != was->cend()) {
+            ++tally.known;
+            if (*it != classId) {
+                ++tally.moved;
+                if (!tally.movedFrom.contains(*it))
+                    tally.movedFrom.append(*it);
+            }
+        }
+        was->insert(shop.userId, classId); // a shop listed twice is new only once
+    }
+    if (!batch.Commit())
+        return fail(batch.Error());
+    tally.committed = true;
+    return tally;
+}
