@@ -118,6 +118,9 @@ TSaveTally TCustomerStore::SaveInto(int32_t classId, const QString& className,
     TSWConnection* cnn = FConn->GetConnection();
     if (source)
         source([&](const TCustomer& customer, const TTradeRecordList& trades) {
+            // Once SQLite has ended the transaction, a write would stand on its own.
+            if (lost)
+                return false;
             bool ok = lookup.Ready(cnn, SelectClass);
             std::optional<int64_t> was;
             if (ok) {
