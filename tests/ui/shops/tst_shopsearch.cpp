@@ -1,5 +1,6 @@
 // The peer search area driven as a person would: the entry, a search of several pages against
 // the marketplace simulator, pause/continue/stop, filters, ticks, collect and export.
+#include "shops/peerstore.h"
 #include "shops/shopdataproxy.h"
 #include "shopuitest.h"
 #include "store/swdataset.h"
@@ -371,6 +372,39 @@ private Q_SLOTS:
         TSMImgBtn* button = index->ManageFrame()->ClassButton(1);
         QVERIFY(button != nullptr);
         QCOMPARE(button->Caption(), QStringLiteral("新同行"));
+    }
+
+    // Collecting a peer saved in another class moves it, and the message says how many moved;
+    // the management frame showing the class it left reads that class again.
+    void CollectingMovesPeersOutOfOtherClassesAndSaysSo() {
+        SearchAll();
+        TSWDataSet* shops = Results()->Model()->Shops();
+        TShop filed;
+        shops->MoveTo(1);
+        QVERIFY(Results()->Model()->DataSetToModel(filed));
+        QVERIFY(TPeerStore(env.Db()).Save({filed}, ClassIds::Unclassified).committed);
+        index->ShowManagePage();
+        TFamShopManage* manage = index->ManageFrame();
+        manage->OnClassClick(manage->ClassButton(ClassIds::Unclassified));
+        QCOMPARE(manage->Model()->ShopData()->RecordCount(), 1);
+        index->ShowResultsPage();
+        Tick(1);
+        Tick(2);
+        TInputQueryAnswerer input;
+        input.answers = {QStringLiteral("新同行")};
+        OnModal([](QWidget* w) {
+            auto* d = qobject_cast<TFmShopClass*>(w);
+            QTest::mouseClick(d->btnNew, Qt::LeftButton);
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        TMessageBoxRecorder boxes;
+        Results()->CollectTicked();
+        QCOMPARE(boxes.Texts(),
+                 QStringList({QStringLiteral("共收藏2个同行，其中1个从其他类别移入")}));
+        QCOMPARE(boxes.calls.at(0).flags, int(TSWSystem::MB_ICONINFORMATION));
+        QCoreApplication::processEvents();
+        QCOMPARE(manage->ListedClass().classId, ClassIds::Unclassified);
+        QCOMPARE(manage->Model()->ShopData()->RecordCount(), 0);
     }
 
     void AFailedSaveIsReported() {
