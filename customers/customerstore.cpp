@@ -156,6 +156,9 @@ TSaveTally TCustomerStore::SaveInto(int32_t classId, const QString& className,
     QString error;
     if (options.alsoInBatch && !options.alsoInBatch(error))
         return fail(error);
+    // A class made for rows that all failed would be left empty.
+    if (tally.classCreated && tally.saved == 0 && tally.skipped > 0)
+        return fail(tally.error);
     FSaveCustomer.Finish();
     FSaveTrade.Finish();
     FFindClass.Finish();

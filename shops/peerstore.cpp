@@ -85,6 +85,9 @@ TSaveTally TPeerStore::SaveInto(const QVector<TShop>& shops, int32_t classId,
         }
         was->insert(shop.userId, classId); // a shop listed twice is new only once
     }
+    // A class made for rows that all failed would be left empty.
+    if (tally.classCreated && tally.saved == 0 && tally.skipped > 0)
+        return fail(tally.error);
     if (!batch.Commit())
         return fail(batch.Error());
     tally.committed = true;

@@ -287,6 +287,63 @@ TEST_F(CliTest, FindsPeersSavesThemAndListsThem) {
               mall.lines.size());
 }
 
+// A --save that fails keeps nothing: not the rows, and not the class it made for them.
+TEST_F(CliTest, AFailedSaveLeavesNoClassBehind) {
+    struct Case {
+        QStringList args;
+        const char* table;
+        const char* classes;
+        const char* raise; // what the refusing trigger does
+    } cases[] = {
+        {{QStringLiteral("find-peers")}, "shop_base", "shop_class", "abort"},
+        {{QStringLiteral("find-peers")}, "shop_base", "shop_class", "rollback"},
+        {{QStringLiteral("find-customers"), AShop().nick},
+         "customer_base",
+         "customer_class",
+         "abort"},
+        {{QStringLiteral("find-customers"), AShop().nick},
+         "customer_base",
+         "customer_class",
+         "rollback"},
+    };
+    ASSERT_EQ(Run({QStringLiteral("find-peers"), QStringLiteral("--keyword"),
+                   QStringLiteral("none such")})
+                  .exitCode,
+              0); // the account database exists
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2").arg(c.args.first(), QLatin1String(c.raise)).toStdString());
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
+            const QByteArray sql = QStringLiteral("drop trigger if exists refuse; create trigger "
+                                                  "refuse before insert on %1 begin select "
+                                                  "raise(%2, 'refused by the test'); end")
+                                       .arg(QLatin1String(c.table), QLatin1String(c.raise))
+                                       .toUtf8();
+            EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const TRun run =
+            Run(c.args + QStringList{QStringLiteral("--save"), QStringLiteral("失败类")});
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_FALSE(run.lines.isEmpty()); // the crawl itself went well
+        EXPECT_TRUE(run.err.contains(QStringLiteral("nothing saved: ")) &&
+                    run.err.contains(QStringLiteral("refused by the test")))
+            << run.err.toStdString();
+        EXPECT_EQ(SqlInt(QStringLiteral("select count(*) from %1")
+                             .arg(QLatin1String(c.classes))
+                             .toUtf8()
+                             .constData()),
+                  0);
+        EXPECT_EQ(SqlInt(QStringLiteral("select count(*) from %1")
+                             .arg(QLatin1String(c.table))
+                             .toUtf8()
+                             .constData()),
+                  0);
+    }
+}
+
 // --area, --online, --mall and --grades are criteria of the advanced search: each one alone
 // narrows the result instead of being dropped.
 TEST_F(CliTest, AdvancedCriteriaImplyTheAdvancedSearch) {
