@@ -77,11 +77,13 @@ void TFmCustClass::NewClicked() {
     rec.className = name;
     rec.showIndex = last.no + 1;
     TCustomerClassObj store(FDb);
-    if (!FDb || !store.AddClass(rec))
+    if (FCreateLater)
+        rec.classId = ClassIds::NothingChosen;
+    else if (!FDb || !store.AddClass(rec))
         return;
     AddItem(TClassObj(rec.className, rec.classId, rec.showIndex));
     cbbClass->setCurrentIndex(cbbClass->count() - 1);
-    FNewClass = true;
+    FNewClass = !FCreateLater;
 }
 
 void TFmCustClass::OkClicked() {
@@ -96,8 +98,9 @@ void TFmCustClass::OkClicked() {
 }
 
 bool ChooseCustClass(QWidget* owner, const TClassRec& current, TClassRec& chosen, bool& newClass,
-                     TSWUniDriver* db) {
+                     TSWUniDriver* db, bool createLater) {
     TFmCustClass dialog(owner, db);
+    dialog.SetCreateLater(createLater);
     dialog.SetCurClass(current);
     const bool ok = dialog.ShowMoal();
     if (ok)

@@ -456,14 +456,20 @@ bool TFamCustomer::ChooseClass(TClassRec& chosen) {
     current.classId = ClassIds::All;
     current.className = UnclassifiedName;
     bool created = false;
-    const bool ok = ChooseCustClass(this, current, chosen, created, FDb);
+    // A class new in the chooser is made by the save, in its transaction.
+    const bool ok = ChooseCustClass(this, current, chosen, created, FDb, true);
     if (created)
         Q_EMIT ClassChanged();
     return ok;
 }
 
-TSaveTally TFamCustomer::Collect(int32_t classId, const TCustomerStore::TSource& source) {
-    const TSaveTally tally = TCustomerStore(FDb).SaveBatch(classId, source);
+TSaveTally TFamCustomer::Collect(const TClassRec& chosen, const TCustomerStore::TSource& source) {
+    TCustomerStore store(FDb);
+    const TSaveTally tally = chosen.classId == ClassIds::NothingChosen
+                                 ? store.SaveBatch(chosen.className, source)
+                                 : store.SaveBatch(chosen.classId, source);
+    if (tally.committed && tally.classCreated)
+        Q_EMIT ClassChanged();
     if (tally.committed && tally.saved > 0) {
         Q_EMIT Saved(tally.classId);
         for (int32_t from : tally.movedFrom)
@@ -507,8 +513,8 @@ void TFamCustomer::CollectOneClicked() {
     if (!FTradeObj->DataSetToModel(customer))
         return;
     FTradeObj->DataSetToModel(FTradeObj->Trades(), trades);
-    const TSaveTally tally = Collect(
-        chosen.classId, [&](const TCustomerStore::TVisit& visit) { visit(customer, trades); });
+    const TSaveTally tally =
+        Collect(chosen, [&](const TCustomerStore::TVisit& visit) { visit(customer, trades); });
     ReportCollect(tally, 1, true);
 }
 
@@ -531,7 +537,7 @@ void TFamCustomer::CollectClicked() {
     SetUIState(Saving);
     TSWBookmark mark = FTradeObj->DoStartCollectCust();
     int count = 0;
-    const TSaveTally tally = Collect(chosen.classId, [&](const TCustomerStore::TVisit& visit) {
+    const TSaveTally tally = Collect(chosen, [&](const TCustomerStore::TVisit& visit) {
         FTradeObj->ForEachCustomer(true, [&](const TCustomer& c, const TTradeRecordList& t) {
             ++count;
             if (CustScreen::OperateDue())

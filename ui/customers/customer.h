@@ -105,7 +105,7 @@ private:
     void OnCrawlEnd();
     bool ChooseClass(TClassRec& chosen);
     // Saves the customers of the source into the class in one batch; tells who shows them.
-    TSaveTally Collect(int32_t classId, const TCustomerStore::TSource& source);
+    TSaveTally Collect(const TClassRec& chosen, const TCustomerStore::TSource& source);
     void ReportCollect(const TSaveTally& tally, int count, bool one);
     bool Empty() const;
     void ShowPopup(const QPoint& pos);

@@ -69,13 +69,15 @@ void TFmShopClass::NewClassClicked() {
     TClassRec rec;
     rec.className = name;
     rec.showIndex = cbbClass->itemData(cbbClass->count() - 1, kNoRole).toInt() + 1;
-    if (!FClassObj->AddClass(rec))
+    if (FCreateLater)
+        rec.classId = ClassIds::NothingChosen;
+    else if (!FClassObj->AddClass(rec))
         return;
     cbbClass->addItem(rec.className);
     cbbClass->setItemData(cbbClass->count() - 1, rec.classId, kIdRole);
     cbbClass->setItemData(cbbClass->count() - 1, rec.showIndex, kNoRole);
     cbbClass->setCurrentIndex(cbbClass->count() - 1);
-    FNewClass = true;
+    FNewClass = !FCreateLater;
 }
 
 void TFmShopClass::OkClicked() {
@@ -87,8 +89,10 @@ void TFmShopClass::OkClicked() {
     CloseWithResult(true);
 }
 
-bool ChooseShopClass(QWidget* owner, TSWUniDriver* db, TClassRec& chosen, bool& newClass) {
+bool ChooseShopClass(QWidget* owner, TSWUniDriver* db, TClassRec& chosen, bool& newClass,
+                     bool createLater) {
     TFmShopClass dialog(db, owner);
+    dialog.SetCreateLater(createLater);
     const bool confirmed = dialog.ShowMoal();
     if (confirmed)
         chosen = dialog.ClassRec();

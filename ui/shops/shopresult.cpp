@@ -342,7 +342,8 @@ bool TFamShop::CurrentShop(TShop& shop) const {
 
 bool TFamShop::ChooseClass(TClassRec& chosen) {
     bool newClass = false;
-    const bool confirmed = ChooseShopClass(this, FDb, chosen, newClass);
+    // A class new in the chooser is made by the save, in its transaction.
+    const bool confirmed = ChooseShopClass(this, FDb, chosen, newClass, true);
     if (newClass)
         Q_EMIT ClassChanged();
     return confirmed;
@@ -404,7 +405,12 @@ void TFamShop::CollectCurrent() {
 }
 
 void TFamShop::SaveShops(const QVector<TShop>& shops, const TClassRec& chosen, bool one) {
-    const TSaveTally tally = TPeerStore(FDb).Save(shops, chosen.classId);
+    TPeerStore store(FDb);
+    const TSaveTally tally = chosen.classId == ClassIds::NothingChosen
+                                 ? store.Save(shops, chosen.className)
+                                 : store.Save(shops, chosen.classId);
+    if (tally.committed && tally.classCreated)
+        Q_EMIT ClassChanged();
     if (tally.committed && tally.saved > 0) {
         Q_EMIT Saved(tally.classId);
         for (int32_t from : tally.movedFrom)

@@ -464,7 +464,9 @@ private Q_SLOTS:
         QCOMPARE(f->Count(QStringLiteral("customer_trade where userId=%1").arg(current)), shown);
     }
 
-    void chooserCancelledAfterCreatingStillRefreshesTheClasses() {
+    // A class named in the chooser is made by the save, in its transaction: a cancelled
+    // chooser or a save that keeps nothing leaves no class; a save that holds makes it.
+    void aClassNamedInTheChooserIsMadeByTheSave() {
         const Sim::TShop* s = f->ShopWithPages(1);
         QVERIFY(s && Crawl(*s));
         index->ShowManagePage();
@@ -474,10 +476,29 @@ private Q_SLOTS:
         ClickTick(r->DBGridCust, 0);
         AnswerChooser(f->input, QStringLiteral("新类"), QString(), true);
         r->CollectClicked();
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.count(), 0);
         QVERIFY(f->boxes.calls.isEmpty());
-        QCOMPARE(f->Count(QStringLiteral("customer_base")), 0);
+        QCOMPARE(f->Count(QStringLiteral("customer_class")), 0);
+
+        QVERIFY(f->db.db.ExecuteCommand(
+            QStringLiteral("create trigger refuse before insert on customer_base begin select "
+                           "raise(rollback,'disk full'); end")));
+        AnswerChooser(f->input, QStringLiteral("新类"));
+        r->CollectClicked();
+        QCOMPARE(f->boxes.Texts(), QStringList{QStringLiteral(
+                                       "共收藏同行客户0个，另有1个客户未能保存！\ndisk full")});
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(f->Count(QStringLiteral("customer_class")), 0);
+        QCOMPARE(index->CustManage()->ClassButtons().size(), 2);
+
+        QVERIFY(f->db.db.ExecuteCommand(QStringLiteral("drop trigger refuse")));
+        f->boxes.calls.clear();
+        AnswerChooser(f->input, QStringLiteral("新类"));
+        r->CollectClicked();
+        QCOMPARE(f->boxes.Texts(), QStringList{QStringLiteral("共收藏同行客户1个")});
+        QCOMPARE(changed.count(), 1);
         QCOMPARE(f->Count(QStringLiteral("customer_class")), 1);
+        QCOMPARE(f->Count(QStringLiteral("customer_base")), 1);
         QCOMPARE(index->CustManage()->ClassButtons().size(), 3);
         QCOMPARE(index->CustManage()->ClassButtons().at(1)->Caption(), QStringLiteral("新类"));
     }

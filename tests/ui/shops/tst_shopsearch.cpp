@@ -407,6 +407,34 @@ private Q_SLOTS:
         QCOMPARE(manage->Model()->ShopData()->RecordCount(), 0);
     }
 
+    // A class named in the chooser is made by the save: a save that keeps nothing leaves none.
+    void AFailedSaveIntoANewClassLeavesNoClass() {
+        SearchAll();
+        index->ShowManagePage();
+        index->ShowResultsPage();
+        QVERIFY(env.Db()->ExecuteCommand(
+            QStringLiteral("create trigger refuse before insert on shop_base begin select "
+                           "raise(rollback, 'disk full'); end")));
+        Tick(0);
+        Tick(1);
+        TInputQueryAnswerer input;
+        input.answers = {QStringLiteral("新同行")};
+        OnModal([](QWidget* w) {
+            auto* d = qobject_cast<TFmShopClass*>(w);
+            QTest::mouseClick(d->btnNew, Qt::LeftButton);
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        QSignalSpy changed(Results(), &TFamShop::ClassChanged);
+        TMessageBoxRecorder boxes;
+        Results()->CollectTicked();
+        QCOMPARE(boxes.Texts(),
+                 QStringList({QStringLiteral("共收藏0个同行，2个同行收藏失败！\ndisk full")}));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(env.Db()->BuildDS(QStringLiteral("select * from shop_class")), 0);
+        env.Db()->CloseDS();
+        QCOMPARE(index->ManageFrame()->ClassButtons().size(), 2); // 全部同行, 未分类
+    }
+
     void AFailedSaveIsReported() {
         SearchAll();
         TSWDataSet* shops = Results()->Model()->Shops();
