@@ -36,14 +36,15 @@ Commands:
   find-customers KEY [--out FILE] [--save CLASS]
       Resolves the shop, reads every rating page and prints one object per customer with
       its "trades". --save stores all of them into the customer class CLASS (created when
-      missing).
+      missing) in one transaction: a save that fails keeps nothing, not even the class.
   find-peers [--keyword K] [--category ID] [--scope LIST] [--advanced] [--area A]
              [--online] [--mall] [--grades 1,7,...] [--out FILE] [--save CLASS]
       Searches the marketplace's shops. --scope is a comma-separated subset of
       shop,owner,ware (default all three). --area, --online, --mall and --grades are
       criteria of the advanced search and imply --advanced. --category takes an id of
       the categories command. --save stores every found shop into the peer class CLASS
-      and says how many were new and how many moved from other classes.
+      (created when missing) in one transaction and says how many were new and how many
+      moved from other classes; a save that fails keeps nothing, not even the class.
   list-peers [--class NAME|all|unclassified]
   list-customers [--class NAME|all|unclassified]
       The saved peers or customers of a class (default all).
