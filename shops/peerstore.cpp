@@ -3,10 +3,42 @@
 #include "shops/shopmanage.h"
 #include "store/swunidriver.h"
 
+#include <QHash>
+#include <optional>
+
 const QString TPeerStore::SaveShopSql = QStringLiteral(
     "insert or replace into shop_base(userId,taobaoID,creditGrade,shopName,shopId,industry,"
     "industryCn,isB2C,shopType,area,online,goodsList,goodsAmount,shopurl,logourl,classId) "
     "values(?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?)");
+
+namespace {
+
+// The class each of these sellers is saved in now; sellers not saved are absent. Nothing
+// when the select fails.
+std::optional<QHash<qint64, int32_t>> SavedClasses(TSWUniDriver* conn,
+                                                   const QVector<qint64>& userIds) {
+    QHash<qint64, int32_t> classes;
+    constexpr int Chunk = 500; // ids are numbers of our own records, written into the text
+    for (int from = 0; from < userIds.size(); from += Chunk) {
+        QStringList ids;
+        for (int i = from; i < qMin(from + Chunk, static_cast<int>(userIds.size())); ++i)
+            ids.append(QString::number(userIds.at(i)));
+        const int n = conn->BuildDS(
+            QStringLiteral("select userId,classId from shop_base where userId in (%1)")
+                .arg(ids.join(QLatin1Char(','))));
+        if (n < 0) {
+            conn->CloseDS();
+            return std::nullopt;
+        }
+        for (int i = 0; i < n; ++i, conn->MoveNext())
+            classes.insert(conn->GetFieldValue(QStringLiteral("userId")).toLongLong(),
+                           conn->GetFieldValue(QStringLiteral("classId")).toInt());
+        conn->CloseDS();
+    }
+    return classes;
+}
+
+} // namespace
 
 bool TPeerStore::SaveOne(const TShop& shop) {
     if (!FConn)
@@ -61,7 +93,7 @@ TSaveTally TPeerStore::SaveInto(const QVector<TShop>& shops, int32_t classId,
     ids.reserve(shops.size());
     for (const TShop& shop : shops)
         ids.append(shop.userId);
-    auto was = SavedClasses(FConn, QStringLiteral("shop_base"), ids);
+    auto was = SavedClasses(FConn, ids);
     if (!was)
         return fail(FConn->LastDbError());
     for (TShop shop : shops) {

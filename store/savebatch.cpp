@@ -48,26 +48,3 @@ void TSaveTransaction::Rollback() {
     if (!sqlite3_get_autocommit(FConn->GetConnection()->Handle()))
         FConn->RollbackTransaction();
 }
-
-std::optional<QHash<qint64, int32_t>> SavedClasses(TSWUniDriver* conn, const QString& table,
-                                                   const QVector<qint64>& userIds) {
-    QHash<qint64, int32_t> classes;
-    constexpr int Chunk = 500; // ids are numbers of our own records, written into the text
-    for (int from = 0; from < userIds.size(); from += Chunk) {
-        QStringList ids;
-        for (int i = from; i < qMin(from + Chunk, static_cast<int>(userIds.size())); ++i)
-            ids.append(QString::number(userIds.at(i)));
-        const int n =
-            conn->BuildDS(QStringLiteral("select userId,classId from %1 where userId in (%2)")
-                              .arg(table, ids.join(QLatin1Char(','))));
-        if (n < 0) {
-            conn->CloseDS();
-            return std::nullopt;
-        }
-        for (int i = 0; i < n; ++i, conn->MoveNext())
-            classes.insert(conn->GetFieldValue(QStringLiteral("userId")).toLongLong(),
-                           conn->GetFieldValue(QStringLiteral("classId")).toInt());
-        conn->CloseDS();
-    }
-    return classes;
-}

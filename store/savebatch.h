@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QVector>
 #include <cstdint>
-#include <optional>
 
 class TSWUniDriver;
 
@@ -44,8 +42,3 @@ private:
     bool FDone = false;
     QString FError;
 };
-
-// The class each of these users is saved in now, read from one of our tables ("shop_base",
-// "customer_base"); users not saved are absent. Nothing when the select fails.
-std::optional<QHash<qint64, int32_t>> SavedClasses(TSWUniDriver* conn, const QString& table,
-                                                   const QVector<qint64>& userIds);
