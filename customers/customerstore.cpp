@@ -1,6 +1,6 @@
 #include "customers/customerstore.h"
 
-#include "customers/customerclass.h"
+#include "store/classstore.h"
 #include "store/swconnection.h"
 #include "store/swunidriver.h"
 
@@ -100,14 +100,16 @@ TSaveTally TCustomerStore::SaveInto(int32_t classId, const QString& className,
         return fail(batch.Error());
     if (!className.isEmpty()) {
         // Created inside the batch: a save that fails leaves no empty class behind.
-        TCustomerClassObj classes(FConn);
-        TClassRec existing;
-        const bool had = className == UnclassifiedName || classes.FindClass(className, existing);
-        classId = classes.EnsureClass(className);
-        if (classId < 0)
+        TClassStore classes(FConn, TClassStore::TKind::Customers);
+        auto found = classes.FindClass(className);
+        if (!found && classes.GetLastError().isEmpty()) {
+            found = classes.EnsureClass(className);
+            tally.classCreated = found.has_value();
+        }
+        if (!found)
             return fail(classes.GetLastError().isEmpty() ? FConn->LastDbError()
                                                          : classes.GetLastError());
-        tally.classCreated = !had;
+        classId = *found;
     }
     tally.classId = classId;
 

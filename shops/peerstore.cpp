@@ -1,6 +1,6 @@
 #include "shops/peerstore.h"
 
-#include "shops/shopmanage.h"
+#include "store/classstore.h"
 #include "store/swunidriver.h"
 
 #include <QHash>
@@ -77,14 +77,15 @@ TSaveTally TPeerStore::SaveInto(const QVector<TShop>& shops, int32_t classId,
         return fail(batch.Error());
     if (!className.isEmpty()) {
         // Created inside the batch: a save that fails leaves no empty class behind.
-        TShopClassObj classes(FConn);
-        auto found = classes.FindClass(className, false);
-        if (!found && classes.LastError().isEmpty()) {
-            found = classes.FindClass(className, true);
+        TClassStore classes(FConn, TClassStore::TKind::Shops);
+        auto found = classes.FindClass(className);
+        if (!found && classes.GetLastError().isEmpty()) {
+            found = classes.EnsureClass(className);
             tally.classCreated = found.has_value();
         }
         if (!found)
-            return fail(classes.LastError().isEmpty() ? FConn->LastDbError() : classes.LastError());
+            return fail(classes.GetLastError().isEmpty() ? FConn->LastDbError()
+                                                         : classes.GetLastError());
         classId = *found;
     }
     tally.classId = classId;

@@ -67,10 +67,9 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model, TStopSignals& stop) {
         Qt::BlockingQueuedConnection);
     // Connected before the loop's own handler, so the reason comes before the count.
     QObject::connect(
-        &crawler, &TNetCustomerProxyObj::RateNetFail, &model,
-        [&] { TCliContext::Say(crawler.LastError()); }, Qt::BlockingQueuedConnection);
-    const bool complete = RunCrawl(crawler, &TNetCustomerProxyObj::RateNetFail,
-                                   &TNetCustomerProxyObj::RateDone, retries, stop);
+        &crawler, &TPagedCrawler::NetFail, &model, [&] { TCliContext::Say(crawler.LastError()); },
+        Qt::BlockingQueuedConnection);
+    const bool complete = RunCrawl(crawler, retries, stop);
     crawler.WaitFinished(60000);
     // A crawl that ended on a page it could not read did not reach the seller's last page.
     if (!crawler.UnreadPage().isEmpty()) {

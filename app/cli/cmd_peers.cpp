@@ -109,11 +109,10 @@ bool Search(const TShopSearch& search, bool byKey, TShopList& found, TStopSignal
         Qt::BlockingQueuedConnection);
     // Connected before the loop's own handler, so the reason comes before the count.
     QObject::connect(
-        &crawler, &TShopNetProxyObj::ShopNetFail, &receiver,
+        &crawler, &TPagedCrawler::NetFail, &receiver,
         [&] { TCliContext::Say(crawler.LastError()); }, Qt::BlockingQueuedConnection);
-    const bool complete = RunCrawl(crawler, &TShopNetProxyObj::ShopNetFail,
-                                   &TShopNetProxyObj::ShopDone, retries, stop);
-    crawler.StopAndWait();
+    const bool complete = RunCrawl(crawler, retries, stop);
+    crawler.WaitFinished();
     return complete;
 }
 

@@ -1,7 +1,7 @@
-#include "customers/customerclass.h"
 #include "customers/customerstore.h"
 #include "custtestdb.h"
 #include "savefaults.h"
+#include "store/classstore.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -57,7 +57,7 @@ const TCustSaveCase kCases[] = {
      {{1, 1}, {2, 1}, {3, 0}, {4, -1}, {5, 1}}},
     {"ALostTransactionKeepsNothing", false, TSaveFault::TransactionLost, 4, TAlso::Nothing, false,
      0, 0, 0, 0, 0, kBefore},
-    {"ARefusedCommitKeepsNothing", true, TSaveFault::CommitRefused, 5, TAlso::Nothing, false, 0, 0,
+    {"ARefusedCommitKeepsNothing", false, TSaveFault::CommitRefused, 5, TAlso::Nothing, false, 0, 0,
      0, 0, 0, kBefore},
     {"AWorkOfTheBatchThatFailsKeepsNothing", false, TSaveFault::None, 0, TAlso::Refuses, false, 0,
      0, 0, 0, 0, kBefore},
@@ -83,7 +83,7 @@ class CustomerStoreTally : public ::testing::TestWithParam<TCustSaveCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Db.Open());
-        TCustomerClassObj classes(&Db.db);
+        TClassStore classes(&Db.db, TClassStore::TKind::Customers);
         TClassRec a{0, QStringLiteral("老客户"), 0}, b{0, QStringLiteral("新客户"), 0};
         ASSERT_TRUE(classes.AddClass(a) && classes.AddClass(b));
         TCustomerStore store(&Db.db);

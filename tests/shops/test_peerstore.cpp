@@ -1,7 +1,7 @@
 #include "savefaults.h"
 #include "shops/peerstore.h"
-#include "shops/shopmanage.h"
 #include "shoptestdb.h"
+#include "store/classstore.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -50,7 +50,7 @@ class PeerStoreTally : public ::testing::TestWithParam<TPeerSaveCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Db.Open());
-        TShopClassObj classes(&Db.db);
+        TClassStore classes(&Db.db, TClassStore::TKind::Shops);
         TClassRec a{0, QStringLiteral("女装"), 1}, b{0, QStringLiteral("Bags"), 2};
         ASSERT_TRUE(classes.AddClass(a) && classes.AddClass(b));
         TPeerStore store(&Db.db);
