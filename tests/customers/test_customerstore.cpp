@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -23,6 +24,10 @@ struct TCustSaveCase {
     int saved, known, moved, skipped, trades;
     TClasses after;
 };
+
+void PrintTo(const TCustSaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Saved before: 1 in class 1, 2 in class 2, 3 unclassified, one trade each. Saved now: 1, 2,
 // 4 and 5 into class 1, two new trades each.

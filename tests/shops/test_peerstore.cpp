@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 
 namespace {
 
@@ -19,6 +20,10 @@ struct TPeerSaveCase {
     int saved, known, moved, skipped;
     TClasses after;
 };
+
+void PrintTo(const TPeerSaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Saved before: 1 in class 1, 2 in class 2, 3 unclassified. Saved now: 1, 2, 4, 5 into 1.
 const TClasses kBefore{{1, 1}, {2, 2}, {3, 0}, {4, -1}, {5, -1}};
