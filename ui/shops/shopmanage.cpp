@@ -468,7 +468,7 @@ void TFamShopManage::FindCustomersClicked() {
     if (MessageBox(QStringLiteral("查找【") + shop.taobaoID + QStringLiteral("】同行客户吗？"),
                    MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
-    Q_EMIT FindCustomers(shop, 0);
+    Q_EMIT FindCustomers(shop);
 }
 
 void TFamShopManage::OpenShopPage() {

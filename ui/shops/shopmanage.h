@@ -88,7 +88,7 @@ public Q_SLOTS:
     void ShowDetails();
 
 Q_SIGNALS:
-    void FindCustomers(const TShop& shop, int kind);
+    void FindCustomers(const TShop& shop);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -466,7 +466,7 @@ void TFamShop::FindCustomersClicked() {
     if (MessageBox(QStringLiteral("确定查找【") + shop.shopName + QStringLiteral("】同行客户吗？"),
                    MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
-    Q_EMIT FindCustomers(shop, 0);
+    Q_EMIT FindCustomers(shop);
 }
 
 void TFamShop::OpenShopPage() {

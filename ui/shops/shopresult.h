@@ -87,8 +87,8 @@ Q_SIGNALS:
     void ClassChanged();
     // The saved peers of this class changed: some were saved into it or moved out of it.
     void Saved(int32_t classId);
-    // Find this peer's customers (kind 0: start a crawl).
-    void FindCustomers(const TShop& shop, int kind);
+    // Find this peer's customers.
+    void FindCustomers(const TShop& shop);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
