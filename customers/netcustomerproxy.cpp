@@ -122,7 +122,7 @@ bool TNetCustomerProxyObj::FetchRatePage() {
         RatePage::TRatePageResult page = RatePage::ParseRatePage(text, watershed, FMaxRatings);
         {
             std::lock_guard<std::mutex> g(FLock);
-            FLastPage = {page.hasList, page.currentPageNum, page.maxPage};
+            FLastPage = {page.hasList, page.currentPageNum, page.maxPage, page.cutAt};
         }
         if (watershed != 0) {
             int32_t unknown = 0;

@@ -49,6 +49,7 @@ public:
         bool hasList = false;
         int32_t currentPageNum = 0;
         int32_t maxPage = 0;
+        int32_t cutAt = 0; // the page listed more than [web] maxratings ratings (RatePage)
     };
     TPageInfo LastPage() const;
 

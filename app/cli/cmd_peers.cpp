@@ -188,7 +188,7 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
         return CliExit::Usage;
     }
     if (!ctx.OpenSession())
-        return CliExit::Usage;
+        return CliExit::Storage;
     QString error;
     const auto search = SearchOf(ctx, args, &error);
     if (!search) {
@@ -200,7 +200,7 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
     for (const char* option : {"area", "online", "mall", "grades"})
         advanced = advanced || args.Has(QLatin1String(option));
     if (args.Has(QStringLiteral("out")) && !ctx.OpenOutputFile(args.Value(QStringLiteral("out"))))
-        return CliExit::Usage;
+        return CliExit::Storage;
     if (const int rc = ctx.Login())
         return rc;
     if (!ctx.CheckProxy())
@@ -222,7 +222,7 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
     if (stop.Caught())
         return stop.ExitCode();
     if (!written || !saved)
-        return CliExit::Usage;
+        return CliExit::Storage;
     return complete ? CliExit::Ok : CliExit::CrawlFailed;
 }
 
@@ -240,7 +240,7 @@ int CmdListPeers(TCliContext& ctx, const QStringList& words) {
     TShopManageObj store(&ctx.DB());
     if (store.DoQueryShop(*classId) < 0) {
         TCliContext::Say(store.GetLastError());
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     TSWDataSet* data = store.ShopData();
     for (data->First(); !data->Eof(); data->Next()) {
