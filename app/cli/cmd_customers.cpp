@@ -122,7 +122,7 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
     if (!ctx.OpenSession())
         return CliExit::Storage;
     if (args.Has(QStringLiteral("out")) && !ctx.OpenOutputFile(args.Value(QStringLiteral("out"))))
-        return CliExit::Storage;
+        return CliExit::Usage;
     if (const int rc = ctx.Login())
         return rc;
     if (!ctx.CheckProxy())

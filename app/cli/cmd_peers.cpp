@@ -200,7 +200,7 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
     for (const char* option : {"area", "online", "mall", "grades"})
         advanced = advanced || args.Has(QLatin1String(option));
     if (args.Has(QStringLiteral("out")) && !ctx.OpenOutputFile(args.Value(QStringLiteral("out"))))
-        return CliExit::Storage;
+        return CliExit::Usage;
     if (const int rc = ctx.Login())
         return rc;
     if (!ctx.CheckProxy())

@@ -10,12 +10,12 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-// A small file system of the test's own: a 64 KiB tmpfs mounted on a temporary folder, to
-// be filled up (a full disk) or remounted read-only. Needs root (the test machines and CI
-// run as root); elsewhere Ready() is false and SkipReason() says why, for GTEST_SKIP.
+// A small file system of the test's own: a tmpfs (64 KiB unless told) mounted on a temporary
+// folder, to be filled up (a full disk) or remounted read-only. Needs root (the test machines and
+// CI run as root); elsewhere Ready() is false and SkipReason() says why, for GTEST_SKIP.
 class TTinyFs {
 public:
-    TTinyFs() {
+    explicit TTinyFs(const char* size = "64k") : FOptions(QByteArray("size=") + size) {
         if (::geteuid() != 0) {
             FSkip = QStringLiteral("needs root to mount a small tmpfs; skipped");
             return;
@@ -25,7 +25,8 @@ public:
             return;
         }
         const QByteArray where = QFile::encodeName(FDir.path());
-        if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k,mode=0777") != 0) {
+        const QByteArray options = FOptions + ",mode=0777";
+        if (::mount("tmpfs", where.constData(), "tmpfs", 0, options.constData()) != 0) {
             FSkip = QStringLiteral("cannot mount a tmpfs (%1); skipped")
                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
@@ -63,10 +64,11 @@ public:
     bool RemountReadOnly(bool readOnly) {
         const QByteArray where = QFile::encodeName(FDir.path());
         const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
-        return ::mount("tmpfs", where.constData(), "tmpfs", flags, "size=64k") == 0;
+        return ::mount("tmpfs", where.constData(), "tmpfs", flags, FOptions.constData()) == 0;
     }
 
 private:
+    QByteArray FOptions;
     QTemporaryDir FDir;
     QString FSkip;
     bool FMounted = false;

@@ -474,7 +474,7 @@ TEST_F(CliTest, FailuresNameTheirCause) {
 // under --out (the old files stay byte for byte), a read-only --home, and a data.db that is
 // no account database (said before anything is sent).
 TEST_F(CliTest, StorageFailuresNameTheirCause) {
-    TTinyFs fs;
+    TTinyFs fs("1m"); // room for a new program folder
     if (!fs.Ready())
         GTEST_SKIP() << fs.SkipReason();
     const QString tiny = fs.FilePath(QStringLiteral("home"));
