@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -215,6 +216,7 @@ void TFamCustomer::FindCustomers(const TShop& shop) {
         return;
     }
     FRetry = 0;
+    FCutAt = 0;
     lblOperate->clear();
     SetUIState(Crawling);
     FTradeObj->ClearDataSet();
@@ -282,11 +284,16 @@ void TFamCustomer::OnRateTrades(const TTradeRecordList& trades) {
     FTradeObj->AddTradeRecord(batch);
     if (cust->RecNo() != qMax(0, current))
         cust->MoveTo(qMax(0, current));
+    // A page listing more ratings than are read says so (the crawler waits meanwhile).
+    const int32_t cutAt = FCustProxyObj ? FCustProxyObj->LastPage().cutAt : 0;
+    FCutAt = std::max(FCutAt, cutAt);
+    QString tips =
+        QStringLiteral("已找到%1个同行买家...").arg(FTradeObj->Customer()->RecordCount());
+    if (cutAt > 0)
+        tips += QLatin1Char(' ') + RatePage::CutText(cutAt);
     // Repainted with every page the crawler's pace allows (pages come 50 ms apart or more);
     // batches that arrive faster are painted together.
-    CustScreen::ShowOperate(
-        lblTips, QStringLiteral("已找到%1个同行买家...").arg(FTradeObj->Customer()->RecordCount()),
-        false);
+    CustScreen::ShowOperate(lblTips, tips, false);
 }
 
 void TFamCustomer::OnRateNetFail() {
@@ -348,8 +355,11 @@ void TFamCustomer::OnCrawlEnd() {
     imgStop->hide();
     lblFilter->show();
     lblKey->setText(QStringLiteral("同行\"%1\"的客户搜索完毕").arg(FShop.taobaoID));
-    lblTips->setText(
-        QStringLiteral("搜索结束，共找到%1个同行客户").arg(FTradeObj->Customer()->RecordCount()));
+    QString tips =
+        QStringLiteral("搜索结束，共找到%1个同行客户").arg(FTradeObj->Customer()->RecordCount());
+    if (FCutAt > 0)
+        tips += QStringLiteral("（") + RatePage::CutText(FCutAt) + QStringLiteral("）");
+    lblTips->setText(tips);
     // A busy action under way returns to idle itself.
     if (FState <= Crawling)
         SetUIState(Idle);

@@ -121,6 +121,8 @@ private:
     std::unique_ptr<TNetCustomerProxyObj> FCustProxyObj;
     int FState = Idle;
     int FRetry = 0;
+    int32_t FCutAt = 0; // a page of this crawl was cut at [web] maxratings ratings
+
     bool FDestroying = false;
     CustScreen::THandlerGuard FGuard;
 };

@@ -211,6 +211,37 @@ private Q_SLOTS:
         QCOMPARE(trades->AsText(QStringLiteral("shopTaobaoID")), s->nick);
     }
 
+    // A page listing more ratings than [web] maxratings says so in the status line while it
+    // is read, and the end of the crawl still says it.
+    void aPageCutAtTheRatingLimitSaysSo() {
+        index.reset();
+        f->web.maxRatings = 5;
+        index = std::make_unique<TFamCustomerIndex>(nullptr, &f->db.db, f->web);
+        index->show();
+        const Sim::TShop* s = f->ShopWithPages(2);
+        QVERIFY(s);
+        index->ShowResultsPage();
+        TFamCustomer* r = Results();
+        QStringList seen;
+        connect(r, &TFamCustomer::CrawlStarting, this, [&](TNetCustomerProxyObj* crawler) {
+            connect(
+                crawler, &TNetCustomerProxyObj::RateTrades, this,
+                [&](const TTradeRecordList&) { seen << r->lblTips->text(); },
+                Qt::BlockingQueuedConnection);
+        });
+        index->FindCustomers(TCustUiFixture::ShopOf(*s));
+        QVERIFY(WaitFor([r] { return !r->HasCrawler(); }));
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(seen.first().startsWith(QStringLiteral("已找到")), qPrintable(seen.first()));
+        QVERIFY2(seen.first().endsWith(QStringLiteral(" 本页评价超过5条，只读取前5条")),
+                 qPrintable(seen.first()));
+        QCOMPARE(r->lblTips->text(),
+                 QStringLiteral("搜索结束，共找到%1个同行客户（本页评价超过5条，"
+                                "只读取前5条）")
+                     .arg(r->Model()->Customer()->RecordCount()));
+        QVERIFY(r->Model()->Customer()->RecordCount() <= 10);
+    }
+
     void secondCrawlOfTheSameShopKeepsTheWatershed() {
         const Sim::TShop* s = f->ShopWithPages(3);
         QVERIFY(s);
