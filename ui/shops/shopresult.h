@@ -4,7 +4,6 @@
 #include "ui/listscreen.h"
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -29,10 +28,6 @@ public:
     TFamShop(TSWUniDriver* db, QWidget* parent = nullptr);
     // Stops the crawler and waits for it before the model it feeds goes.
     ~TFamShop() override;
-
-    // Saves one collected peer (the management frame's work); false when it was not saved.
-    using TCollectHandler = std::function<bool(const TShop& shop)>;
-    void SetCollectHandler(TCollectHandler handler) { FCollect = std::move(handler); }
 
     int State() const { return FState; }
     int SearchMode() const { return FSearchMode; }
@@ -80,8 +75,10 @@ Q_SIGNALS:
     void SearchAgain(const TShopSearch& criteria);
     // A class was created in the chooser.
     void ClassChanged();
-    // Find this peer's customers (kind 0: start a crawl).
-    void FindCustomers(const TShop& shop, int kind);
+    // The saved peers of this class changed: some were saved into it or moved out of it.
+    void Saved(int32_t classId);
+    // Find this peer's customers.
+    void FindCustomers(const TShop& shop);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,13 +94,14 @@ private:
     void ShowTicked();
     bool ChooseClass(TClassRec& chosen);
     bool CurrentShop(TShop& shop) const;
+    // Saves the shops into the chosen class and says how it went.
+    void SaveShops(const QVector<TShop>& shops, const TClassRec& chosen, bool one);
     int ViewRows() const;
 
     TSWUniDriver* FDb = nullptr;
     TShopSearch FShopSearch;
     std::unique_ptr<TShopDataProxyObj> FShopData;
     std::unique_ptr<TShopNetProxyObj> FShopNet; // while it runs; let go when it has ended
-    TCollectHandler FCollect;
     ListScreen::THandlerGuard FGuard;
     ListScreen::TBusy FState = ListScreen::Idle;
     ListScreen::TSearchMode FSearchMode = ModeIdle;
