@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/tools/account-service/pgserver.h"
 #include "tools/account-service/accountservice.h"
 
 #include <QStringList>
@@ -14,13 +15,30 @@
 #include <unistd.h>
 #include <vector>
 
+// Which store a service of the tests runs over.
+enum class TStoreKind { Sqlite, Postgres };
+
+inline std::string StoreName(TStoreKind kind) {
+    return kind == TStoreKind::Sqlite ? "Sqlite" : "Postgres";
+}
+
 // The reference account service on a free loopback port over a database in a temporary
-// folder, with the cheapest password hash and its log lines kept.
+// folder (or a fresh database of the tests' own PostgreSQL), with the cheapest password hash
+// and its log lines kept.
 class TServiceRunner {
 public:
-    explicit TServiceRunner(const QString& minVersion = {}) {
+    explicit TServiceRunner(const QString& minVersion = {}, TStoreKind kind = TStoreKind::Sqlite) {
         TAccountServiceOptions opt;
         opt.dbPath = FDir.filePath(QStringLiteral("service.db"));
+        if (kind == TStoreKind::Postgres) {
+            opt.database = TPgServer::Shared().NewDatabase();
+            if (opt.database.isEmpty()) {
+                FError = QStringLiteral("the test PostgreSQL did not start: ") +
+                         TPgServer::Shared().Error();
+                return;
+            }
+            opt.outbox = FDir.filePath(QStringLiteral("outbox"));
+        }
         opt.minVersion = minVersion;
         opt.pwhash = TPwHashCost::Minimum();
         opt.log = [this](const QString& line) {
@@ -29,6 +47,8 @@ public:
         };
         FService = std::make_unique<TAccountService>(opt);
         FStarted = FService->Start();
+        if (!FStarted)
+            FError = FService->LastError();
     }
     // The service goes first: it may still log while it stops.
     ~TServiceRunner() { FService.reset(); }
@@ -36,6 +56,8 @@ public:
     TServiceRunner& operator=(const TServiceRunner&) = delete;
 
     bool Started() const { return FStarted; }
+    // Why the service did not start.
+    QString Error() const { return FError; }
     TAccountService& Service() { return *FService; }
     QString Url() const { return FService->BaseUrl(); }
     QStringList Log() {
@@ -55,6 +77,7 @@ private:
     QTemporaryDir FDir;
     std::unique_ptr<TAccountService> FService;
     bool FStarted = false;
+    QString FError;
     std::mutex FLogLock;
     QStringList FLog;
 };
