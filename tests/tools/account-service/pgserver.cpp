@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVersionNumber>
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <memory>
 #include <pwd.h>
@@ -38,8 +39,9 @@ QString ServerBinDir() {
     return {};
 }
 
-// Runs a program and waits; its exit code, or -1 when it could not run.
-int Spawn(const QStringList& args) {
+// Runs a program, its output appended to log, and waits; its exit code, or -1 when it could
+// not run.
+int Spawn(const QStringList& args, const QString& log) {
     std::vector<QByteArray> bytes;
     for (const QString& a : args)
         bytes.push_back(a.toLocal8Bit());
@@ -47,8 +49,16 @@ int Spawn(const QStringList& args) {
     for (QByteArray& b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
+    const QByteArray logPath = log.toLocal8Bit();
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, logPath.constData(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0)
         return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)
@@ -83,13 +93,15 @@ bool TPgServer::Run(const QStringList& args, const QString& what) {
         full = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), FUser,
                            QStringLiteral("--")} +
                args;
-    const int rc = Spawn(full);
+    const int rc = Spawn(full, FRoot + QStringLiteral("/tools.log"));
     if (rc == 0)
         return true;
-    QFile log(FRoot + QStringLiteral("/server.log"));
-    const QString tail = log.open(QIODevice::ReadOnly)
-                             ? QString::fromLocal8Bit(log.readAll().right(2000))
-                             : QString();
+    QString tail;
+    for (const char* name : {"/tools.log", "/server.log"}) {
+        QFile log(FRoot + QLatin1String(name));
+        if (log.open(QIODevice::ReadOnly))
+            tail += QString::fromLocal8Bit(log.readAll().right(1500));
+    }
     FError = QStringLiteral("%1 failed (exit %2): %3\n%4")
                  .arg(what)
                  .arg(rc)
