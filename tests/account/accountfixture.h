@@ -1,6 +1,5 @@
 #pragma once
 
-#include "tests/tools/account-service/pgserver.h"
 #include "tools/account-service/accountservice.h"
 
 #include <QStringList>
@@ -15,28 +14,16 @@
 #include <unistd.h>
 #include <vector>
 
-// Which store a service of the tests runs over.
-enum class TStoreKind { Sqlite, Postgres };
-
-inline std::string StoreName(TStoreKind kind) {
-    return kind == TStoreKind::Sqlite ? "Sqlite" : "Postgres";
-}
-
 // The reference account service on a free loopback port over a database in a temporary
-// folder (or a fresh database of the tests' own PostgreSQL), with the cheapest password hash
-// and its log lines kept.
+// folder (or over the given --database, such as a PostgreSQL database of the tests' own),
+// with the cheapest password hash and its log lines kept.
 class TServiceRunner {
 public:
-    explicit TServiceRunner(const QString& minVersion = {}, TStoreKind kind = TStoreKind::Sqlite) {
+    explicit TServiceRunner(const QString& minVersion = {}, const QString& database = {}) {
         TAccountServiceOptions opt;
         opt.dbPath = FDir.filePath(QStringLiteral("service.db"));
-        if (kind == TStoreKind::Postgres) {
-            opt.database = TPgServer::Shared().NewDatabase();
-            if (opt.database.isEmpty()) {
-                FError = QStringLiteral("the test PostgreSQL did not start: ") +
-                         TPgServer::Shared().Error();
-                return;
-            }
+        if (!database.isEmpty()) {
+            opt.database = database;
             opt.outbox = FDir.filePath(QStringLiteral("outbox"));
         }
         opt.minVersion = minVersion;

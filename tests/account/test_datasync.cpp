@@ -2,6 +2,7 @@
 #include "account/serviceprotocol.h"
 #include "core/smencrypt.h"
 #include "tests/account/accountfixture.h"
+#include "tests/tools/account-service/pgserver.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -18,11 +19,25 @@ QString Q(const char16_t* s) {
     return QString::fromUtf16(s);
 }
 
+enum class TStoreKind { Sqlite, Postgres };
+
+// The store of one run: empty for SQLite, or a fresh database of the tests' own PostgreSQL
+// (the service then fails to start, saying why, when that server could not start).
+QString Database(TStoreKind kind) {
+    if (kind == TStoreKind::Sqlite)
+        return {};
+    const QString db = TPgServer::Shared().NewDatabase();
+    return db.isEmpty() ? QStringLiteral("postgresql:///unavailable") : db;
+}
+
 // The protocol against each store: the same cases over SQLite and over PostgreSQL.
 class DataSyncTest : public ::testing::TestWithParam<TStoreKind> {
 protected:
-    DataSyncTest() : svc({}, GetParam()) {}
-    void SetUp() override { ASSERT_TRUE(svc.Started()) << svc.Error().toStdString(); }
+    DataSyncTest() : svc({}, Database(GetParam())) {}
+    void SetUp() override {
+        ASSERT_TRUE(svc.Started())
+            << svc.Error().toStdString() << " " << TPgServer::Shared().Error().toStdString();
+    }
 
     // Registers an account and returns its key.
     QString Register(const QString& account, const QString& pass = QStringLiteral("secret1")) {
@@ -284,7 +299,8 @@ TEST_P(DataSyncTest, ABurstOfMessageFetchesIsAllAnswered) {
 INSTANTIATE_TEST_SUITE_P(Stores, DataSyncTest,
                          ::testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
                          [](const ::testing::TestParamInfo<TStoreKind>& info) {
-                             return StoreName(info.param);
+                             return std::string(info.param == TStoreKind::Sqlite ? "Sqlite"
+                                                                                 : "Postgres");
                          });
 
 // The client against canned answers: the text of every code per action.
