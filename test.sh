@@ -3,6 +3,7 @@
 # ASan+UBSan build of the non-GUI libraries and their tests.
 set -euo pipefail
 cd "$(dirname "$0")"
+. scripts/utf8-locale.sh
 ./scripts/setup
 
 jobs=$(nproc)

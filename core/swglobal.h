@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 // Settings of the session that the Parts leave to us, with their defaults.
@@ -40,6 +41,9 @@ struct TWebSettings {
     int maxPages = Defaults::MaxPages;
     int maxRatings = Defaults::MaxRatings;
     int maxRatePages = Defaults::MaxRatePages;
+    // Names answered without asking the resolver, as "HOST:PORT:ADDRESS" (curl's resolve
+    // list); not read from system.ini.
+    QStringList resolve;
 };
 
 // The session: settings of system.ini, the logged-in account, and the members that the
