@@ -264,8 +264,7 @@ void BM_InstancesConcurrentLogins(benchmark::State& state) {
         noAnswer = unanswered;
     }
     state.counters["logins_per_s"] = clients / wall;
-    state.counters["ms_per_hash"] =
-        wall * 1000 * std::max(1u, std::thread::hardware_concurrency()) / clients;
+    state.counters["ms_per_login"] = wall * 1000 / clients; // the machine's cost of one
     state.counters["p99_ms"] = p99 * 1000;
     state.counters["failed"] = failed;
     state.counters["no_answer"] = noAnswer; // of the failed: the connection was closed
