@@ -307,10 +307,14 @@ TStoreResult TSqliteAccountStore::RememberSignature(const QString& sign, int64_t
     const TLease db(*this);
     if (!db.get())
         return TStoreResult::Failed;
-    TStmt purge(db.get(), "delete from signatures where expires<?");
-    purge.bind(1, now);
-    if (!purge.exec())
-        return TStoreResult::Failed;
+    // Now and then is enough: a row past its time can no longer match a request that passes
+    // the time-stamp check, and every write costs a commit.
+    if (FCalls.fetch_add(1) % 64 == 0) {
+        TStmt purge(db.get(), "delete from signatures where expires<?");
+        purge.bind(1, now);
+        if (!purge.exec())
+            return TStoreResult::Failed;
+    }
     TStmt s(db.get(), "insert into signatures(sign, expires) values(?,?)");
     s.bind(1, sign).bind(2, expires);
     const int rc = s.step();

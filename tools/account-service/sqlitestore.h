@@ -2,6 +2,7 @@
 
 #include "tools/account-service/accountstore.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -52,6 +53,7 @@ private:
 
     QString FPath;
     bool FOpened = false;
+    std::atomic<unsigned> FCalls{0};
     std::mutex FPoolLock;
     std::vector<sqlite3*> FIdle;
 };
