@@ -90,9 +90,7 @@ TPgServer::~TPgServer() {
 bool TPgServer::Run(const QStringList& args, const QString& what) {
     QStringList full = args;
     if (!FUser.isEmpty())
-        full = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), FUser,
-                           QStringLiteral("--")} +
-               args;
+        full = QStringList{FRunuser, QStringLiteral("-u"), FUser, QStringLiteral("--")} + args;
     const int rc = Spawn(full, FRoot + QStringLiteral("/tools.log"));
     if (rc == 0)
         return true;
@@ -130,6 +128,16 @@ bool TPgServer::Ensure() {
     if (geteuid() == 0) {
         // PostgreSQL will not run as root: its files belong to an unprivileged user.
         FUser = QStringLiteral("nobody");
+        // root's PATH may lack the sbin folders.
+        FRunuser = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+        if (FRunuser.isEmpty())
+            FRunuser = QStandardPaths::findExecutable(
+                QStringLiteral("runuser"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        if (FRunuser.isEmpty()) {
+            FError = QStringLiteral("running as root and there is no runuser (util-linux) to run "
+                                    "PostgreSQL as an unprivileged user");
+            return false;
+        }
         const passwd* pw = getpwnam("nobody");
         if (!pw) {
             FError = QStringLiteral("running as root and there is no user \"nobody\" to run "

@@ -29,5 +29,5 @@ private:
     bool FTried = false;
     bool FReady = false;
     int FNext = 0;
-    QString FError, FRoot, FBin, FUser;
+    QString FError, FRoot, FBin, FUser, FRunuser;
 };
