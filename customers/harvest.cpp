@@ -155,9 +155,9 @@ void THarvestObj::StartPeer() {
     FCrawler->SetUserId(FPeer.shop.userId);
     connect(FCrawler.get(), &TNetCustomerProxyObj::RateTrades, this, &THarvestObj::OnTrades,
             Qt::BlockingQueuedConnection);
-    connect(FCrawler.get(), &TNetCustomerProxyObj::RateDone, this, &THarvestObj::OnDone,
+    connect(FCrawler.get(), &TPagedCrawler::Done, this, &THarvestObj::OnDone,
             Qt::BlockingQueuedConnection);
-    connect(FCrawler.get(), &TNetCustomerProxyObj::RateNetFail, this, &THarvestObj::OnNetFail,
+    connect(FCrawler.get(), &TPagedCrawler::NetFail, this, &THarvestObj::OnNetFail,
             Qt::BlockingQueuedConnection);
     Q_EMIT PeerStarted(FSummary.done + FSummary.failed + 1, FSummary.peers, FPeer.shop);
     FCrawler->start();
@@ -199,14 +199,14 @@ void THarvestObj::OnDone() {
     if (FFinishing)
         return;
     FFinishing = true;
-    const TNetCustomerProxyObj::TPageInfo last = FCrawler->LastPage();
+    const TPagedCrawler::TPageInfo last = FCrawler->LastPage();
     THarvestStop stop = THarvestStop::LastPage;
     QString error;
     const QString unread = FCrawler->UnreadPage();
     if (!unread.isEmpty() || !last.hasList) {
         stop = THarvestStop::Failed;
         error = unread.isEmpty() ? QStringLiteral("a rating page could not be read") : unread;
-    } else if (last.currentPageNum != last.maxPage && last.maxPage > RateWatershed.load()) {
+    } else if (last.current != last.total && last.total > RateWatershed.load()) {
         stop = THarvestStop::Watershed;
     }
     FCrawler->Stop();

@@ -6,7 +6,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class TSWDataSet;
 class TSWUniDriver;
@@ -89,27 +88,4 @@ private:
     int FRowSelect = 0;
     bool FByKey = false;
     TShopSearch FFilter;
-};
-
-// The classes of saved peers (shop_class).
-class TShopClassObj {
-public:
-    explicit TShopClassObj(TSWUniDriver* AConn) : FConn(AConn) {}
-
-    // Every class ordered by showIndex; their number (-1 when the select fails).
-    int GetShopClassList(TClassList& classList);
-    // New id = max + 1 (1 for the first), written back into classRec.
-    bool AddClass(TClassRec& classRec);
-    bool DelClass(int classId);
-    bool ModClassName(const QString& classNewName, int classId);
-
-    // The id of the class of that name ("未分类" is 0; letter case ignored when no name is
-    // equal); when missing and create is set, a new class after the last one. Empty when not
-    // found or not created.
-    std::optional<int32_t> FindClass(const QString& name, bool create);
-    QString LastError() const { return FLastError; }
-
-private:
-    TSWUniDriver* FConn;
-    QString FLastError;
 };

@@ -209,9 +209,6 @@ bool TSWUniDriver::AppendField(const QString&, const QString&, int) {
 bool TSWUniDriver::DeleteField(const QString&, const QString&) {
     return false;
 }
-bool TSWUniDriver::TableExists(const QString&) {
-    return false;
-}
 bool TSWUniDriver::FieldExists(const QString&, const QString&) {
     return false;
 }

@@ -40,7 +40,6 @@ public:
     bool DeleteTable(const QString& TableName) override;
     bool AppendField(const QString& TableName, const QString& FieldName, int DataType) override;
     bool DeleteField(const QString& TableName, const QString& FieldName) override;
-    bool TableExists(const QString& TableName) override;
     bool FieldExists(const QString& TableName, const QString& FieldName) override;
 
     // The connection models open their own datasets on (TSWSystem::CreateDS).

@@ -3,12 +3,12 @@
 #include "app/cli/commands.h"
 #include "app/cli/crawlloop.h"
 #include "app/cli/recordjson.h"
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
 #include "shops/findshop.h"
+#include "store/classstore.h"
 #include "store/swunidriver.h"
 #include "web/endpoints.h"
 
@@ -67,10 +67,9 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model, TStopSignals& stop) {
         Qt::BlockingQueuedConnection);
     // Connected before the loop's own handler, so the reason comes before the count.
     QObject::connect(
-        &crawler, &TNetCustomerProxyObj::RateNetFail, &model,
-        [&] { TCliContext::Say(crawler.LastError()); }, Qt::BlockingQueuedConnection);
-    const bool complete = RunCrawl(crawler, &TNetCustomerProxyObj::RateNetFail,
-                                   &TNetCustomerProxyObj::RateDone, retries, stop);
+        &crawler, &TPagedCrawler::NetFail, &model, [&] { TCliContext::Say(crawler.LastError()); },
+        Qt::BlockingQueuedConnection);
+    const bool complete = RunCrawl(crawler, retries, stop);
     crawler.WaitFinished(60000);
     // A crawl that ended on a page it could not read did not reach the seller's last page.
     if (!crawler.UnreadPage().isEmpty()) {
@@ -154,8 +153,8 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
     bool saved = true;
     if (!saveClass.isEmpty()) {
         saved = false;
-        TCustomerClassObj classes(&ctx.DB());
-        const int32_t classId = classes.EnsureClass(saveClass);
+        TClassStore classes(&ctx.DB(), TClassStore::TKind::Customers);
+        const int32_t classId = classes.EnsureClass(saveClass).value_or(-1);
         TCustomerManageObj store(&ctx.DB());
         if (classId < 0) {
             TCliContext::Say(classes.GetLastError());

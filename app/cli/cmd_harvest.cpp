@@ -2,9 +2,9 @@
 #include "app/cli/cliclasses.h"
 #include "app/cli/commands.h"
 #include "app/cli/stopsignals.h"
-#include "customers/customerclass.h"
 #include "customers/harvest.h"
 #include "shops/shopmanage.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 
@@ -119,8 +119,8 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
         if (harvest.PendingRun())
             TCliContext::Say(QStringLiteral("an earlier harvest was cut short; starting a new "
                                             "one (harvest --resume would have continued it)"));
-        TCustomerClassObj classes(&ctx.DB());
-        const int32_t classId = classes.EnsureClass(into);
+        TClassStore classes(&ctx.DB(), TClassStore::TKind::Customers);
+        const int32_t classId = classes.EnsureClass(into).value_or(-1);
         if (classId < 0) {
             TCliContext::Say(classes.GetLastError());
             return CliExit::Usage;

@@ -7,6 +7,7 @@
 #include "shops/category.h"
 #include "shops/shopmanage.h"
 #include "shops/shopnetproxy.h"
+#include "store/classstore.h"
 #include "store/dshelpers.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
@@ -108,21 +109,20 @@ bool Search(const TShopSearch& search, bool byKey, TShopList& found, TStopSignal
         Qt::BlockingQueuedConnection);
     // Connected before the loop's own handler, so the reason comes before the count.
     QObject::connect(
-        &crawler, &TShopNetProxyObj::ShopNetFail, &receiver,
+        &crawler, &TPagedCrawler::NetFail, &receiver,
         [&] { TCliContext::Say(crawler.LastError()); }, Qt::BlockingQueuedConnection);
-    const bool complete = RunCrawl(crawler, &TShopNetProxyObj::ShopNetFail,
-                                   &TShopNetProxyObj::ShopDone, retries, stop);
-    crawler.StopAndWait();
+    const bool complete = RunCrawl(crawler, retries, stop);
+    crawler.WaitFinished();
     return complete;
 }
 
 // Saves every shop into the class in one transaction and says how many were new and how
 // many came from other classes. False when it failed (said).
 bool SaveShops(TCliContext& ctx, const QString& className, const QVector<TShop>& shops) {
-    TShopClassObj classes(&ctx.DB());
-    const auto classId = classes.FindClass(className, true);
+    TClassStore classes(&ctx.DB(), TClassStore::TKind::Shops);
+    const auto classId = classes.EnsureClass(className);
     if (!classId) {
-        TCliContext::Say(classes.LastError());
+        TCliContext::Say(classes.GetLastError());
         return false;
     }
     // The class each saved shop is in now: saving moves a shop out of it.

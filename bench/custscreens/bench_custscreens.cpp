@@ -1,9 +1,9 @@
 // The customer screens against the models alone, on the offscreen platform. Each benchmark
 // times the screen and the model in the same iteration and reports their ratio.
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 #include "ui/basewin.h"
@@ -155,7 +155,7 @@ BENCHMARK(BM_CollectPagesThroughTheResults)
 void BM_LoadClassIntoTheManagementGrid(benchmark::State& state) {
     Db db;
     {
-        TCustomerClassObj classes(&db.driver);
+        TClassStore classes(&db.driver, TClassStore::TKind::Customers);
         TClassRec c{0, QStringLiteral("老客户"), 0};
         classes.AddClass(c);
         TCustomerManageObj store(&db.driver);
@@ -211,7 +211,7 @@ BENCHMARK(BM_LoadClassIntoTheManagementGrid)
 
 void BM_SaveTickedFromTheResults(benchmark::State& state) {
     Db db;
-    TCustomerClassObj classes(&db.driver);
+    TClassStore classes(&db.driver, TClassStore::TKind::Customers);
     TClassRec c{0, QStringLiteral("回头客"), 0};
     classes.AddClass(c);
     const auto batches = Batches(20000, 5000);

@@ -1,10 +1,10 @@
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
 #include "custtestdb.h"
 #include "qtapptest.h"
+#include "store/classstore.h"
 #include "tools/sim/simpages.h"
 #include "tools/sim/simserver.h"
 #include "web/endpoints.h"
@@ -40,10 +40,10 @@ public:
             },
             Qt::BlockingQueuedConnection);
         connect(
-            c, &TNetCustomerProxyObj::RateDone, this, [this] { log += QLatin1Char('D'); },
+            c, &TPagedCrawler::Done, this, [this] { log += QLatin1Char('D'); },
             Qt::BlockingQueuedConnection);
         connect(
-            c, &TNetCustomerProxyObj::RateNetFail, this, [this] { log += QLatin1Char('F'); },
+            c, &TPagedCrawler::NetFail, this, [this] { log += QLatin1Char('F'); },
             Qt::BlockingQueuedConnection);
     }
     TNetCustomerProxyObj* crawler;
@@ -365,8 +365,8 @@ TEST_F(Crawler, CollectedCustomersAreSavedIntoAClassAndReadBack) {
     }
     ASSERT_EQ(collected.Customer()->RecordCount(), static_cast<int>(buyers.size()));
 
-    TCustomerClassObj classes(&db.db);
-    const int32_t classId = classes.EnsureClass(QStringLiteral("同行客户"));
+    TClassStore classes(&db.db, TClassStore::TKind::Customers);
+    const int32_t classId = classes.EnsureClass(QStringLiteral("同行客户")).value_or(-1);
     ASSERT_GT(classId, 0);
     TCustomerManageObj saved(&db.db);
     ASSERT_TRUE(saved.BeginSave());

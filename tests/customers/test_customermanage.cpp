@@ -1,4 +1,3 @@
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
 #include "custtestdb.h"
 #include "store/swdataset.h"
@@ -157,9 +156,8 @@ TEST_F(CustomerManage, LoadEventsComeInOrderForOneBlockAndForMany) {
     QObject::connect(model.get(), &TCustomerManageObj::AfterFetchRecordSet, [&](TSWDataSet*) {
         log += QStringLiteral("R%1 ").arg(model->Customers()->RecordCount());
     });
-    QObject::connect(model.get(), &TCustomerManageObj::AfterBuffed, [&](TSWDataSet* ds) {
-        log += QStringLiteral("B%1 ").arg(ds->RecordCount());
-    });
+    QObject::connect(model.get(), &TCustomerManageObj::AfterBuffed,
+                     [&](TSWDataSet* ds) { log += QStringLiteral("B%1 ").arg(ds->RecordCount()); });
     struct Case {
         int32_t classId;
         const char* log;
@@ -284,46 +282,4 @@ TEST_F(CustomerManage, BatchSaveKeepsOthersWhenOneCustomerFails) {
     EXPECT_EQ(t.Scalar(QStringLiteral("select count(*) as v from customer_base")), 4);
     // The refused customer's trades are not saved either.
     EXPECT_EQ(t.Scalar(QStringLiteral("select count(*) as v from customer_trade")), 4);
-}
-
-TEST(CustomerClass, IdsNamesAndOrder) {
-    TCustTestDb t;
-    ASSERT_TRUE(t.Open());
-    TCustomerClassObj classes(&t.db);
-    TClassRec first;
-    first.className = U("老客户's");
-    ASSERT_TRUE(classes.AddClass(first));
-    EXPECT_EQ(first.classId, 1);
-    EXPECT_EQ(first.showIndex, 1);
-
-    for (int id : {2, 5})
-        ASSERT_TRUE(t.db.ExecuteCommand(
-            QStringLiteral(
-                "insert into customer_class(classId,className,showIndex) values(%1,'c%1',%1)")
-                .arg(id)));
-    TClassRec next;
-    next.className = U("next");
-    next.showIndex = 3; // a given position is kept
-    ASSERT_TRUE(classes.AddClass(next));
-    EXPECT_EQ(next.classId, 6);
-    ASSERT_TRUE(classes.DelClass(6));
-    TClassRec again;
-    again.className = U("again");
-    ASSERT_TRUE(classes.AddClass(again));
-    EXPECT_EQ(again.classId, 6);
-
-    ASSERT_TRUE(classes.ModClassName(U("it's renamed"), 2));
-    TClassList list;
-    ASSERT_EQ(classes.GetCustClassList(list), 4);
-    QStringList names;
-    for (const TClassRec& r : list.data)
-        names << r.className;
-    EXPECT_EQ(names, (QStringList{U("老客户's"), U("it's renamed"), U("c5"), U("again")}));
-
-    EXPECT_EQ(classes.EnsureClass(U("C5")), 5);
-    EXPECT_EQ(classes.EnsureClass(UnclassifiedName), 0);
-    const int32_t created = classes.EnsureClass(U("新分类"));
-    EXPECT_EQ(created, 7);
-    ASSERT_EQ(classes.GetCustClassList(list), 5);
-    EXPECT_EQ(list.data.constLast().className, U("新分类"));
 }

@@ -13,8 +13,8 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
+class TClassPanel;
 class TCustomerManageObj;
 class TDBGridEh;
 class TSMImgBtn;
@@ -63,11 +63,7 @@ public:
     TSMImgBtn* imgFilter = nullptr;
     QLabel* lblSuper = nullptr;
     QLabel* lblOperate = nullptr;
-    QMenu* pmClass = nullptr;
-    QAction* nModClass = nullptr;
-    QAction* nDelClass = nullptr;
-    QAction* nNewClass = nullptr;
-    QScrollArea* pnlClass = nullptr;
+    TClassPanel* pnlClass = nullptr;
     QLabel* Label1 = nullptr;
     QMenu* pmSys = nullptr;
     QAction* nLinkCust = nullptr;
@@ -93,9 +89,6 @@ public Q_SLOTS:
     void MoveClicked();
     void ExportClicked();
     void StatsClicked();
-    void NewClassClicked();
-    void ModClassClicked();
-    void DelClassClicked();
     void ToggleRow(int row);
     void TickTitleClicked(bool tickAll);
 
@@ -104,9 +97,6 @@ protected:
 
 private:
     void SetUIState(int state);
-    TSMImgBtn* AddClassButton(const TClassRec& cls, bool userClass, int at = -1);
-    void PlaceClassButtons();
-    void ShowClassMenu(const QPoint& pos);
     bool Empty() const;
     void RunFilter(bool byKey);
     bool Deferred(void (TFamCustomerManage::*action)());
@@ -117,9 +107,6 @@ private:
     std::unique_ptr<TWWOnlineThread> FWWStateThread;
     TCustSearch FCustFilter;
     TClassRec FCurClass{ClassIds::NothingChosen, QString(), 0};
-    QWidget* FClassBox = nullptr;
-    QList<TSMImgBtn*> FButtons;
-    TSMImgBtn* FMenuButton = nullptr;
     int FState = Idle;
     bool FBuffed = false;
     bool FBatchOpen = false;

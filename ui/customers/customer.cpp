@@ -168,8 +168,7 @@ TFamCustomer::~TFamCustomer() {
     if (FCustProxyObj) {
         FCustProxyObj->Stop();
         // Delivers a batch the worker may be sending meanwhile (ignored now).
-        while (!FCustProxyObj->WaitFinished(1000)) {
-        }
+        FCustProxyObj->WaitFinished();
         FCustProxyObj.reset();
     }
     DBGridCust->SetDataSet(nullptr);
@@ -242,14 +241,14 @@ void TFamCustomer::FindCustomers(const TShop& shop) {
         },
         Qt::BlockingQueuedConnection);
     connect(
-        crawler, &TNetCustomerProxyObj::RateNetFail, this,
+        crawler, &TPagedCrawler::NetFail, this,
         [this, current] {
             if (current())
                 OnRateNetFail();
         },
         Qt::BlockingQueuedConnection);
     connect(
-        crawler, &TNetCustomerProxyObj::RateDone, this,
+        crawler, &TPagedCrawler::Done, this,
         [this, current] {
             if (current())
                 StopCrawl();

@@ -3,11 +3,8 @@
 #include "core/records.h"
 #include "ui/basewin.h"
 
-#include <memory>
-
 class QComboBox;
 class QPushButton;
-class TShopClassObj;
 class TSWUniDriver;
 
 // The class chooser: "未分类" and the saved peers' classes; a new class can be created here.
@@ -32,7 +29,7 @@ private:
     void OkClicked();
 
     TClassRec FClassRec;
-    std::unique_ptr<TShopClassObj> FClassObj;
+    TSWUniDriver* FDb = nullptr;
     bool FNewClass = false;
 };
 

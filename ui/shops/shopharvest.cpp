@@ -1,6 +1,6 @@
 #include "ui/shops/shopharvest.h"
 
-#include "customers/customerclass.h"
+#include "store/classstore.h"
 #include "store/swunidriver.h"
 #include "ui/shops/shopscreens.h"
 #include "ui/uisystem.h"
@@ -124,8 +124,8 @@ void TShopHarvestBar::StartClicked() {
         TSWSystem::MessageBox(QStringLiteral("请输入客户类别名称！"), TSWSystem::MB_ICONWARNING);
         return;
     }
-    TCustomerClassObj classes(FDb);
-    const int32_t classId = classes.EnsureClass(name);
+    TClassStore classes(FDb, TClassStore::TKind::Customers);
+    const int32_t classId = classes.EnsureClass(name).value_or(-1);
     if (classId < 0) {
         TSWSystem::MessageBox(QStringLiteral("创建客户类别失败！") + classes.GetLastError(),
                               TSWSystem::MB_ICONSTOP);

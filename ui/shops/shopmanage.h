@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QScrollArea;
+class TClassPanel;
 class TDBGridEh;
 class TLinkLabel;
 class TSMImgBtn;
@@ -44,9 +44,10 @@ public:
     const TClassRec& ListedClass() const { return FListed; }
     TShopManageObj* Model() const { return FShopManageObj.get(); }
     TWWOnlineThread* Refresher() const { return FWWStateThread; }
-    // The class buttons from the top: "全部同行", the classes, "未分类", then added ones.
-    const QList<TSMImgBtn*>& ClassButtons() const { return FButtons; }
+    // The class buttons from the top: "全部同行", the classes, "未分类".
+    QList<TSMImgBtn*> ClassButtons() const;
     TSMImgBtn* ClassButton(int classId) const;
+    // The button of the listed class.
     TSMImgBtn* SelectedClassButton() const;
 
     QLabel* lblOperate = nullptr;
@@ -54,7 +55,7 @@ public:
     QLabel* imgInput = nullptr;
     TSMImgBtn* imgFilter = nullptr;
     TLinkLabel* lblSuper = nullptr;
-    QScrollArea* pnlClass = nullptr;
+    TClassPanel* pnlClass = nullptr;
     TDBGridEh* DBGridEh = nullptr;
     QPushButton* btnMoveClass = nullptr;
     QPushButton* btnDelete = nullptr;
@@ -66,10 +67,6 @@ public:
     QAction* nCustomer = nullptr;
     QAction* nDelete = nullptr;
     QAction* nMoveClass = nullptr;
-    QMenu* pmClass = nullptr;
-    QAction* nNewClass = nullptr;
-    QAction* nModClass = nullptr;
-    QAction* nDelClass = nullptr;
 
 public Q_SLOTS:
     // Saves a collected peer into its classId; the list on screen is not changed.
@@ -88,11 +85,6 @@ public Q_SLOTS:
     void FindCustomersClicked();
     void OpenShopPage();
     void ShowDetails();
-    void NewClass();
-    void ModClass();
-    void DelClass();
-    // Enables the class menu's entries for the button that is down.
-    void PrepareClassMenu();
 
 Q_SIGNALS:
     void FindCustomers(const TShop& shop, int kind);
@@ -102,7 +94,6 @@ protected:
 
 private:
     void SetUIState(int state);
-    TSMImgBtn* AddClassButton(const TClassRec& rec, bool rightSelect);
     void TickRow(int row);
     void TickAll(bool tickAll);
     bool ChooseClass(TClassRec& chosen);
@@ -117,8 +108,6 @@ private:
     TClassRec FListed{-2, QString(), 0};
     std::unique_ptr<TShopManageObj> FShopManageObj;
     TWWOnlineThread* FWWStateThread = nullptr; // owned; ended and freed before the model
-    QWidget* FClassHost = nullptr;
-    QList<TSMImgBtn*> FButtons;
     int FState = Idle;
     bool FRefresherWasRunning = false;
 };

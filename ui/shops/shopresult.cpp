@@ -128,7 +128,8 @@ TFamShop::~TFamShop() {
     // Handlers delivered while the crawler is waited for find the frame closing and return.
     FClosing = true;
     if (FShopNet != nullptr) {
-        FShopNet->StopAndWait();
+        FShopNet->Stop();
+        FShopNet->WaitFinished();
         delete FShopNet;
         FShopNet = nullptr;
     }
@@ -186,9 +187,9 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
     const auto blocking = Qt::BlockingQueuedConnection;
     connect(crawler, &TShopNetProxyObj::ShopPage, this, &TFamShop::OnShopPage, blocking);
     connect(crawler, &TShopNetProxyObj::ShopFound, this, &TFamShop::OnShopFound, blocking);
-    connect(crawler, &TShopNetProxyObj::ShopNetFail, this, &TFamShop::OnNetFail, blocking);
+    connect(crawler, &TPagedCrawler::NetFail, this, &TFamShop::OnNetFail, blocking);
     connect(
-        crawler, &TShopNetProxyObj::ShopDone, this,
+        crawler, &TPagedCrawler::Done, this,
         [this] {
             if (!FClosing)
                 StopCrawl();
@@ -243,14 +244,14 @@ void TFamShop::SearchClicked() {
         break;
     case ModeSearching:
         if (FShopNet != nullptr)
-            FShopNet->SetPaused(true);
+            FShopNet->Pause();
         imgSearch->SetCaption(QStringLiteral("继续查找"));
         FSearchMode = ModePaused;
         SetUIState(Paused);
         break;
     case ModePaused:
         if (FShopNet != nullptr)
-            FShopNet->SetPaused(false);
+            FShopNet->Continue();
         imgSearch->SetCaption(QStringLiteral("暂停查找"));
         FSearchMode = ModeSearching;
         SetUIState(Searching);

@@ -284,7 +284,7 @@ private Q_SLOTS:
         // Connected after the screen: runs once the screen has handled each message.
         connect(r, &TFamCustomer::CrawlStarting, this, [&](TNetCustomerProxyObj* crawler) {
             connect(
-                crawler, &TNetCustomerProxyObj::RateNetFail, this,
+                crawler, &TPagedCrawler::NetFail, this,
                 [&] {
                     seen << r->lblTips->text();
                     counts << r->RetryCount();

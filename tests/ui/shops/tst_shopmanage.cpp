@@ -1,8 +1,10 @@
 // The saved-peer management frame on a real account database: listing by class, filters,
 // ticks, move, delete, export, and the class menu.
 #include "shopuitest.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "tests/support/uitestseams.h"
+#include "ui/classpanel.h"
 #include "ui/dbgrideh.h"
 #include "ui/placeholder.h"
 #include "ui/shops/linklabel.h"
@@ -15,8 +17,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -41,6 +43,11 @@ class TstShopManage : public QObject {
         return env.account.Scalar(QStringLiteral("select count(*) as v from shop_base where ") +
                                   where);
     }
+    // Opens the class panel's menu over a button.
+    void MenuOver(TSMImgBtn* b) {
+        Q_EMIT frame->pnlClass->widget()->customContextMenuRequested(b->geometry().center());
+        frame->pnlClass->pmClass->hide();
+    }
     // Answers the class chooser with the entry of that text.
     static void ChooseInDialog(const QString& name) {
         OnModal([name](QWidget* w) {
@@ -56,7 +63,7 @@ private Q_SLOTS:
         TSWUniDriver* db = env.Db();
         db->ExecuteCommand(QStringLiteral("delete from shop_base"));
         db->ExecuteCommand(QStringLiteral("delete from shop_class"));
-        TShopClassObj classes(db);
+        TClassStore classes(db, TClassStore::TKind::Shops);
         TClassRec a{0, QStringLiteral("女装"), 1}, b{0, QStringLiteral("Bags"), 2};
         QVERIFY(classes.AddClass(a) && classes.AddClass(b));
         TShopManageObj model(db);
@@ -83,7 +90,7 @@ private Q_SLOTS:
             captions << b->Caption();
         QCOMPARE(captions, QStringList({QStringLiteral("全部同行"), QStringLiteral("女装"),
                                         QStringLiteral("Bags"), QStringLiteral("未分类")}));
-        QVERIFY(!frame->ClassButton(-1)->RightSelect() && frame->ClassButton(1)->RightSelect());
+        QCOMPARE(frame->SelectedClassButton(), nullptr);
         Click(-1);
         QCOMPARE(frame->ClassButton(-1)->Caption(), QStringLiteral("全部同行(6)"));
         QCOMPARE(frame->lblOperate->text(), QStringLiteral("共有6个同行"));
@@ -240,30 +247,38 @@ private Q_SLOTS:
         TInputQueryAnswerer input;
         TMessageBoxRecorder boxes;
         input.answers = {QStringLiteral("  "), QStringLiteral("鞋子")};
-        frame->NewClass();
-        frame->NewClass();
+        TClassPanel* panel = frame->pnlClass;
+        panel->nNewClass->trigger();
+        panel->nNewClass->trigger();
         QCOMPARE(input.calls.at(0).caption, QStringLiteral("新类别"));
         QCOMPARE(boxes.Texts(), QStringList({QStringLiteral("请输入新建的类别名称！")}));
-        QCOMPARE(frame->ClassButtons().last()->Caption(), QStringLiteral("鞋子"));
+        // Before "未分类", where the classes read from the database are.
+        const QList<TSMImgBtn*> buttons = frame->ClassButtons();
+        QCOMPARE(buttons.at(buttons.size() - 2)->Caption(), QStringLiteral("鞋子"));
+        QCOMPARE(buttons.last()->Caption(), QStringLiteral("未分类"));
 
         Click(-1);
-        frame->PrepareClassMenu();
-        QVERIFY(!frame->nModClass->isEnabled() && !frame->nDelClass->isEnabled());
-        QTest::mouseClick(frame->ClassButton(1), Qt::RightButton); // selects without listing
-        QCOMPARE(frame->SelectedClassButton(), frame->ClassButton(1));
-        frame->PrepareClassMenu();
-        QVERIFY(frame->nModClass->isEnabled() && frame->nDelClass->isEnabled());
+        MenuOver(frame->ClassButton(-1));
+        QVERIFY(!panel->nModClass->isEnabled() && !panel->nDelClass->isEnabled());
+        // A right press opens the menu on another class, but the listed one stays pressed.
+        QTest::mouseClick(frame->ClassButton(1), Qt::RightButton);
+        QCOMPARE(frame->SelectedClassButton(), frame->ClassButton(-1));
+        QCOMPARE(frame->ClassButton(-1)->State(), TButtonState::btMouseDown);
+        QVERIFY(frame->ClassButton(1)->State() != TButtonState::btMouseDown);
+        MenuOver(frame->ClassButton(1));
+        QVERIFY(panel->nModClass->isEnabled() && panel->nDelClass->isEnabled());
+        QCOMPARE(frame->ListedClass().classId, -1);
 
         input.answers = {QStringLiteral("   "), QStringLiteral("女装新")};
-        frame->ModClass();
+        panel->nModClass->trigger();
         QCOMPARE(boxes.Last(), QStringLiteral("请输入类别名称！"));
         QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装"));
-        frame->ModClass();
+        panel->nModClass->trigger();
         QCOMPARE(input.calls.last().shown, QStringLiteral("女装"));
         QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装新"));
 
         boxes.answers = {TSWSystem::IDOK};
-        frame->DelClass();
+        panel->nDelClass->trigger();
         QCOMPARE(
             boxes.Last(),
             QStringLiteral("类别删除后不可恢复，类别下同行会自动归到未分类，\n\r是否删除女装新？"));
