@@ -279,6 +279,20 @@ TEST_P(ThreeInstances, ReplayedRequestsAreRefusedOnEveryInstance) {
 INSTANTIATE_TEST_SUITE_P(Stores, ThreeInstances, ::testing::Values(TKind::Sqlite, TKind::Postgres),
                          KindName);
 
+// A signature is remembered until its time is up, and forgotten after: the table does not
+// grow for ever.
+TEST_P(ThreeInstances, SignaturesAreForgottenOnceTheirTimeIsUp) {
+    const std::unique_ptr<TAccountStore> store = MakeAccountStore(c.Database());
+    QString error;
+    ASSERT_TRUE(store->Open(&error)) << error.toStdString();
+    EXPECT_EQ(store->RememberSignature(QStringLiteral("s"), 1000, 0), TStoreResult::Ok);
+    EXPECT_EQ(store->RememberSignature(QStringLiteral("s"), 1000, 500), TStoreResult::Conflict);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(store->RememberSignature(QStringLiteral("other%1").arg(i), 3000, 2000),
+                  TStoreResult::Ok);
+    EXPECT_EQ(store->RememberSignature(QStringLiteral("s"), 3000, 2000), TStoreResult::Ok);
+}
+
 // Instances starting together against an empty database make its schema once.
 TEST(PostgresStore, InstancesStartingAtOnceMakeTheSchemaOnce) {
     TCluster c(TKind::Postgres);
