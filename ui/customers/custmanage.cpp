@@ -267,6 +267,8 @@ void TFamCustomerManage::SetUIState(int state) {
                                          btnDelete, btnMoveClass, btnStats})
         w->setEnabled(idle);
     DBGridCust->horizontalHeader()->setSectionsClickable(idle);
+    if (idle && FReloadDue)
+        QMetaObject::invokeMethod(this, &TFamCustomerManage::ReloadIfDue, Qt::QueuedConnection);
 }
 
 bool TFamCustomerManage::Empty() const {
@@ -282,28 +284,24 @@ bool TFamCustomerManage::eventFilter(QObject* watched, QEvent* event) {
     return QFrame::eventFilter(watched, event);
 }
 
-// ---- saving what the results hand over ------------------------------------------------------
+// ---- saves made elsewhere ------------------------------------------------------------------
 
-void TFamCustomerManage::CollectBegin() {
-    FBatchOpen = FCustManageObj->BeginSave();
-}
-
-void TFamCustomerManage::CollectCustomer(const TCustomer& customer,
-                                         const TTradeRecordList& trades) {
-    FCustManageObj->DoAddCustomer(customer, trades);
-}
-
-void TFamCustomerManage::CollectEnd(TCollectTally* tally) {
-    const int saved = FCustManageObj->SavedCount();
-    const int skipped = FCustManageObj->SkippedCount();
-    // Without the transaction every customer was written on its own.
-    const bool kept = FBatchOpen ? FCustManageObj->EndSave() : true;
-    FBatchOpen = false;
-    if (tally == nullptr)
+void TFamCustomerManage::ClassSaved(int32_t classId) {
+    const int32_t shown = FCurClass.classId;
+    if (shown == ClassIds::NothingChosen || (shown != ClassIds::All && shown != classId) ||
+        FReloadDue)
         return;
-    tally->answered = true;
-    tally->saved = kept ? saved : 0;
-    tally->failed = kept ? skipped : saved + skipped;
+    FReloadDue = true;
+    QMetaObject::invokeMethod(this, &TFamCustomerManage::ReloadIfDue, Qt::QueuedConnection);
+}
+
+void TFamCustomerManage::ReloadIfDue() {
+    if (!FReloadDue || FState != Idle)
+        return; // SetUIState(Idle) asks again
+    FReloadDue = false;
+    // Inside a handler that lets events run, the load waits for it (LoadClass defers).
+    if (TSMImgBtn* button = ClassButton(FCurClass.classId))
+        LoadClass(button);
 }
 
 // ---- the class panel -----------------------------------------------------------------------

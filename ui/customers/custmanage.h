@@ -20,11 +20,10 @@ class TDBGridEh;
 class TSMImgBtn;
 class TSWUniDriver;
 class TWWOnlineThread;
-struct TCollectTally;
 
 // The management page of the customer function: the classes as buttons on the left, the
 // saved customers of the class chosen with their trades, quick and advanced filters, ticks,
-// move, delete, export and the links; it also saves the customers the results hand over.
+// move, delete, export and the links.
 class TFamCustomerManage : public QFrame {
     Q_OBJECT
 public:
@@ -72,10 +71,10 @@ public:
     QAction* nNetWare = nullptr;
 
 public Q_SLOTS:
-    // The saves handed over by the results screen.
-    void CollectBegin();
-    void CollectCustomer(const TCustomer& customer, const TTradeRecordList& trades);
-    void CollectEnd(TCollectTally* tally);
+    // Customers were saved into or moved out of a class elsewhere: the class shown is read
+    // again when it is that class (or all), once the saver's handler and any own action of
+    // this page are over.
+    void ClassSaved(int32_t classId);
     // A class was created elsewhere.
     void RebuildClassPanel();
     // Loads a class button's customers; null loads the empty view.
@@ -100,6 +99,7 @@ private:
     bool Empty() const;
     void RunFilter(bool byKey);
     bool Deferred(void (TFamCustomerManage::*action)());
+    void ReloadIfDue();
 
     TSWUniDriver* FDb = nullptr;
     TWebSettings FWeb;
@@ -109,6 +109,6 @@ private:
     TClassRec FCurClass{ClassIds::NothingChosen, QString(), 0};
     int FState = Idle;
     bool FBuffed = false;
-    bool FBatchOpen = false;
+    bool FReloadDue = false; // a save changed the class shown while the page was busy
     CustScreen::THandlerGuard FGuard;
 };

@@ -176,6 +176,8 @@ void TShopHarvestBar::Ended(const THarvestSummary& s) {
                    .arg(s.peers)
                    .arg(s.newBuyers)
                    .arg(s.newTrades);
+    if (s.alreadySaved > 0)
+        text += QStringLiteral("，%1个客户已收藏过，留在原类别").arg(s.alreadySaved);
     if (s.failed > 0)
         text += QStringLiteral("，%1个同行更新失败，下次可继续").arg(s.failed);
     FStatus->setText(text);

@@ -230,6 +230,8 @@ void TFamShopManage::SetUIState(int state) {
     DBGridEh->horizontalHeader()->setSectionsClickable(idle);
     if (HarvestBar)
         HarvestBar->SetIdle(idle);
+    if (idle && FReloadDue)
+        QMetaObject::invokeMethod(this, &TFamShopManage::ReloadIfDue, Qt::QueuedConnection);
 }
 
 QVector<int64_t> TFamShopManage::HarvestPeers() const {
@@ -288,8 +290,21 @@ void TFamShopManage::OnClassClick(TSMImgBtn* button) {
     pnlClass->ShowCount(FListed.classId, n);
 }
 
-bool TFamShopManage::CollectShop(const TShop& shop) {
-    return FShopManageObj->DoAddShop(shop, false);
+void TFamShopManage::ClassSaved(int32_t classId) {
+    if (FListed.classId == ClassIds::NothingChosen ||
+        (FListed.classId != ClassIds::All && FListed.classId != classId) || FReloadDue)
+        return;
+    // Read once, after the saver's handler: several classes may be told about one save.
+    FReloadDue = true;
+    QMetaObject::invokeMethod(this, &TFamShopManage::ReloadIfDue, Qt::QueuedConnection);
+}
+
+void TFamShopManage::ReloadIfDue() {
+    if (!FReloadDue || FState != Idle)
+        return; // SetUIState(Idle) asks again
+    FReloadDue = false;
+    if (TSMImgBtn* button = ClassButton(FListed.classId))
+        OnClassClick(button);
 }
 
 void TFamShopManage::QuickFilter() {
@@ -453,7 +468,7 @@ void TFamShopManage::FindCustomersClicked() {
     if (MessageBox(QStringLiteral("查找【") + shop.taobaoID + QStringLiteral("】同行客户吗？"),
                    MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
-    Q_EMIT FindCustomers(shop, 0);
+    Q_EMIT FindCustomers(shop);
 }
 
 void TFamShopManage::OpenShopPage() {

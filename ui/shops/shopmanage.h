@@ -69,8 +69,9 @@ public:
     QAction* nMoveClass = nullptr;
 
 public Q_SLOTS:
-    // Saves a collected peer into its classId; the list on screen is not changed.
-    bool CollectShop(const TShop& shop);
+    // Peers were saved into a class elsewhere: the listing is read again when it shows that
+    // class (or all peers), at once when idle, else when the page next becomes idle.
+    void ClassSaved(int32_t classId);
     // A class was created elsewhere.
     void RebuildClassPanel();
     // Lists a class's peers (null: no class).
@@ -87,7 +88,7 @@ public Q_SLOTS:
     void ShowDetails();
 
 Q_SIGNALS:
-    void FindCustomers(const TShop& shop, int kind);
+    void FindCustomers(const TShop& shop);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -100,6 +101,7 @@ private:
     // The class to move to, asked in the chooser; false when cancelled or unchanged.
     bool ChooseMoveTarget(TClassRec& chosen);
     int ViewRows() const;
+    void ReloadIfDue();
     // The ticked peers' seller ids, else every listed one's.
     QVector<int64_t> HarvestPeers() const;
 
@@ -110,4 +112,5 @@ private:
     TWWOnlineThread* FWWStateThread = nullptr; // owned; ended and freed before the model
     int FState = Idle;
     bool FRefresherWasRunning = false;
+    bool FReloadDue = false; // a save changed the listed class while the page was busy
 };
