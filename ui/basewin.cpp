@@ -54,6 +54,8 @@ void TWnd::FormCreate() {
     imgClose->resize(47, 22);
     imgClose->SetAutoSize(true);
     imgClose->setToolTip(QStringLiteral("关闭"));
+    // Esc closes a dialog; the close button taking the first focus would eat its Enter.
+    imgClose->setFocusPolicy(Qt::NoFocus);
     TSystemResObj::SetBtnClose(imgClose);
     connect(imgClose, &TSMImgBtn::clicked, this, [this] {
         FResult = false;

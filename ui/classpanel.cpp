@@ -59,6 +59,7 @@ TClassPanel::TClassPanel(TSWUniDriver* db, TClassStore::TKind kind, const TClass
                          QWidget* parent)
     : QScrollArea(parent), FDb(db), FKind(kind), FTexts(texts) {
     setObjectName(QStringLiteral("pnlClass"));
+    setAccessibleName(QStringLiteral("分类"));
     setFixedWidth(PanelWidth);
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 
@@ -46,6 +49,21 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return QSize(80, TDBGridEh::RowHeight);
+    }
+
+    // A picture says what it shows; a text cut to its cell shows whole.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event == nullptr || event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString tip = FGrid->CellTip(index, option.rect.width());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+        return true;
     }
 
     bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
@@ -113,6 +131,8 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent) {
     setCornerButtonEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Tab leaves the grid for the next control; Ctrl+Tab moves between cells.
+    setTabKeyNavigation(false);
     // Fixed row heights: the view never asks the rows for their size.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(RowHeight);
@@ -153,6 +173,68 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent) {
 }
 
 TDBGridEh::~TDBGridEh() = default;
+
+QString TDBGridEh::CellTip(const QModelIndex& index, int cellWidth) const {
+    if (!index.isValid() || index.column() >= FColumns.size())
+        return {};
+    const TGridColumn& column = FColumns.at(index.column());
+    if (column.Images != nullptr) {
+        const QVariant raw = index.data(TSWDataSetModel::RawValueRole);
+        return column.Images->Name(raw.isValid() ? raw.toInt() : 0);
+    }
+    const QString text = index.data(Qt::DisplayRole).toString();
+    // The delegate's text margins on either side (the style's focus frame plus one).
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    if (fontMetrics().horizontalAdvance(text) <= cellWidth - margin)
+        return {};
+    return text;
+}
+
+bool TDBGridEh::ContextMenuKey(const QKeyEvent* event) {
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    return (event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+           (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+}
+
+void TDBGridEh::keyPressEvent(QKeyEvent* event) {
+    if (ContextMenuKey(event)) {
+        event->accept();
+        FKeyMenu = true;
+        // The menu opens at the current row, as a right click there would.
+        const QModelIndex current = currentIndex();
+        const QRect cell = current.isValid() ? visualRect(current) : QRect();
+        const QPoint at = cell.isValid() ? QPoint(cell.left() + 8, cell.bottom())
+                                         : viewport()->rect().topLeft() + QPoint(8, 8);
+        if (contextMenuPolicy() == Qt::CustomContextMenu)
+            Q_EMIT customContextMenuRequested(at);
+        return;
+    }
+    FKeyMenu = false;
+    const auto mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        mods == Qt::ControlModifier) {
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        const QModelIndex next = moveCursor(back ? MovePrevious : MoveNext, event->modifiers());
+        if (next.isValid())
+            setCurrentIndex(next);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool TDBGridEh::viewportEvent(QEvent* event) {
+    // A platform that also turns the menu key into a menu request opens it only once.
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard &&
+        FKeyMenu) {
+        FKeyMenu = false;
+        event->accept();
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
 
 void TDBGridEh::SetDataSet(TSWDataSet* dataset) {
     FModel->SetDataSet(dataset);

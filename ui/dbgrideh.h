@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <functional>
 
+class QKeyEvent;
 class TImageList;
 class TSWDataSet;
 class TSWDataSetModel;
@@ -105,11 +106,19 @@ public:
     // Titles of columns shown or hidden (the detail grid has none).
     void SetTitlesVisible(bool visible);
 
+    // The tooltip of a cell as wide as cellWidth: a picture's name, or a cut text whole;
+    // empty when the cell shows all it holds.
+    QString CellTip(const QModelIndex& index, int cellWidth) const;
+    // The keys that open a grid's right-click menu: the Menu key and Shift+F10.
+    static bool ContextMenuKey(const QKeyEvent* event);
+
 Q_SIGNALS:
     void TickToggled(int row, bool ticked);
     void TickTitleClicked(bool tickAll);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -136,6 +145,7 @@ private:
     int FDetailHeight = 0;
     int FDetailRow = -1;
     bool FTickPress = false; // the press being held ticked a row
+    bool FKeyMenu = false;   // the last key opened the menu
 };
 
 namespace TSWSystem {

@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 
 namespace ListScreen {
@@ -145,6 +147,34 @@ THandlerGuard::TScope::~TScope() {
             action();
         }
     });
+}
+
+void InstallKeys(QWidget* page, const TListKeys& keys) {
+    const auto add = [page](const char* name, const QKeySequence& key,
+                            const std::function<void()>& action) {
+        if (!action)
+            return;
+        auto* shortcut = new QShortcut(key, page);
+        shortcut->setObjectName(QString::fromLatin1(name));
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, page, action);
+    };
+    add("keyFilter", QKeySequence(Qt::CTRL | Qt::Key_F), keys.filter);
+    add("keyTickAll", QKeySequence(Qt::CTRL | Qt::Key_A), keys.tickAll);
+    add("keyDelete", QKeySequence(Qt::Key_Delete), keys.deleteTicked);
+    add("keyReload", QKeySequence(Qt::Key_F5), keys.reload);
+    add("keyStop", QKeySequence(Qt::Key_Escape), keys.stop);
+}
+
+void TickAllRows(TDBGridEh* grid) {
+    if (grid == nullptr || !grid->horizontalHeader()->sectionsClickable())
+        return;
+    grid->SetTitleImage(0);
+    grid->ClickTickTitle();
+}
+
+QString WithKey(const QString& text, const QString& key) {
+    return QStringLiteral("%1 (%2)").arg(text, key);
 }
 
 } // namespace ListScreen

@@ -64,6 +64,26 @@ void ShowProgress(QLabel* label, const QString& text);
 // Lets events run when a repaint is due.
 void LetEventsRunSoon();
 
+// The keys of a list page; an empty action leaves its key unused. Ctrl+F goes to the quick
+// filter, Ctrl+A ticks every row, Delete deletes the ticked rows, F5 reads the class again,
+// Esc stops a running search (the action asks first). A line edit with the focus keeps its
+// own Ctrl+A and Delete.
+struct TListKeys {
+    std::function<void()> filter;
+    std::function<void()> tickAll;
+    std::function<void()> deleteTicked;
+    std::function<void()> reload;
+    std::function<void()> stop;
+};
+// Creates the page's shortcuts (objects named "keyFilter", "keyTickAll", "keyDelete",
+// "keyReload", "keyStop"), live while the focus is within the page.
+void InstallKeys(QWidget* page, const TListKeys& keys);
+// Ctrl+A: what a click on the tick title does when it ticks every row; nothing while the
+// titles take no clicks (the page is busy).
+void TickAllRows(TDBGridEh* grid);
+// A button's tooltip with its shortcut: "删除已选 (Delete)".
+QString WithKey(const QString& text, const QString& key);
+
 // Keeps the dataset's current row while rows are appended (an append moves the cursor to
 // the new row): the row the user is on stays current, or the first row once there is one.
 class TKeepCurrentRow {

@@ -13,6 +13,9 @@ TPlaceholder::TPlaceholder(QWidget* control, const QString& hint)
     : QObject(control), FControl(control), FHint(hint) {
     control->setProperty(kProperty, QVariant::fromValue<QObject*>(this));
     control->installEventFilter(this);
+    // The hint says what the entry is for, also to a screen reader.
+    if (control->accessibleName().isEmpty())
+        control->setAccessibleName(hint);
     if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->lineEdit())
         combo->lineEdit()->installEventFilter(this);
     Reset();

@@ -1,9 +1,14 @@
 #include "ui/smimgbtn.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextOption>
+#include <QToolTip>
 
 namespace {
 
@@ -11,12 +16,112 @@ QSize LogicalSize(const QPixmap& pixmap) {
     return (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize();
 }
 
+class TImgBtnAccessible : public QAccessibleWidget {
+public:
+    explicit TImgBtnAccessible(TSMImgBtn* button) : QAccessibleWidget(button, QAccessible::Button) {
+        addControllingSignal(QStringLiteral("clicked()"));
+    }
+    QString text(QAccessible::Text t) const override {
+        const auto* b = static_cast<const TSMImgBtn*>(widget());
+        if (t == QAccessible::Name)
+            return b->SpokenName();
+        if (t == QAccessible::Description) {
+            const QString d = QAccessibleWidget::text(t);
+            return d.isEmpty() ? (b->toolTip().isEmpty() ? b->SpokenName() : b->toolTip()) : d;
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && widget()->isEnabled())
+            static_cast<TSMImgBtn*>(widget())->Activate();
+    }
+};
+
+QAccessibleInterface* ImgBtnFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("TSMImgBtn") || !object || !object->isWidgetType())
+        return nullptr;
+    return new TImgBtnAccessible(static_cast<TSMImgBtn*>(object));
+}
+
 } // namespace
 
+void InstallImgBtnAccessibility() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QAccessible::installFactory(ImgBtnFactory);
+}
+
 TSMImgBtn::TSMImgBtn(QWidget* parent) : QWidget(parent) {
+    InstallImgBtnAccessibility();
     resize(105, 105);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void TSMImgBtn::SetFocusColor(const QColor& color) {
+    FFocusColor = color;
+    update();
+}
+
+QString TSMImgBtn::SpokenName() const {
+    if (!accessibleName().isEmpty())
+        return accessibleName();
+    if (!FCaption.isEmpty())
+        return FCaption;
+    return toolTip();
+}
+
+void TSMImgBtn::Activate() {
+    if (!isEnabled())
+        return;
+    // Through the (virtual) mouse handlers, so that buttons that press differently keep
+    // their own rule.
+    const QPointF at = QPointF(rect().center());
+    const QPointF global = QPointF(mapToGlobal(rect().center()));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    mousePressEvent(&press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    mouseReleaseEvent(&release);
+    // The keyboard leaves no pointer over the button.
+    if (FImgBtnState == TButtonState::btMouseOn && !underMouse())
+        ChangeState(TButtonState::btNormal);
+}
+
+void TSMImgBtn::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            Activate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TSMImgBtn::event(QEvent* event) {
+    // Without a tooltip of its own the button shows its caption.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && !FCaption.isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), FCaption, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TSMImgBtn::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TSMImgBtn::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 TSMImgBtn::~TSMImgBtn() = default;
@@ -235,6 +340,12 @@ void TSMImgBtn::paintEvent(QPaintEvent*) {
             g.setPen(palette().color(QPalette::WindowText));
             g.drawText(pressed ? area.translated(1, 1) : area, FCaption, option);
         }
+    }
+    if (hasFocus()) {
+        QPen pen(FFocusColor, 1, Qt::DotLine);
+        g.setPen(pen);
+        g.setBrush(Qt::NoBrush);
+        g.drawRect(rect().adjusted(1, 1, -2, -2));
     }
     FDrawing = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -9,8 +10,12 @@ enum class TButtonState { btNormal, btMouseOn, btMouseDown };
 // The program's button: one of three pictures (normal, mouse over, pressed) with an optional
 // caption drawn over it. Buttons with the same non-zero GroupIndex under one parent act as
 // radio buttons and stay pressed.
+//
+// It takes focus (a ring in the skin's focus colour shows it) and a Space or Enter press acts
+// as a click.
 class TSMImgBtn : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QColor focusColor READ FocusColor WRITE SetFocusColor)
 public:
     explicit TSMImgBtn(QWidget* parent = nullptr);
     ~TSMImgBtn() override;
@@ -56,6 +61,15 @@ public:
 
     QSize sizeHint() const override;
 
+    // The ring drawn while the button has the focus (the skin sets it).
+    QColor FocusColor() const { return FFocusColor; }
+    void SetFocusColor(const QColor& color);
+
+    // The button's spoken name: its accessible name, else its caption, else its tooltip.
+    QString SpokenName() const;
+    // A click from the keyboard: what a left press and release over the button do.
+    void Activate();
+
 Q_SIGNALS:
     void clicked();
     // Sent once each time this button presses its group (tests and screens count these).
@@ -63,12 +77,16 @@ Q_SIGNALS:
     void stateChanged(TButtonState state);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void ChangeState(TButtonState state);
@@ -90,4 +108,9 @@ private:
     bool FDrawing = false;
     bool FProportional = false;
     bool FAutoSize = false;
+    QColor FFocusColor{0x2f, 0x9e, 0x6b};
 };
+
+// Registers the accessible interface of image buttons (role button, spoken name and
+// description); called once by the application and by tests, later calls do nothing.
+void InstallImgBtnAccessibility();

@@ -54,6 +54,15 @@ TSystemResObj::TSystemResObj(QWidget* owner) : QObject(nullptr), FParent(owner) 
     FillList(FCustCredit, TPictureLib::Taobao, Numbered("bcredit", 20));
     FillList(FWWState, TPictureLib::Taobao, {QStringLiteral("offline"), QStringLiteral("online")});
     FillList(FVipGrade, TPictureLib::Taobao, Numbered("vip", 6));
+    QStringList credits, vips;
+    for (int i = 0; i <= 20; ++i)
+        credits.append(CreditName(i));
+    for (int i = 0; i <= 6; ++i)
+        vips.append(VipName(i));
+    FShopCredit.SetNames(credits);
+    FCustCredit.SetNames(credits);
+    FVipGrade.SetNames(vips);
+    FWWState.SetNames({QStringLiteral("旺旺离线"), QStringLiteral("旺旺在线")});
     QIcon icon;
     for (const char* name : {"msg", "nomsg"}) {
         icon = QIcon();
@@ -63,6 +72,23 @@ TSystemResObj::TSystemResObj(QWidget* owner) : QObject(nullptr), FParent(owner) 
 }
 
 TSystemResObj::~TSystemResObj() = default;
+
+QString TSystemResObj::CreditName(int grade) {
+    // Five steps each of hearts, diamonds, crowns and golden crowns.
+    static const char* const kSteps[4] = {"%1颗心", "%1颗钻", "%1个皇冠", "%1个金冠"};
+    if (grade <= 0 || grade > 20)
+        return QStringLiteral("无信用");
+    return QString::fromUtf8(kSteps[(grade - 1) / 5]).arg((grade - 1) % 5 + 1);
+}
+
+QString TSystemResObj::CreditFamilyName(int family) {
+    static const char* const kFamilies[4] = {"红心", "蓝钻", "皇冠", "金冠"};
+    return family >= 0 && family < 4 ? QString::fromUtf8(kFamilies[family]) : QString();
+}
+
+QString TSystemResObj::VipName(int level) {
+    return QStringLiteral("VIP%1").arg(level);
+}
 
 void TSystemResObj::SetLogo(QLabel* image) {
     TSWGraphics::LoadFrameResource(image, QStringLiteral("logo"), QStringLiteral("PNG"));

@@ -27,6 +27,12 @@ public:
     const TImageList& VipGrad() const { return FVipGrade; }
     const QList<QIcon>& TrayIcons() const { return FTrayIcons; }
 
+    // What a credit grade (0-20) or VIP level picture says: "3颗钻", "VIP5".
+    static QString CreditName(int grade);
+    static QString VipName(int level);
+    // A credit family (0 hearts, 1 diamonds, 2 crowns, 3 golden crowns): "红心".
+    static QString CreditFamilyName(int family);
+
     // Image controls.
     static void SetLogo(QLabel* image);
     static void SetConnected(QLabel* image);

@@ -104,6 +104,16 @@ void TTrayIcon::ShowMessageViewer() {
     FViewerOpen = false;
 }
 
+bool TTrayIcon::SayStillRunning() {
+    if (FSaidRunning)
+        return false;
+    FSaidRunning = true;
+    if (FIcon->isVisible() && QSystemTrayIcon::supportsMessages())
+        FIcon->showMessage(QStringLiteral("Trovex"), StillRunningText, QSystemTrayIcon::Information,
+                           4000);
+    return true;
+}
+
 void TTrayIcon::RestoreFromTray() {
     if (FMainWindow == nullptr)
         return;

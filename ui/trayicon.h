@@ -57,6 +57,13 @@ public:
 
     QSystemTrayIcon* Icon() const { return FIcon.get(); }
 
+    static inline const QString StillRunningText =
+        QStringLiteral("Trovex仍在运行，双击此图标可以打开窗口。");
+    // Once per run, after the window went to the tray: a tray message that the program keeps
+    // running there. True when it was said now.
+    bool SayStillRunning();
+    bool SaidStillRunning() const { return FSaidRunning; }
+
 public Q_SLOTS:
     // Brings the main window back and, when a new message waits, clears the mark and shows the
     // viewer.
@@ -79,4 +86,5 @@ private:
     bool FNewMsg = false;
     TViewerFactory FViewerFactory;
     bool FViewerOpen = false;
+    bool FSaidRunning = false;
 };

@@ -54,8 +54,19 @@ TFmViewMsg::~TFmViewMsg() = default;
 
 void TFmViewMsg::showEvent(QShowEvent* event) {
     TWnd::showEvent(event);
+    // Messages arrive at the end: the newest, the one the user has not read yet, shows first.
+    if (FData != nullptr && FData->Active() && !FData->IsEmpty())
+        FData->Last();
     ShowCurrent();
+    UpdateButtons();
     btnOK->setFocus();
+}
+
+void TFmViewMsg::UpdateButtons() {
+    const bool has = FData != nullptr && FData->Active() && !FData->IsEmpty();
+    const int row = has ? FData->RecNo() : -1;
+    btnPrior->setEnabled(has && row > 0);
+    btnNext->setEnabled(has && row >= 0 && row < FData->RecordCount() - 1);
 }
 
 void TFmViewMsg::ShowCurrent() {
@@ -70,22 +81,19 @@ void TFmViewMsg::ShowCurrent() {
 void TFmViewMsg::btnPriorClick() {
     if (FData == nullptr)
         return;
-    if (!FData->Bof()) {
+    if (FData->RecNo() > 0) {
         FData->Prior();
         ShowCurrent();
     }
-    // Both ends are looked at: coming back from the last row makes "next" usable again.
-    btnPrior->setEnabled(!FData->Bof());
-    btnNext->setEnabled(!FData->Eof());
+    UpdateButtons();
 }
 
 void TFmViewMsg::btnNextClick() {
     if (FData == nullptr)
         return;
-    if (!FData->Eof()) {
+    if (FData->RecNo() >= 0 && FData->RecNo() < FData->RecordCount() - 1) {
         FData->Next();
         ShowCurrent();
     }
-    btnPrior->setEnabled(!FData->Bof());
-    btnNext->setEnabled(!FData->Eof());
+    UpdateButtons();
 }

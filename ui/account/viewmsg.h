@@ -7,8 +7,8 @@ class QPlainTextEdit;
 class QPushButton;
 class TSWDataSet;
 
-// Shows the service messages of this run, one at a time ("查看消息"). The text is shown as
-// plain text whatever the service sent: no markup, no remote content.
+// Shows the service messages of this run, one at a time ("查看消息"), from the newest. The text is
+// shown as plain text whatever the service sent: no markup, no remote content.
 class TFmViewMsg : public TWnd {
     Q_OBJECT
 public:
@@ -31,6 +31,8 @@ protected:
 
 private:
     void ShowCurrent();
+    // "<上一条" off on the first message, "下一条>" off on the last.
+    void UpdateButtons();
 
     TSWDataSet* FData = nullptr;
 };

@@ -27,6 +27,8 @@ TFmCustClass::TFmCustClass(QWidget* owner, TSWUniDriver* db)
     btnNew = new QPushButton(QStringLiteral("新建分类"), this);
     btnNew->setObjectName(QStringLiteral("btnNew"));
     btnNew->setGeometry(254, top + 33, 80, 26);
+    // Enter confirms the class; "新建分类" is only for a click or Space.
+    btnNew->setAutoDefault(false);
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);

@@ -93,9 +93,11 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     DBGridCust->setObjectName(QStringLiteral("DBGridCust"));
     DBGridCust->SetDataSet(FCustManageObj->Customers());
     DBGridTrade = DBGridCust->DetailGrid();
+    DBGridTrade->setAccessibleName(QStringLiteral("交易记录"));
     DBGridTrade->setObjectName(QStringLiteral("DBGridTrade"));
     DBGridTrade->SetDataSet(FCustManageObj->Trades());
     ListScreen::SetupGrid(DBGridCust, CustColumns::Saved());
+    DBGridCust->setAccessibleName(QStringLiteral("客户列表"));
     ListScreen::SetupDetail(DBGridCust, CustColumns::SavedTrades(), 70);
     FCustManageObj->SetMasterSrc(FCustManageObj->Customers());
 
@@ -239,6 +241,24 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     lblOperate->clear();
     SetUIState(Idle);
     LoadClass(nullptr);
+
+    ListScreen::TListKeys keys;
+    keys.filter = [this] {
+        edtKey->setFocus(Qt::ShortcutFocusReason);
+        edtKey->selectAll();
+    };
+    keys.tickAll = [this] { ListScreen::TickAllRows(DBGridCust); };
+    keys.deleteTicked = [this] {
+        if (FState == Idle)
+            DeleteClicked();
+    };
+    keys.reload = [this] {
+        if (FState == Idle && pnlClass->PressedButton() != nullptr)
+            LoadClass(pnlClass->PressedButton());
+    };
+    ListScreen::InstallKeys(this, keys);
+    imgFilter->setToolTip(ListScreen::WithKey(imgFilter->Caption(), QStringLiteral("Ctrl+F")));
+    btnDelete->setToolTip(ListScreen::WithKey(btnDelete->text(), QStringLiteral("Delete")));
 }
 
 TFamCustomerManage::~TFamCustomerManage() {

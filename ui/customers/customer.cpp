@@ -79,9 +79,11 @@ TFamCustomer::TFamCustomer(QWidget* parent, TSWUniDriver* db, const TWebSettings
     DBGridCust->setObjectName(QStringLiteral("DBGridCust"));
     DBGridCust->SetDataSet(FTradeObj->Customer());
     DBGridTrade = DBGridCust->DetailGrid();
+    DBGridTrade->setAccessibleName(QStringLiteral("交易记录"));
     DBGridTrade->setObjectName(QStringLiteral("DBGridTrade"));
     DBGridTrade->SetDataSet(FTradeObj->Trades());
     ListScreen::SetupGrid(DBGridCust, CustColumns::Found());
+    DBGridCust->setAccessibleName(QStringLiteral("客户列表"));
     ListScreen::SetupDetail(DBGridCust, CustColumns::FoundTrades(), 70);
     FTradeObj->SetMasterSrc(FTradeObj->Customer());
 
@@ -164,6 +166,20 @@ TFamCustomer::TFamCustomer(QWidget* parent, TSWUniDriver* db, const TWebSettings
     connect(imgSearch, &TSMImgBtn::clicked, this, &TFamCustomer::SearchClicked);
     connect(imgStop, &TSMImgBtn::clicked, this, &TFamCustomer::StopClicked);
     SetUIState(Idle);
+
+    ListScreen::TListKeys keys;
+    keys.filter = [this] {
+        if (lblFilter->isEnabled())
+            FilterClicked();
+    };
+    keys.tickAll = [this] { ListScreen::TickAllRows(DBGridCust); };
+    keys.stop = [this] {
+        if (FState == ListScreen::Crawling || FState == ListScreen::Paused)
+            StopClicked();
+    };
+    ListScreen::InstallKeys(this, keys);
+    imgStop->setToolTip(ListScreen::WithKey(imgStop->Caption(), QStringLiteral("Esc")));
+    lblFilter->setToolTip(ListScreen::WithKey(lblFilter->text(), QStringLiteral("Ctrl+F")));
 }
 
 TFamCustomer::~TFamCustomer() {

@@ -3,6 +3,7 @@
 #include "shops/findshop.h"
 #include "ui/offuithread.h"
 #include "ui/placeholder.h"
+#include "ui/skinpalette.h"
 #include "ui/smimgbtn.h"
 #include "ui/sysresobj.h"
 #include "ui/uisystem.h"
@@ -24,6 +25,10 @@ TFamCustomerSearch::TFamCustomerSearch(QWidget* parent, const TWebSettings& web)
     setObjectName(QStringLiteral("TFamCustomerSearch"));
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
+    // The skin's colour, as on the other pages (the frame's own fill was plain grey).
+    QPalette skin = palette();
+    skin.setColor(QPalette::Window, SkinPalette::Background());
+    setPalette(skin);
 
     pnlContainer = new QFrame(this);
     pnlContainer->setObjectName(QStringLiteral("pnlContainer"));
@@ -46,6 +51,7 @@ TFamCustomerSearch::TFamCustomerSearch(QWidget* parent, const TWebSettings& web)
     imgSearch->setGeometry(430, 18, 110, 44);
     imgSearch->SetStretch(true);
     TSystemResObj::SetCustSearch(imgSearch);
+    imgSearch->setToolTip(QStringLiteral("查找同行客户"));
     lblTips = new QLabel(Tips, pnlContainer);
     lblTips->setObjectName(QStringLiteral("lblTips"));
     lblTips->setGeometry(4, 70, 420, 22);
@@ -56,9 +62,11 @@ TFamCustomerSearch::TFamCustomerSearch(QWidget* parent, const TWebSettings& web)
     QLabel returnPicture;
     TSystemResObj::SetReturn(&returnPicture);
     imgCancel->SetPicture(returnPicture.pixmap());
+    imgCancel->setToolTip(QStringLiteral("返回"));
     lblCancel = new QLabel(QStringLiteral("<a href=\"#\">返回</a>"), pnlContainer);
     lblCancel->setObjectName(QStringLiteral("lblCancel"));
     lblCancel->setGeometry(32, 100, 60, 24);
+    lblCancel->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     imgCancel->hide();
     lblCancel->hide();
 

@@ -2,6 +2,7 @@
 
 #include "core/smsystem.h"
 #include "ui/swgraphics.h"
+#include "ui/sysresobj.h"
 #include "ui/uisystem.h"
 
 #include <QCheckBox>
@@ -49,8 +50,9 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
         return l;
     };
     int y = TitleHeight + 12;
-    label(QStringLiteral("同行掌柜："), 16, y);
+    QLabel* keyLabel = label(QStringLiteral("同行掌柜："), 16, y);
     edtKey = new QLineEdit(this);
+    keyLabel->setBuddy(edtKey);
     edtKey->setObjectName(QStringLiteral("edtKey"));
     edtKey->setGeometry(110, y, 200, 22);
     note(QStringLiteral("(留空表示不限店铺)"), 318, y);
@@ -64,6 +66,7 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
         const int rowY = y + 26 + r * 24;
         chkRow[r] = new QCheckBox(this);
         chkRow[r]->setObjectName(QStringLiteral("chk") + QLatin1String(RowNames[r]));
+        chkRow[r]->setAccessibleName(QStringLiteral("全部") + TSystemResObj::CreditFamilyName(r));
         chkRow[r]->setGeometry(34, rowY, 20, 22);
         for (int i = 0; i < 5; ++i) {
             const int k = r * 5 + i;
@@ -74,6 +77,11 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
             imgGrade[k] = new QLabel(this);
             imgGrade[k]->setObjectName(QStringLiteral("img") + QLatin1String(RowNames[r]) + num);
             imgGrade[k]->setGeometry(80 + i * 96, rowY, 70, 22);
+            const QString grade = TSystemResObj::CreditName(r * 5 + i + 1);
+            chkGrade[k]->setAccessibleName(grade);
+            imgGrade[k]->setToolTip(grade);
+            imgGrade[k]->setAccessibleName(grade);
+            imgGrade[k]->setAccessibleDescription(QStringLiteral("买家信用") + grade);
             // A missing picture file leaves the image empty.
             TSWSystem::LoadPicture(imgGrade[k],
                                    TSWSystem::GetAppPath() + QStringLiteral("resource/买家信用/") +
@@ -97,10 +105,14 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
     for (int i = 0; i < TVipGrade::Count; ++i) {
         chkVipLevel[i] = new QCheckBox(this);
         chkVipLevel[i]->setObjectName(QStringLiteral("chkVip") + QString::number(i));
+        chkVipLevel[i]->setAccessibleName(TSystemResObj::VipName(i));
         chkVipLevel[i]->setGeometry(34 + i * 72, y + 26, 20, 22);
         imgVip[i] = new QLabel(this);
         imgVip[i]->setObjectName(QStringLiteral("imgVip") + QString::number(i));
         imgVip[i]->setGeometry(54 + i * 72, y + 26, 40, 22);
+        imgVip[i]->setToolTip(TSystemResObj::VipName(i));
+        imgVip[i]->setAccessibleName(TSystemResObj::VipName(i));
+        imgVip[i]->setAccessibleDescription(QStringLiteral("买家等级") + TSystemResObj::VipName(i));
         TSWGraphics::LoadTaobaoResource(imgVip[i], QStringLiteral("vip") + QString::number(i),
                                         QStringLiteral("PNG"));
     }
@@ -110,8 +122,9 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
     });
 
     y += 60;
-    label(QStringLiteral("宝贝信息："), 16, y);
+    QLabel* wareLabel = label(QStringLiteral("宝贝信息："), 16, y);
     edtWare = new QLineEdit(this);
+    wareLabel->setBuddy(edtWare);
     edtWare->setObjectName(QStringLiteral("edtWare"));
     edtWare->setGeometry(110, y, 200, 22);
     note(QStringLiteral("(留空表示不限宝贝)"), 318, y);
@@ -130,17 +143,21 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
     dtpFromDate = picker("dtpFromDate", 110, y);
     label(QStringLiteral("~"), 266, y, 14);
     dtpEndDate = picker("dtpEndDate", 282, y);
+    dtpFromDate->setAccessibleName(QStringLiteral("购买时间起"));
+    dtpEndDate->setAccessibleName(QStringLiteral("购买时间止"));
 
     y += 30;
     label(QStringLiteral("购买金额："), 16, y);
     edtCashFrom = new QLineEdit(this);
     edtCashFrom->setObjectName(QStringLiteral("edtCashFrom"));
     edtCashFrom->setGeometry(110, y, 70, 22);
+    edtCashFrom->setAccessibleName(QStringLiteral("购买金额起"));
     label(QStringLiteral("元"), 184, y, 16);
     label(QStringLiteral("~"), 204, y, 14);
     edtCashEnd = new QLineEdit(this);
     edtCashEnd->setObjectName(QStringLiteral("edtCashEnd"));
     edtCashEnd->setGeometry(222, y, 70, 22);
+    edtCashEnd->setAccessibleName(QStringLiteral("购买金额止"));
     label(QStringLiteral("元"), 296, y, 16);
     note(QStringLiteral("(留空表示不限金额)"), 318, y);
 
@@ -159,6 +176,7 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
     spnPeers = new QSpinBox(this);
     spnPeers->setObjectName(QStringLiteral("spnPeers"));
     spnPeers->setRange(0, 999);
+    spnPeers->setAccessibleName(QStringLiteral("至少从几个同行购买"));
     spnPeers->setGeometry(66, y, 56, 22);
     QLabel* after = label(peers.mid(at + 2), 128, y, 90);
     QLabel* hint = note(QStringLiteral("(0表示不限同行数)"), 222, y);

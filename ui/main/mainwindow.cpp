@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -93,6 +94,10 @@ void TFmMain::FormCreate() {
     imgCustomer = Button(pnlTitle, "imgCustomer", TSystemResObj::SetCustFun, 1);
     imgFriend = Button(pnlTitle, "imgFriend", TSystemResObj::SetFriendFun, 1);
     imgFriend->hide();
+    // The pictures carry their words; the tooltips say them (and a screen reader too).
+    imgShop->setToolTip(QStringLiteral("同行"));
+    imgCustomer->setToolTip(QStringLiteral("同行客户"));
+    imgFriend->setToolTip(QStringLiteral("好友"));
     imgTab1 = Button(pnlTitle, "imgTab1", TSystemResObj::SetTabStart, 2);
     imgTab2 = Button(pnlTitle, "imgTab2", TSystemResObj::SetTabManage, 2);
     imgTab1->SetState(TButtonState::btMouseDown);
@@ -149,11 +154,17 @@ void TFmMain::FormCreate() {
     connect(imgTab2, &TSMImgBtn::clicked, this, [this] { TabClicked(imgTab2); });
     connect(imgClose, &TSMImgBtn::clicked, this, [this] {
         // Without a notification area a hidden window could not come back.
-        if (TrayAvailable())
+        if (TrayAvailable()) {
             hide();
-        else
+            if (FSession != nullptr)
+                if (auto* tray = FSession->Get<TTrayIcon>(TSWGlobal::TrayIcon))
+                    tray->SayStillRunning();
+        } else {
             showMinimized();
+        }
     });
+    // The keyboard opens the menu (a mouse press already has).
+    connect(imgMenu, &TSMImgBtn::clicked, this, &TFmMain::PopupSystemMenu);
     connect(imgResize, &TSMImgBtn::clicked, this, &TFmMain::ToggleMaximise);
     connect(imgMinimize, &TSMImgBtn::clicked, this, &QWidget::showMinimized);
     connect(imgFeeback, &TSMImgBtn::clicked, this, [this] {
@@ -191,11 +202,50 @@ void TFmMain::CreateMenu() {
         if (FParts.showAbout)
             FParts.showAbout(this);
     });
+    // Queued: the menu has closed before the viewer runs modally.
+    connect(item("nViewMsg", QStringLiteral("查看消息")), &QAction::triggered, this,
+            &TFmMain::ShowMessages, Qt::QueuedConnection);
     QAction* separator = pmSys->addSeparator();
     separator->setObjectName(QStringLiteral("nSeperator"));
     // Queued: the menu has closed (and its tray owner is idle) before the window goes.
     connect(item("nQuit", QStringLiteral("退出Trovex")), &QAction::triggered, this, &QWidget::close,
             Qt::QueuedConnection);
+    AddMenuKeys();
+}
+
+void TFmMain::AddMenuKeys() {
+    // The menu shows the keys; the window holds the actions so that they work while it is shut.
+    const auto key = [this](const char* name, const QKeySequence& sequence) {
+        if (auto* action = pmSys->findChild<QAction*>(QString::fromLatin1(name))) {
+            action->setShortcut(sequence);
+            action->setShortcutContext(Qt::WindowShortcut);
+            addAction(action);
+        }
+    };
+    key("nFAQ", QKeySequence(Qt::Key_F1));
+    key("nViewMsg", QKeySequence(Qt::CTRL | Qt::Key_M));
+    key("nQuit", QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Alt+M opens the menu itself, as its button does.
+    auto* menuKey = new QAction(this);
+    menuKey->setObjectName(QStringLiteral("keyMenu"));
+    menuKey->setShortcut(QKeySequence(Qt::ALT | Qt::Key_M));
+    connect(menuKey, &QAction::triggered, this, &TFmMain::PopupSystemMenu);
+    addAction(menuKey);
+}
+
+void TFmMain::PopupSystemMenu() {
+    if (!pmSys->isVisible())
+        pmSys->popup(imgMenu->mapToGlobal(QPoint(0, 25)));
+}
+
+void TFmMain::ShowMessages() {
+    auto* tray = FSession != nullptr ? FSession->Get<TTrayIcon>(TSWGlobal::TrayIcon) : nullptr;
+    if (tray == nullptr)
+        return;
+    // Seen now: the tray stops blinking.
+    if (FSession->NewMsg())
+        FSession->SetNewMsg(false);
+    tray->ShowMessageViewer();
 }
 
 TFmMain::~TFmMain() {

@@ -133,6 +133,10 @@ protected:
 private:
     void FormCreate();
     void CreateMenu();
+    void AddMenuKeys();
+    void PopupSystemMenu();
+    // "查看消息": the viewer from the menu at any time.
+    void ShowMessages();
     void LayoutControls();
     void PaintBackgrounds();
     void ApplyShape();

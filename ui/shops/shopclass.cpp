@@ -24,8 +24,11 @@ TFmShopClass::TFmShopClass(TSWUniDriver* db, QWidget* owner)
     cbbClass->setGeometry(72, TitleHeight + 60, 170, 24);
     btnNew = new QPushButton(QStringLiteral("新建分类"), this);
     btnNew->setGeometry(252, TitleHeight + 59, 84, 26);
+    // Enter confirms the class; "新建分类" is only for a click or Space.
+    btnNew->setAutoDefault(false);
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnOK->setGeometry(width() - 190, height() - BottomHeight + 5, 80, 25);
+    btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
     btnCancel->setGeometry(width() - 100, height() - BottomHeight + 5, 80, 25);
 

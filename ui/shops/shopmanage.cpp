@@ -64,6 +64,7 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
     imgInput->setFixedSize(360, 30);
     edtKey = new QLineEdit(imgInput);
     edtKey->setFrame(false);
+    edtKey->setAccessibleName(QStringLiteral("筛选当前分类下的同行"));
     edtKey->setGeometry(6, 4, 348, 22);
     top->addWidget(imgInput);
     imgFilter = new TSMImgBtn(pnlTop);
@@ -78,6 +79,7 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
 
     DBGridEh = new TDBGridEh(pnlClient);
     ListScreen::SetupGrid(DBGridEh, ShopColumns::Shops());
+    DBGridEh->setAccessibleName(QStringLiteral("同行列表"));
     client->addWidget(DBGridEh, 1);
 
     auto* pnlClientBottom = new QWidget(pnlClient);
@@ -182,6 +184,24 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
     DBGridEh->SetDataSet(model->ShopData());
     FWWStateThread->SetData(model->ShopOrgin());
     OnClassClick(nullptr);
+
+    ListScreen::TListKeys keys;
+    keys.filter = [this] {
+        edtKey->setFocus(Qt::ShortcutFocusReason);
+        edtKey->selectAll();
+    };
+    keys.tickAll = [this] { ListScreen::TickAllRows(DBGridEh); };
+    keys.deleteTicked = [this] {
+        if (FState == Idle)
+            DeleteTicked();
+    };
+    keys.reload = [this] {
+        if (FState == Idle && pnlClass->PressedButton() != nullptr)
+            OnClassClick(pnlClass->PressedButton());
+    };
+    ListScreen::InstallKeys(this, keys);
+    imgFilter->setToolTip(ListScreen::WithKey(imgFilter->Caption(), QStringLiteral("Ctrl+F")));
+    btnDelete->setToolTip(ListScreen::WithKey(btnDelete->text(), QStringLiteral("Delete")));
 }
 
 TFamShopManage::~TFamShopManage() {

@@ -61,6 +61,7 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
 
     DBGridEh = new TDBGridEh(this);
     ListScreen::SetupGrid(DBGridEh, ShopColumns::Shops());
+    DBGridEh->setAccessibleName(QStringLiteral("同行列表"));
     DBGridEh->SetDataSet(FShopData->Shops());
     layout->addWidget(DBGridEh, 1);
 
@@ -126,6 +127,20 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     });
     FShopData->ClearDataSet();
     SetUIState(Idle);
+
+    ListScreen::TListKeys keys;
+    keys.filter = [this] {
+        if (lblFilter->isEnabled())
+            FilterClicked();
+    };
+    keys.tickAll = [this] { ListScreen::TickAllRows(DBGridEh); };
+    keys.stop = [this] {
+        if (FState == ListScreen::Crawling || FState == Paused)
+            StopClicked();
+    };
+    ListScreen::InstallKeys(this, keys);
+    imgStop->setToolTip(ListScreen::WithKey(imgStop->Caption(), QStringLiteral("Esc")));
+    lblFilter->setToolTip(ListScreen::WithKey(lblFilter->text(), QStringLiteral("Ctrl+F")));
 }
 
 TFamShop::~TFamShop() {

@@ -58,6 +58,12 @@ TFamShopSearch::TFamShopSearch(QWidget* parent) : QWidget(parent) {
     TPlaceholder::Attach(edtKey, kKeyHint);
     TPlaceholder::Attach(cbbClass, kClassHint);
     edtKey->installEventFilter(this);
+    // Enter in the category searches too (with its list open it picks the entry first).
+    cbbClass->installEventFilter(this);
+    if (cbbClass->lineEdit() != nullptr)
+        cbbClass->lineEdit()->installEventFilter(this);
+    imgSearch->setToolTip(QStringLiteral("查找同行"));
+    imgCancel->setToolTip(QStringLiteral("返回"));
 
     connect(imgSearch, &TSMImgBtn::clicked, this, &TFamShopSearch::Search);
     connect(lblSuper, &TLinkLabel::clicked, this, &TFamShopSearch::SuperSearch);
@@ -68,7 +74,9 @@ TFamShopSearch::TFamShopSearch(QWidget* parent) : QWidget(parent) {
 TFamShopSearch::~TFamShopSearch() = default;
 
 bool TFamShopSearch::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edtKey && event->type() == QEvent::KeyPress) {
+    const bool entry = watched == edtKey || watched == cbbClass ||
+                       (cbbClass != nullptr && watched == cbbClass->lineEdit());
+    if (entry && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             Search();

@@ -1,6 +1,7 @@
 #include "ui/shops/shopsupersearch.h"
 
 #include "ui/shops/shopscreens.h"
+#include "ui/sysresobj.h"
 #include "ui/uisystem.h"
 
 #include <QCheckBox>
@@ -34,8 +35,14 @@ void TFmShopSuperSearch::BuildControls() {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setVerticalSpacing(8);
 
-    grid->addWidget(new QLabel(QStringLiteral("关 键 字："), body), 0, 0);
+    const auto caption = [body, grid](const QString& text, int row) {
+        auto* label = new QLabel(text, body);
+        grid->addWidget(label, row, 0);
+        return label;
+    };
+    QLabel* keyLabel = caption(QStringLiteral("关 键 字："), 0);
     edtKey = new QLineEdit(body);
+    keyLabel->setBuddy(edtKey);
     grid->addWidget(edtKey, 0, 1, 1, 3);
 
     grid->addWidget(new QLabel(QStringLiteral("查找范围："), body), 1, 0);
@@ -49,15 +56,17 @@ void TFmShopSuperSearch::BuildControls() {
     scope->addStretch();
     grid->addLayout(scope, 1, 1, 1, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("店铺类别："), body), 2, 0);
+    QLabel* classLabel = caption(QStringLiteral("店铺类别："), 2);
     cbbClass = new QComboBox(body);
+    classLabel->setBuddy(cbbClass);
     cbbClass->setEditable(true);
     cbbClass->setInsertPolicy(QComboBox::NoInsert);
     cbbClass->setMaxVisibleItems(20);
     grid->addWidget(cbbClass, 2, 1, 1, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("所 在 地："), body), 3, 0);
+    QLabel* areaLabel = caption(QStringLiteral("所 在 地："), 3);
     edtArea = new QLineEdit(body);
+    areaLabel->setBuddy(edtArea);
     grid->addWidget(edtArea, 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("如深圳"), body), 3, 2);
 
@@ -76,14 +85,20 @@ void TFmShopSuperSearch::BuildControls() {
         auto* row = new QHBoxLayout;
         QCheckBox* group = new QCheckBox(body);
         group->setObjectName(QStringLiteral("chk") + QString::fromLatin1(kFamilies[f]));
+        group->setAccessibleName(QStringLiteral("全部") + TSystemResObj::CreditFamilyName(f));
         *groups[f] = group;
         row->addWidget(group);
         for (int i = 1; i <= 5; ++i) {
             auto* box = new QCheckBox(body);
             box->setObjectName(
                 QStringLiteral("chk%1%2").arg(QString::fromLatin1(kFamilies[f])).arg(i));
+            const QString grade = TSystemResObj::CreditName(f * 5 + i);
+            box->setAccessibleName(grade);
             auto* image = new QLabel(body);
             image->setFixedSize(i * 16 + 4, 16);
+            image->setToolTip(grade);
+            image->setAccessibleName(grade);
+            image->setAccessibleDescription(QStringLiteral("同行信用") + grade);
             row->addWidget(box);
             row->addWidget(image);
             chkGrades.append(box);

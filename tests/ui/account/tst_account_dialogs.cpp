@@ -700,11 +700,12 @@ private Q_SLOTS:
         TFmViewMsg dlg(store->MsgData());
         Show(dlg);
         auto author = [&] { return dlg.edtAuthor->text(); };
-        QCOMPARE(author(), QStringLiteral("客服1"));
+        // The newest opens first; there is no next one.
+        QCOMPARE(author(), QStringLiteral("客服3"));
         QCOMPARE(dlg.mmoContent->toPlainText(),
-                 QStringLiteral("<b>第1条</b> <img src=\"http://example.com/x.png\">"));
-        QCOMPARE(dlg.edtTime->text(), QStringLiteral("2012年05月01日14时20分33秒"));
-        QVERIFY(dlg.btnPrior->isEnabled() && dlg.btnNext->isEnabled());
+                 QStringLiteral("<b>第3条</b> <img src=\"http://example.com/x.png\">"));
+        QCOMPARE(dlg.edtTime->text(), QStringLiteral("2012年05月03日14时20分33秒"));
+        QVERIFY(dlg.btnPrior->isEnabled() && !dlg.btnNext->isEnabled());
 
         struct Step {
             QPushButton* button;
@@ -712,9 +713,10 @@ private Q_SLOTS:
             bool prior, next;
         };
         const Step steps[] = {
-            {dlg.btnPrior, "客服1", false, true}, // from the first row: stays, BOF
-            {dlg.btnNext, "客服2", true, true},   {dlg.btnNext, "客服3", true, true},
-            {dlg.btnNext, "客服3", true, false}, // past the last: stays, EOF
+            {dlg.btnPrior, "客服2", true, true},
+            {dlg.btnPrior, "客服1", false, true}, // the first: "<上一条" off
+            {dlg.btnNext, "客服2", true, true},
+            {dlg.btnNext, "客服3", true, false}, // the last: "下一条>" off at once
             {dlg.btnPrior, "客服2", true, true}, // and back again
         };
         for (const Step& s : steps) {

@@ -7,11 +7,14 @@
 #include "store/swunidriver.h"
 #include "tests/account/accountfixture.h"
 #include "tests/support/uitestseams.h"
+#include "tests/ui/a11ysweep.h"
 #include "ui/main/mainwindow.h"
 #include "ui/smimgbtn.h"
 #include "ui/trayicon.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -183,7 +186,17 @@ private Q_SLOTS:
             items.append(a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items, (QStringList{QStringLiteral("常见问题"), QStringLiteral("Trovex官网"),
                                      QStringLiteral("修改密码"), QStringLiteral("关于Trovex"),
-                                     QStringLiteral("-"), QStringLiteral("退出Trovex")}));
+                                     QStringLiteral("查看消息"), QStringLiteral("-"),
+                                     QStringLiteral("退出Trovex")}));
+        // The menu shows its keys, and the window answers them.
+        QStringList keys;
+        for (QAction* a : w->pmSys->actions())
+            if (!a->shortcut().isEmpty()) {
+                keys.append(a->shortcut().toString());
+                QVERIFY(w->actions().contains(a));
+            }
+        QCOMPARE(keys, (QStringList{QStringLiteral("F1"), QStringLiteral("Ctrl+M"),
+                                    QStringLiteral("Ctrl+Q")}));
         QCOMPARE(w->imgShop->State(), TButtonState::btMouseDown);
         QCOMPARE(w->imgTab1->Caption(), QStringLiteral("找同行"));
         QCOMPARE(w->imgTab2->Caption(), QStringLiteral("同行管理"));
@@ -448,6 +461,51 @@ private Q_SLOTS:
         QCOMPARE(tray->Menu(), w->pmSys);
         w.reset();
         QCOMPARE(tray->Menu(), nullptr);
+    }
+
+    // The title buttons: spoken as named buttons, and the menu button opens the menu from the
+    // keyboard too.
+    void titleButtonsForTheKeyboardAndScreenReaders() {
+        auto w = Open();
+        const QStringList missing = UnnamedFocusable(w.get());
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", ")));
+        for (TSMImgBtn* b : w->findChildren<TSMImgBtn*>()) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+            QVERIFY(a != nullptr);
+            QCOMPARE(a->role(), QAccessible::Button);
+            QVERIFY2(!a->text(QAccessible::Description).isEmpty(), qPrintable(b->objectName()));
+        }
+        w->imgMenu->setFocus();
+        QTest::keyClick(w->imgMenu, Qt::Key_Return);
+        QTRY_VERIFY(w->pmSys->isVisible());
+        w->pmSys->hide();
+    }
+
+    // "查看消息" opens the viewer whenever asked (and the tray stops blinking); going to the
+    // tray says once that the program keeps running there.
+    void messagesFromTheMenuAndTheTrayNote() {
+        auto* tray = new TTrayIcon(session.get());
+        session->SetMember(TSWGlobal::TrayIcon, tray);
+        int viewers = 0;
+        tray->SetMessageViewer([&viewers]() -> std::unique_ptr<QDialog> {
+            ++viewers;
+            return nullptr;
+        });
+        auto w = Open();
+        session->SetNewMsg(true);
+        w->pmSys->findChild<QAction*>(QStringLiteral("nViewMsg"))->trigger();
+        QTRY_COMPARE(viewers, 1);
+        QVERIFY(!session->NewMsg());
+        w->pmSys->findChild<QAction*>(QStringLiteral("nViewMsg"))->trigger();
+        QTRY_COMPARE(viewers, 2); // also with nothing new
+
+        QVERIFY(!tray->SaidStillRunning());
+        QTest::mouseClick(w->imgClose, Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+        QVERIFY(tray->SaidStillRunning());
+        w->ShowFromTray();
+        QTest::mouseClick(w->imgClose, Qt::LeftButton);
+        QVERIFY(!tray->SayStillRunning()); // once per run
     }
 
     void destructionStopsTheKeepAliveBeforeTheAreas() {
