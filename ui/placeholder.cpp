@@ -76,8 +76,12 @@ void TPlaceholder::SetGrey(bool grey) {
     QWidget* target = FControl;
     if (auto* combo = qobject_cast<QComboBox*>(FControl.data()); combo && combo->lineEdit())
         target = combo->lineEdit();
+    FGrey = grey;
+    const QColor colour = grey ? QColor(128, 128, 128) : QColor(Qt::black);
+    if (target->palette().color(QPalette::Text) == colour)
+        return;
     QPalette pal = target->palette();
-    pal.setColor(QPalette::Text, grey ? QColor(128, 128, 128) : QColor(Qt::black));
+    pal.setColor(QPalette::Text, colour);
     target->setPalette(pal);
 }
 
@@ -99,6 +103,13 @@ void TPlaceholder::Leave() {
 
 bool TPlaceholder::eventFilter(QObject* watched, QEvent* event) {
     Q_UNUSED(watched);
+    // A style sheet (the skin) sets the palette again when it polishes the entry: the
+    // colour is put back, so the hint is grey from the first paint.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::PaletteChange || event->type() == QEvent::Show) {
+        SetGrey(FGrey);
+        return false;
+    }
     if (event->type() == QEvent::FocusIn) {
         // A combo's line edit and the combo both see the focus; act once per change.
         if (FControl && !FControl->property("trovexPlaceholderIn").toBool()) {

@@ -45,4 +45,5 @@ private:
     QPointer<QWidget> FControl;
     QString FHint;
     int FTag = 0;
+    bool FGrey = false;
 };

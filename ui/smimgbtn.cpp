@@ -78,6 +78,7 @@ QString TSMImgBtn::SpokenName() const {
 void TSMImgBtn::Activate() {
     if (!isEnabled())
         return;
+    const TButtonState before = FImgBtnState;
     // Through the (virtual) mouse handlers, so that buttons that press differently keep
     // their own rule.
     const QPointF at = QPointF(rect().center());
@@ -88,9 +89,10 @@ void TSMImgBtn::Activate() {
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     mouseReleaseEvent(&release);
-    // The keyboard leaves no pointer over the button.
-    if (FImgBtnState == TButtonState::btMouseOn && !underMouse())
-        ChangeState(TButtonState::btNormal);
+    // The keyboard leaves the hover look as it was.
+    if (FImgBtnState == TButtonState::btMouseOn && before != TButtonState::btMouseDown &&
+        before != FImgBtnState)
+        ChangeState(before);
 }
 
 void TSMImgBtn::keyPressEvent(QKeyEvent* event) {
