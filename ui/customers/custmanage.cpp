@@ -12,6 +12,7 @@
 #include "ui/customers/custstatsform.h"
 #include "ui/customers/custsupersearch.h"
 #include "ui/dbgrideh.h"
+#include "ui/elidelabel.h"
 #include "ui/exportgrid.h"
 #include "ui/linklabel.h"
 #include "ui/listscreen.h"
@@ -103,7 +104,7 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
 
     auto* pnl1 = new QFrame(this);
     pnl1->setObjectName(QStringLiteral("pnl1"));
-    lblOperate = new QLabel(pnl1);
+    lblOperate = new TElideLabel(pnl1);
     lblOperate->setObjectName(QStringLiteral("lblOperate"));
     const auto button = [pnl1](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, pnl1);

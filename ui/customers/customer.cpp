@@ -10,6 +10,7 @@
 #include "ui/customers/custscreen.h"
 #include "ui/customers/custsupersearch.h"
 #include "ui/dbgrideh.h"
+#include "ui/elidelabel.h"
 #include "ui/exportgrid.h"
 #include "ui/linklabel.h"
 #include "ui/listscreen.h"
@@ -43,12 +44,12 @@ TFamCustomer::TFamCustomer(QWidget* parent, TSWUniDriver* db, const TWebSettings
 
     pnlTop = new QFrame(this);
     pnlTop->setObjectName(QStringLiteral("pnlTop"));
-    lblKey = new QLabel(pnlTop);
+    lblKey = new TElideLabel(pnlTop);
     lblKey->setObjectName(QStringLiteral("lblKey"));
     QFont bold = lblKey->font();
     bold.setBold(true);
     lblKey->setFont(bold);
-    lblTips = new QLabel(pnlTop);
+    lblTips = new TElideLabel(pnlTop);
     lblTips->setObjectName(QStringLiteral("lblTips"));
     lblFilter = new TLinkLabel(QStringLiteral("筛选"), pnlTop);
     lblFilter->setObjectName(QStringLiteral("lblFilter"));
@@ -89,7 +90,7 @@ TFamCustomer::TFamCustomer(QWidget* parent, TSWUniDriver* db, const TWebSettings
 
     pnlButtom = new QFrame(this);
     pnlButtom->setObjectName(QStringLiteral("pnlButtom"));
-    lblOperate = new QLabel(pnlButtom);
+    lblOperate = new TElideLabel(pnlButtom);
     lblOperate->setObjectName(QStringLiteral("lblOperate"));
     const auto button = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, pnlButtom);
@@ -328,11 +329,16 @@ void TFamCustomer::SearchClicked() {
         FSearchMode = ModePaused;
         imgSearch->SetCaption(QStringLiteral("继续搜索"));
         SetUIState(Paused);
+        ListScreen::ShowOperate(
+            lblTips,
+            QStringLiteral("已暂停，已找到%1个同行买家").arg(FTradeObj->Customer()->RecordCount()));
     } else if (FSearchMode == ModePaused && FCustProxyObj) {
         FCustProxyObj->Continue();
         FSearchMode = ModeSearching;
         imgSearch->SetCaption(QStringLiteral("暂停搜索"));
         SetUIState(Crawling);
+        lblTips->setText(
+            QStringLiteral("已找到%1个同行买家...").arg(FTradeObj->Customer()->RecordCount()));
     }
 }
 

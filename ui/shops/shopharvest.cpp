@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
@@ -28,6 +29,15 @@ TShopHarvestBar::TShopHarvestBar(TSWUniDriver* db, QLabel* status, QWidget* pare
     btnPause->setObjectName(QStringLiteral("btnHarvestPause"));
     btnStop = new QPushButton(QStringLiteral("停止"), this);
     btnStop->setObjectName(QStringLiteral("btnHarvestStop"));
+    prgHarvest = new QProgressBar(this);
+    prgHarvest->setObjectName(QStringLiteral("prgHarvest"));
+    prgHarvest->setAccessibleName(QStringLiteral("更新同行客户进度"));
+    prgHarvest->setFormat(QStringLiteral("%v/%m"));
+    prgHarvest->setFixedWidth(120);
+    prgHarvest->setRange(0, 1);
+    prgHarvest->setValue(0);
+    prgHarvest->hide();
+    row->addWidget(prgHarvest);
     row->addWidget(btnHarvest);
     row->addWidget(btnPause);
     row->addWidget(btnStop);
@@ -40,6 +50,8 @@ TShopHarvestBar::TShopHarvestBar(TSWUniDriver* db, QLabel* status, QWidget* pare
         FHarvest->SetPauseMs(SWGlobal->HarvestPauseMs());
     connect(FHarvest.get(), &THarvestObj::PeerStarted, this,
             [this](int index, int total, const TShop& shop) {
+                prgHarvest->setRange(0, qMax(1, total));
+                prgHarvest->setValue(qBound(0, index - 1, total));
                 ListScreen::ShowOperate(FStatus,
                                         QStringLiteral("正在更新第%1/%2个同行：%3，新客户%4个")
                                             .arg(index)
@@ -88,6 +100,9 @@ void TShopHarvestBar::ShowRunning(bool running) {
     btnHarvest->setEnabled(!running && FIdle);
     btnPause->setVisible(running);
     btnStop->setVisible(running);
+    prgHarvest->setVisible(running);
+    if (running)
+        prgHarvest->setValue(0);
     btnPause->setText(QStringLiteral("暂停"));
 }
 
@@ -162,6 +177,8 @@ void TShopHarvestBar::StopClicked() {
 }
 
 void TShopHarvestBar::Ended(const THarvestSummary& s) {
+    prgHarvest->setRange(0, qMax(1, s.peers));
+    prgHarvest->setValue(qBound(0, s.done, qMax(1, s.peers)));
     btnStop->setEnabled(true);
     btnPause->setEnabled(true);
     ShowRunning(false);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class TSWUniDriver;
 
@@ -34,6 +35,8 @@ public:
     QPushButton* btnHarvest = nullptr; // "更新同行客户"
     QPushButton* btnPause = nullptr;   // "暂停" / "继续", while running
     QPushButton* btnStop = nullptr;    // "停止", while running
+    // Peers done of peers, beside the status line while running.
+    QProgressBar* prgHarvest = nullptr;
 
 public Q_SLOTS:
     void StartClicked();

@@ -5,6 +5,7 @@
 #include "store/swdataset.h"
 #include "ui/classpanel.h"
 #include "ui/dbgrideh.h"
+#include "ui/elidelabel.h"
 #include "ui/exportgrid.h"
 #include "ui/linklabel.h"
 #include "ui/listscreen.h"
@@ -85,7 +86,7 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
     auto* pnlClientBottom = new QWidget(pnlClient);
     auto* bottom = new QHBoxLayout(pnlClientBottom);
     bottom->setContentsMargins(0, 0, 0, 0);
-    lblOperate = new QLabel(pnlClientBottom);
+    lblOperate = new TElideLabel(pnlClientBottom);
     ShopScreens::StyleOperateLabel(lblOperate);
     btnMoveClass = new QPushButton(QStringLiteral("移动分类"), pnlClientBottom);
     btnDelete = new QPushButton(QStringLiteral("删除已选"), pnlClientBottom);

@@ -6,6 +6,7 @@
 #include "shops/shopnetproxy.h"
 #include "store/swdataset.h"
 #include "ui/dbgrideh.h"
+#include "ui/elidelabel.h"
 #include "ui/exportgrid.h"
 #include "ui/linklabel.h"
 #include "ui/listscreen.h"
@@ -38,11 +39,11 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     auto* pnlTop = new QWidget(this);
     auto* top = new QHBoxLayout(pnlTop);
     top->setContentsMargins(0, 0, 0, 0);
-    lblKey = new QLabel(pnlTop);
+    lblKey = new TElideLabel(pnlTop);
     QFont bold = lblKey->font();
     bold.setBold(true);
     lblKey->setFont(bold);
-    lblTips = new QLabel(pnlTop);
+    lblTips = new TElideLabel(pnlTop);
     pgbStep = new QProgressBar(pnlTop);
     pgbStep->setTextVisible(false);
     pgbStep->setFixedWidth(160);
@@ -68,7 +69,7 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     auto* pnlButtom = new QWidget(this);
     auto* bottom = new QHBoxLayout(pnlButtom);
     bottom->setContentsMargins(0, 0, 0, 0);
-    lblOperate = new QLabel(pnlButtom);
+    lblOperate = new TElideLabel(pnlButtom);
     ShopScreens::StyleOperateLabel(lblOperate);
     imgSearch = new TSMImgBtn(pnlButtom);
     TSystemResObj::SetButton(imgSearch);
@@ -279,6 +280,7 @@ void TFamShop::SearchClicked() {
         imgSearch->SetCaption(QStringLiteral("继续查找"));
         FSearchMode = ModePaused;
         SetUIState(Paused);
+        ShowOperate(lblTips, QStringLiteral("已暂停，已找到%1个同行").arg(ViewRows()));
         break;
     case ModePaused:
         if (FShopNet != nullptr)
@@ -286,6 +288,7 @@ void TFamShop::SearchClicked() {
         imgSearch->SetCaption(QStringLiteral("暂停查找"));
         FSearchMode = ModeSearching;
         SetUIState(ListScreen::Crawling);
+        lblTips->setText(QStringLiteral("已找到个%1同行...").arg(ViewRows()));
         break;
     }
 }

@@ -1,6 +1,7 @@
 #include "ui/shops/viewshop.h"
 
 #include "store/swdataset.h"
+#include "ui/elidelabel.h"
 #include "ui/offuithread.h"
 #include "ui/swgraphics.h"
 #include "ui/uisystem.h"
@@ -28,7 +29,8 @@ TFmViewShop::TFmViewShop(QWidget* owner) : TWnd(owner, QStringLiteral("查看店
     lblShopName->setWordWrap(true);
     lblShopName->setFixedHeight(36);
     label(QStringLiteral("主营宝贝>>>"), 128, top + 58, 90);
-    lblWare = label(QString(), 128, top + 78, 296);
+    lblWare = new TElideLabel(this);
+    lblWare->setGeometry(128, top + 78, 296, 20);
     lblWare->setWordWrap(true);
     lblWare->setFixedHeight(52);
     label(QStringLiteral("所在区域："), 16, top + 140, 70);
