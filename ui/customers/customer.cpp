@@ -309,6 +309,8 @@ void TFamCustomer::OnRateTrades(const TTradeRecordList& trades) {
         QStringLiteral("已找到%1个同行买家...").arg(FTradeObj->Customer()->RecordCount());
     if (cutAt > 0)
         tips += QLatin1Char(' ') + RatePage::CutText(cutAt);
+    if (FSearchMode == ModePaused)
+        tips = QStringLiteral("已暂停，") + tips;
     // Repainted with every page the crawler's pace allows (pages come 50 ms apart or more);
     // batches that arrive faster are painted together.
     ListScreen::ShowProgress(lblTips, tips);

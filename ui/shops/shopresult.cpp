@@ -252,7 +252,11 @@ void TFamShop::OnShopFound(const TShopList& shops) {
         ListScreen::TKeepCurrentRow keep(FShopData->Shops());
         FShopData->AddShopRecord(shops);
     }
-    lblTips->setText(QStringLiteral("已找到个%1同行...").arg(ViewRows()));
+    // A pause asked for while this page was handled says so over the count.
+    if (FSearchMode == ModePaused)
+        lblTips->setText(QStringLiteral("已暂停，已找到%1个同行").arg(ViewRows()));
+    else
+        lblTips->setText(QStringLiteral("已找到个%1同行...").arg(ViewRows()));
     // Pages come 50 ms apart or more, so each batch repaints; a burst repaints at most every
     // RepaintIntervalMs.
     ListScreen::LetEventsRunSoon();

@@ -6,6 +6,7 @@
 #include "ui/customers/custsearch.h"
 #include "ui/customers/custsupersearch.h"
 
+#include <QComboBox>
 #include <QTest>
 
 class TestCustKeys : public QObject {
@@ -14,6 +15,17 @@ class TestCustKeys : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(fx.Start(10, 40)); }
+
+    // Enter in the class chooser confirms the class; it never opens "新加类别".
+    void enterInTheClassChooserConfirms() {
+        TFmCustClass dialog(nullptr, &fx.db.db);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.cbbClass->setFocus();
+        QTest::keyClick(dialog.cbbClass, Qt::Key_Return);
+        QVERIFY(fx.input.calls.isEmpty());
+        QVERIFY(dialog.Result());
+    }
 
     // Every control the keyboard reaches on the customer screens and dialogs has a spoken name.
     void everyFocusableControlHasAName() {

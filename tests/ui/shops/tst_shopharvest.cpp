@@ -11,6 +11,7 @@
 #include "ui/smimgbtn.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -122,11 +123,16 @@ private Q_SLOTS:
         input.answers = {QStringLiteral("全部新客户")};
         QTest::mouseClick(frame->HarvestBar->btnHarvest, Qt::LeftButton);
         QTRY_VERIFY(frame->lblOperate->text().startsWith(QStringLiteral("正在更新第1/3个同行：")));
+        // The bar beside the text: peers done of peers.
+        QVERIFY(frame->HarvestBar->prgHarvest->isVisible());
+        QCOMPARE(frame->HarvestBar->prgHarvest->maximum(), 3);
+        QCOMPARE(frame->HarvestBar->prgHarvest->value(), 0);
         QTest::mouseClick(frame->HarvestBar->btnStop, Qt::LeftButton);
         env.sim->setFault(Sim::TFault::Slow, {});
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.calls.isEmpty(), 20000);
         QVERIFY2(boxes.Last().startsWith(QStringLiteral("更新同行客户已停止，已完成0/3个同行")),
                  qPrintable(boxes.Last()));
+        QVERIFY(!frame->HarvestBar->prgHarvest->isVisible());
         QCOMPARE(Scalar(QStringLiteral("select count(*) as v from customer_trade")), 0);
 
         boxes.calls.clear();

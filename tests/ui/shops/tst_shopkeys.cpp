@@ -1,11 +1,17 @@
+#include "tests/support/uitestseams.h"
 #include "tests/ui/a11ysweep.h"
 #include "tests/ui/shops/shopuitest.h"
+#include "ui/placeholder.h"
 #include "ui/shops/shopclass.h"
 #include "ui/shops/shopmanage.h"
 #include "ui/shops/shopresult.h"
 #include "ui/shops/shopsearch.h"
 #include "ui/shops/shopsupersearch.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestShopKeys : public QObject {
@@ -13,7 +19,41 @@ class TestShopKeys : public QObject {
     TShopUiSession env;
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(env.Start(TShopUiSession::DefaultOptions(10))); }
+    void initTestCase() {
+        qRegisterMetaType<TShopSearch>();
+        QVERIFY(env.Start(TShopUiSession::DefaultOptions(10)));
+    }
+
+    // Enter in the class chooser confirms the class; it never opens "新加类别".
+    void enterInTheClassChooserConfirms() {
+        TInputQueryAnswerer input;
+        TFmShopClass dialog(env.Db());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.cbbClass->setFocus();
+        QTest::keyClick(dialog.cbbClass, Qt::Key_Return);
+        QVERIFY(input.calls.isEmpty());
+        QVERIFY(dialog.Result());
+        QCOMPARE(dialog.ClassRec().className, QStringLiteral("未分类"));
+    }
+
+    // Enter in the category searches as Enter in the keyword does.
+    void enterInTheCategorySearches() {
+        TMessageBoxRecorder boxes;
+        TFamShopSearch page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy results(&page, &TFamShopSearch::ShowResults);
+        TPlaceholder::Of(page.edtKey)->SetText(QStringLiteral("连衣裙"));
+        TPlaceholder::Of(page.cbbClass)->SetText(page.cbbClass->itemText(1));
+        page.cbbClass->setFocus();
+        QTest::keyClick(page.cbbClass->lineEdit(), Qt::Key_Return);
+        QCOMPARE(results.count(), 1);
+        QVERIFY(boxes.calls.isEmpty());
+        page.edtKey->setFocus();
+        QTest::keyClick(page.edtKey, Qt::Key_Enter);
+        QCOMPARE(results.count(), 2);
+    }
 
     // Every control the keyboard reaches on the peer screens and dialogs has a spoken name.
     void everyFocusableControlHasAName() {

@@ -194,11 +194,21 @@ private Q_SLOTS:
         QCOMPARE(Results()->State(), 1);
         QCOMPARE(Results()->imgSearch->Caption(), QStringLiteral("继续查找"));
         QVERIFY(Results()->btnCollect->isEnabled() && !Results()->lblFilter->isEnabled());
+        QVERIFY2(Results()->lblTips->text().startsWith(QStringLiteral("已暂停")),
+                 qPrintable(Results()->lblTips->text()));
 
         QTest::mouseClick(Results()->imgSearch, Qt::LeftButton); // continue, pauses at page 2
         QTRY_COMPARE(pausedAt, 2);
         QTRY_COMPARE(Rows(), 80);
         TMessageBoxRecorder boxes;
+        boxes.answer = TSWSystem::IDNO;
+        // Esc asks the same question as the stop button; "no" keeps the search.
+        Results()->DBGridEh->setFocus();
+        QTest::keyClick(Results()->DBGridEh, Qt::Key_Escape);
+        QCOMPARE(boxes.Texts(),
+                 QStringList({QStringLiteral("您还有同行未查完，确定停止本次查找吗？")}));
+        QCOMPARE(Results()->State(), 1);
+        boxes.calls.clear();
         boxes.answer = TSWSystem::IDYES;
         QTest::mouseClick(Results()->imgStop, Qt::LeftButton);
         QCOMPARE(boxes.Texts(),
