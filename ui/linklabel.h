@@ -25,5 +25,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor FFocusColor{0x2f, 0x9e, 0x6b};
+    QColor FFocusColor{0x17, 0x50, 0x3a};
 };

@@ -5,7 +5,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
+#include <QPolygonF>
+#include <QTemporaryDir>
 
 namespace SkinFile {
 
@@ -34,11 +38,48 @@ QString SkinFilePath() {
     return TSWSystem::GetAppPath() + QStringLiteral("skins/skin.mskn");
 }
 
+namespace {
+
+// A style sheet names pictures by file: the combo arrows are drawn once into a folder of
+// this run's own (removed at exit).
+QString ArrowFile(const QColor& colour, const QString& name) {
+    static QTemporaryDir folder;
+    if (!folder.isValid())
+        return {};
+    const QString path = folder.filePath(name);
+    if (QFile::exists(path))
+        return path;
+    QImage image(QSize(16, 10), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawPolygon(QPolygonF({QPointF(2, 2), QPointF(14, 2), QPointF(8, 9)}));
+    }
+    image.setDevicePixelRatio(2);
+    return image.save(path, "PNG") ? path : QString();
+}
+
+} // namespace
+
+QString ComboArrowRules() {
+    const QString on = ArrowFile(QColor(0x2f, 0x9e, 0x6b), QStringLiteral("arrow.png"));
+    const QString off = ArrowFile(QColor(0xaa, 0xbf, 0xb3), QStringLiteral("arrow-off.png"));
+    if (on.isEmpty() || off.isEmpty())
+        return {};
+    return QStringLiteral("\nQComboBox::down-arrow { image: url(%1); width: 8px; height: 5px; }"
+                          "\nQComboBox::down-arrow:disabled { image: url(%2); }\n")
+        .arg(on, off);
+}
+
 bool ApplySkinFile(QApplication& app, const QString& path) {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    app.setStyleSheet(QString::fromUtf8(file.readAll()));
+    // The drop-down is restyled by the sheet, so its arrow is drawn by us.
+    app.setStyleSheet(QString::fromUtf8(file.readAll()) + ComboArrowRules());
     return true;
 }
 

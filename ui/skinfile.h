@@ -20,5 +20,7 @@ QString SkinFilePath();
 
 // Applies the style sheet when the file exists and reads; otherwise the plain look stays.
 bool ApplySkinFile(QApplication& app, const QString& path);
+// The sheet's rules for the combo boxes' drop-down arrows (pictures drawn for this run).
+QString ComboArrowRules();
 
 } // namespace SkinFile

@@ -344,10 +344,13 @@ void TSMImgBtn::paintEvent(QPaintEvent*) {
         }
     }
     if (hasFocus()) {
-        QPen pen(FFocusColor, 1, Qt::DotLine);
-        g.setPen(pen);
+        // Inside the picture, where a filled button shows it too.
+        QRect ring = DestRect().intersected(rect());
+        if (ring.isEmpty())
+            ring = rect();
+        g.setPen(QPen(FFocusColor, 1, Qt::SolidLine));
         g.setBrush(Qt::NoBrush);
-        g.drawRect(rect().adjusted(1, 1, -2, -2));
+        g.drawRect(ring.adjusted(2, 2, -3, -3));
     }
     FDrawing = false;
 }

@@ -108,7 +108,7 @@ private:
     bool FDrawing = false;
     bool FProportional = false;
     bool FAutoSize = false;
-    QColor FFocusColor{0x2f, 0x9e, 0x6b};
+    QColor FFocusColor{0x17, 0x50, 0x3a};
 };
 
 // Registers the accessible interface of image buttons (role button, spoken name and

@@ -4,6 +4,7 @@
 #include "ui/linklabel.h"
 #include "ui/listscreen.h"
 #include "ui/placeholder.h"
+#include "ui/skinfile.h"
 #include "ui/smimgbtn.h"
 #include "ui/sysresobj.h"
 
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -274,6 +276,19 @@ private Q_SLOTS:
         QCOMPARE(edit->selectedText(), QStringLiteral("bc"));
         QCOMPARE(ListScreen::WithKey(QStringLiteral("删除已选"), QStringLiteral("Delete")),
                  QStringLiteral("删除已选 (Delete)"));
+    }
+
+    // The skin's combo boxes show an arrow: the rules name pictures that exist.
+    void skinDrawsComboArrows() {
+        const QString rules = SkinFile::ComboArrowRules();
+        QVERIFY(rules.contains(QStringLiteral("QComboBox::down-arrow")));
+        int pictures = 0;
+        const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
+        for (const auto& m : url.globalMatch(rules)) {
+            QVERIFY(!QImage(m.captured(1)).isNull());
+            ++pictures;
+        }
+        QCOMPARE(pictures, 2);
     }
 
     // The hint is grey from the first paint, in a line edit and in an editable combo.
