@@ -1,8 +1,11 @@
 #include "app/desktop/desktopstart.h"
 
 #include "core/apppath.h"
+#include "core/inifile.h"
+#include "core/supportlog.h"
 #include "ui/cjkfont.h"
 #include "ui/picturelib.h"
+#include "ui/skinstyle.h"
 #include "ui/uisystem.h"
 
 #include <QApplication>
@@ -90,6 +93,19 @@ void Prepare(QApplication& app) {
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
     LoadQtTranslations(app);
+    // The skin's colours whatever the desktop's theme (a dark one made it unreadable).
+    SkinStyle::ApplyTo(app);
+}
+
+void OpenLog(const QString& programFolder) {
+    const TIniFile ini(programFolder + QStringLiteral("system.ini"));
+    const SupportLog::TLevel level =
+        SupportLog::LevelFromText(ini.Text(QStringLiteral("sys"), QStringLiteral("loglevel")));
+    if (SupportLog::Open(SupportLog::DefaultPath(), level)) {
+        SupportLog::InstallCrashHandler();
+        SupportLog::Info(QStringLiteral("start"),
+                         QStringLiteral("trovex " TROVEX_VERSION " in ") + programFolder);
+    }
 }
 
 bool HasChineseFont() {

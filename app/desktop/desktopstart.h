@@ -23,9 +23,13 @@ QIcon ProgramIcon();
 // translation files are not installed.
 bool LoadQtTranslations(QApplication& app);
 
-// Names the program, its desktop entry ("trovex", for Wayland) and window icon, and loads
-// Qt's translations.
+// Names the program, its desktop entry ("trovex", for Wayland) and window icon, loads Qt's
+// translations and sets the skin's own style and palette.
 void Prepare(QApplication& app);
+
+// Opens the log for support at the level of [sys] loglevel of the program folder's
+// system.ini, and has a fatal signal write its backtrace there.
+void OpenLog(const QString& programFolder);
 
 // Whether an installed font covers Simplified Chinese.
 bool HasChineseFont();

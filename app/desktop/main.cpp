@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
 
     // One program per program folder: a second start brings the first one's window up.
     TSingleInstance instance(TSWSystem::GetAppPath());
+    DesktopStart::OpenLog(TSWSystem::GetAppPath());
     switch (instance.Acquire()) {
     case TSingleInstance::TResult::First:
         break;

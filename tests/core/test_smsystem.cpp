@@ -252,7 +252,7 @@ TEST(ShippedSettings, ListEveryKeyWithItsDefault) {
     } expected[] = {{"user", "id op"},
                     {"web", "servlet website proxy connecttimeout lowspeedtime totaltimeout "
                             "maxbody maxpages maxratings maxratepages"},
-                    {"sys", "ver qq color csvencoding"},
+                    {"sys", "ver qq color csvencoding loglevel"},
                     {"harvest", "pausems"}};
     for (const auto& s : expected)
         for (const QString& key : QString::fromLatin1(s.keys).split(QLatin1Char(' ')))
