@@ -359,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(entry->imgCancel->isVisible());
         QVERIFY(entry->lblCancel->isVisible());
         // The main window's tab comes back to the entry while it was shown last.
-        index->SwitchTab(0);
+        index->ShowTab(0);
         QCOMPARE(index->TabIndex(), 0);
         const int requests = RateRequests();
         QTest::mouseClick(entry->imgCancel, Qt::LeftButton);
