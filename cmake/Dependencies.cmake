@@ -19,9 +19,11 @@ if(TROVEX_BUILD_BENCH)
     find_package(benchmark REQUIRED)
 endif()
 
-# Only our servers (and the tests and benchmarks that run them) serve HTTP and hash passwords.
+# Only our servers (and the tests and benchmarks that run them) serve HTTP, hash passwords and
+# keep accounts in PostgreSQL.
 if(TROVEX_BUILD_SERVERS)
     pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+    pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
     # Debian builds cpp-httplib as a library; its flags must match the build of that library.
     pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
     add_library(trovex_httplib INTERFACE)
