@@ -303,7 +303,7 @@ bool THarvestObj::SavePeer(THarvestPeerResult& result) {
         return false;
     }
     result.skipped = tally.skipped;
-    result.newTrades = tally.trades;
+    result.newTrades = tally.newTrades;
     result.newBuyers = tally.saved - tally.known;
     result.alreadySaved = tally.known;
     return true;

@@ -196,6 +196,13 @@ TEST_F(Harvest, FullRunReadsEverythingAgainWithoutDuplicates) {
     const auto requests = RateRequests();
     for (int64_t p : peers)
         EXPECT_EQ(requests.at(p), Pages(Shop(p)));
+    // Every trade read again was saved before: none of them is new, nor any buyer.
+    ASSERT_EQ(full.peers.size(), 3);
+    for (const THarvestPeerResult& r : full.peers) {
+        EXPECT_EQ(r.newTrades, 0) << r.shop.taobaoID.toStdString();
+        EXPECT_EQ(r.newBuyers, 0) << r.shop.taobaoID.toStdString();
+    }
+    EXPECT_EQ(full.summary->newTrades, 0);
     EXPECT_EQ(Column(QStringLiteral("select recordId as v from customer_trade")), trades);
     EXPECT_EQ(Column(QStringLiteral("select userId as v from customer_base")), customers);
     EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) as v from customer_trade")),
