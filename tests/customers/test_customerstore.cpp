@@ -185,7 +185,9 @@ TEST_P(CustomerStoreTally, AClassCreatedByNameGoesWithTheBatch) {
 TEST(CustomerStoreNewTrades, ATradeReadAgainIsNotCountedAsNew) {
     TCustTestDb db;
     ASSERT_TRUE(db.Open());
-    const auto count = [&] { return db.Scalar(QStringLiteral("select count(*) as v from customer_trade")); };
+    const auto count = [&] {
+        return db.Scalar(QStringLiteral("select count(*) as v from customer_trade"));
+    };
     const auto save = [&](std::initializer_list<int> ks) {
         return TCustomerStore(&db.db).SaveBatch(0, [&](const TCustomerStore::TVisit& visit) {
             for (int64_t user : {1, 2})
