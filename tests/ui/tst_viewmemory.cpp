@@ -134,10 +134,10 @@ private Q_SLOTS:
         save.answer = {target.filePath(QStringLiteral("名单.csv")), 2};
         TMessageBoxRecorder boxes; // the second export asks to overwrite: yes
         boxes.answer = TSWSystem::IDYES;
-        QVERIFY(TSWSystem::ExportGridData(&grid, QStringLiteral("t"), QString(),
-                                          QStringLiteral("同行名单")) >= 0);
-        QVERIFY(TSWSystem::ExportGridData(&grid, QStringLiteral("t"), QString(),
-                                          QStringLiteral("同行名单")) >= 0);
+        QVERIFY(TSWSystem::ExportTickedRows(&grid, QStringLiteral("t"),
+                                            QStringLiteral("同行名单")) >= 0);
+        QVERIFY(TSWSystem::ExportTickedRows(&grid, QStringLiteral("t"),
+                                            QStringLiteral("同行名单")) >= 0);
         SWGlobal = nullptr;
         QCOMPARE(save.calls.size(), 2);
         QCOMPARE(save.calls.at(0).defaultName,
