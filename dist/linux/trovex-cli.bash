@@ -110,7 +110,7 @@ _trovex_cli() {
     find-peers) options+=" --keyword --category --scope --advanced --area --online --mall --grades --out --save" ;;
     list-peers | list-customers) options+=" --class" ;;
     export) options+=" --class --format --out" ;;
-    harvest) options+=" --peers --all --into --full --resume" ;;
+    harvest) options+=" --peers --all --into --full --resume --wait" ;;
     esac
     if [[ ($command == export || $command == classes) && -z $kind && $cur != -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "peers customers" -- "$cur")
