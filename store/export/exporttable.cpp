@@ -44,7 +44,28 @@ bool isNull(const QVariant& value) {
 TExportCell MakeExportCell(TExportKind kind, const QVariant& value) {
     switch (kind) {
     case TExportKind::Text:
-        return isNull(value) ? TExportCell{} : textCell(value.toString());
+        if (isNull(value))
+            return {};
+        // A number field in a column declared as text (such as "同行数") is still a number.
+        switch (value.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short: {
+            TExportCell cell = numberCell(static_cast<double>(value.toLongLong()), true);
+            cell.whole = value.toLongLong();
+            return cell;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float:
+            if (std::isfinite(value.toDouble()))
+                return MakeExportCell(TExportKind::Real, value);
+            break;
+        default:
+            break;
+        }
+        return textCell(value.toString());
     case TExportKind::Integer:
     case TExportKind::Vip: {
         if (isNull(value))

@@ -28,7 +28,8 @@ TExportTable OfficeTable() {
     TExportTable t;
     t.columns = {{QStringLiteral("taobaoID"), QStringLiteral("买家会员名"), TExportKind::Text},
                  {QStringLiteral("creditGrade"), QStringLiteral("信用级别"), TExportKind::Grade},
-                 {QStringLiteral("peerCount"), QStringLiteral("同行数"), TExportKind::Integer},
+                 // Declared as text, as the window's export knows it: its numbers stay numbers.
+                 {QStringLiteral("peerCount"), QStringLiteral("同行数"), TExportKind::Text},
                  {QStringLiteral("rateTime"), QStringLiteral("最后购买时间"), TExportKind::Text}};
     t.rows = {
         {QStringLiteral("一位名字很长很长很长的买家"), 0, 3, QStringLiteral("2012-05-03 14:20:33")},
