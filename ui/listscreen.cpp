@@ -149,6 +149,31 @@ THandlerGuard::TScope::~TScope() {
     });
 }
 
+TReloadOnSave::TReloadOnSave(QObject* page, std::function<bool()> idle,
+                             std::function<void()> reload)
+    : FPage(page), FIdle(std::move(idle)), FReload(std::move(reload)) {}
+
+void TReloadOnSave::Saved(int32_t shown, int32_t changed) {
+    if (shown == ClassIds::NothingChosen || (shown != ClassIds::All && shown != changed) || FDue)
+        return;
+    FDue = true;
+    QMetaObject::invokeMethod(
+        FPage, [this] { RunIfDue(); }, Qt::QueuedConnection);
+}
+
+void TReloadOnSave::PageIdle() {
+    if (FDue)
+        QMetaObject::invokeMethod(
+            FPage, [this] { RunIfDue(); }, Qt::QueuedConnection);
+}
+
+void TReloadOnSave::RunIfDue() {
+    if (!FDue || !FIdle())
+        return; // PageIdle asks again
+    FDue = false;
+    FReload();
+}
+
 void InstallKeys(QWidget* page, const TListKeys& keys) {
     const auto add = [page](const char* name, const QKeySequence& key,
                             const std::function<void()>& action) {
