@@ -76,7 +76,8 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
             chkGrade[k]->setGeometry(60 + i * 96, rowY, 20, 22);
             imgGrade[k] = new QLabel(this);
             imgGrade[k]->setObjectName(QStringLiteral("img") + QLatin1String(RowNames[r]) + num);
-            imgGrade[k]->setGeometry(80 + i * 96, rowY, 70, 22);
+            // As wide as its i + 1 symbols: five would not fit in a fixed 70 at the right edge.
+            imgGrade[k]->setGeometry(80 + i * 96, rowY, 16 * (i + 1) + 8, 22);
             const QString grade = TSystemResObj::CreditName(r * 5 + i + 1);
             chkGrade[k]->setAccessibleName(grade);
             imgGrade[k]->setToolTip(grade);
