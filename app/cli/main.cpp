@@ -68,6 +68,14 @@ Commands:
       page, watershed or failed) and a summary line. --full reads every page again
       (nothing is saved twice). --resume continues a harvest that was cut short with the
       peers it had not done.
+  backup [--list]
+      Copies the account's database now to account/NAME/backups/data-yyyyMMdd-hhmmss.db
+      (SQLite's online backup, then checked whole; a copy that fails the check is removed)
+      and keeps the last 7 daily and 4 weekly copies. --list prints the copies with their
+      "time", "peers" and "customers".
+  restore FILE
+      Puts the copy FILE (a path, or a copy's name in the backups folder) in place of the
+      account's database. The current database is kept as data.db.before-restore-STAMP.
 
 --out FILE is checked before anything is sent and replaced only when the command ends, so
 a failed run leaves the previous file as it was. Ctrl-C (SIGINT) or SIGTERM during a
@@ -75,7 +83,8 @@ search stops it: what was found so far is written to --out and saved with --save
 exit status is 130 or 143. A second one ends the program at once.
 
 Exit status: 0 success, 1 bad usage, 2 not found, 3 login failed, 4 the crawl ended on a
-network failure or the proxy cannot be reached, 130/143 stopped by SIGINT/SIGTERM.
+network failure or the proxy cannot be reached (backup: the copy failed), 130/143 stopped by
+SIGINT/SIGTERM.
 )";
 
 using Command = int (*)(TCliContext&, const QStringList&);
@@ -95,7 +104,9 @@ Command find(const QString& name) {
                  {"categories", CmdCategories},
                  {"setting", CmdSetting},
                  {"change-password", CmdChangePassword},
-                 {"harvest", CmdHarvest}};
+                 {"harvest", CmdHarvest},
+                 {"backup", CmdBackup},
+                 {"restore", CmdRestore}};
     for (const auto& entry : table)
         if (name == QLatin1String(entry.name))
             return entry.run;

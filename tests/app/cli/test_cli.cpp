@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -773,3 +774,45 @@ TEST_F(CliTest, RegisterRefusesANameTheDiskCannotHold) {
 }
 
 } // namespace
+
+// A copy now, listed with its counts, then put back: the database since the copy is kept
+// aside and nothing is deleted.
+TEST_F(CliTest, BackupAndRestoreKeepTheCurrentDatabaseAside) {
+    ASSERT_EQ(Run({QStringLiteral("classes"), QStringLiteral("peers")}).exitCode, 0);
+    const auto addPeer = [&](int id) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
+        const std::string sql = "insert into shop_base(userId,taobaoID,shopName,classId) values(" +
+                                std::to_string(id) + ",'p" + std::to_string(id) + "','s',0)";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    addPeer(901);
+    const TRun backup = Run({QStringLiteral("backup")});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    ASSERT_EQ(backup.lines.size(), 1);
+    EXPECT_EQ(GetJsonInt(backup.lines.at(0), u"peers"), 1);
+    const QString copy = GetJsonText(backup.lines.at(0), u"path");
+    EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("data-")));
+    EXPECT_EQ(QFileInfo(copy).absolutePath(),
+              QFileInfo(DbPath()).absolutePath() + QStringLiteral("/backups"));
+
+    addPeer(902);
+    const TRun listed = Run({QStringLiteral("backup"), QStringLiteral("--list")});
+    ASSERT_EQ(listed.exitCode, 0);
+    ASSERT_EQ(listed.lines.size(), 1);
+    EXPECT_EQ(GetJsonText(listed.lines.at(0), u"path"), copy);
+
+    const TRun restored = Run({QStringLiteral("restore"), QFileInfo(copy).fileName()});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_EQ(SqlInt("select count(*) from shop_base"), 1);
+    const QString aside = GetJsonText(restored.lines.at(0), u"aside");
+    EXPECT_TRUE(QFileInfo(aside).fileName().startsWith(QStringLiteral("data.db.before-restore-")));
+    EXPECT_TRUE(QFileInfo::exists(aside));
+    EXPECT_TRUE(QFileInfo::exists(copy));
+
+    EXPECT_EQ(Run({QStringLiteral("restore"), QStringLiteral("data-19990101-000000.db")}).exitCode,
+              2);
+    EXPECT_EQ(Run({QStringLiteral("restore")}).exitCode, 1);
+    EXPECT_EQ(SqlInt("select count(*) from shop_base"), 1);
+}
