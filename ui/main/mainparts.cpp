@@ -5,6 +5,7 @@
 #include "ui/account/about.h"
 #include "ui/account/altpass.h"
 #include "ui/account/feedback.h"
+#include "ui/account/restorebackup.h"
 #include "ui/customers/custindex.h"
 #include "ui/shops/shopindex.h"
 
@@ -55,6 +56,12 @@ TMainParts ProgramMainParts(TSWGlobal& session) {
         if (owner == nullptr)
             return;
         TFmFeedBack dialog(*owner, parent);
+        dialog.ShowModal();
+    };
+    parts.restoreBackup = [owner](QWidget* parent) {
+        if (owner == nullptr)
+            return;
+        TFmRestoreBackup dialog(*owner, parent);
         dialog.ShowModal();
     };
     return parts;

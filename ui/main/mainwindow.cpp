@@ -1,6 +1,8 @@
 #include "ui/main/mainwindow.h"
 
 #include "core/swglobal.h"
+#include "store/accountbackup.h"
+#include "store/swunidriver.h"
 #include "ui/cjkfont.h"
 #include "ui/skinpalette.h"
 #include "ui/smimgbtn.h"
@@ -191,6 +193,15 @@ void TFmMain::CreateMenu() {
         if (FParts.showAbout)
             FParts.showAbout(this);
     });
+    connect(item("nSchedule", QStringLiteral("定时更新同行客户")), &QAction::triggered, this,
+            [this] {
+                if (FParts.editSchedule)
+                    FParts.editSchedule(this);
+            });
+    connect(item("nRestore", QStringLiteral("恢复备份")), &QAction::triggered, this, [this] {
+        if (FParts.restoreBackup)
+            FParts.restoreBackup(this);
+    });
     QAction* separator = pmSys->addSeparator();
     separator->setObjectName(QStringLiteral("nSeperator"));
     // Queued: the menu has closed (and its tray owner is idle) before the window goes.
@@ -297,6 +308,16 @@ void TFmMain::paintEvent(QPaintEvent* event) {
 
 void TFmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!FOpened) {
+        FOpened = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                StartDailyBackup();
+                Q_EMIT Opened();
+            },
+            Qt::QueuedConnection);
+    }
     if (FCentred)
         return;
     FCentred = true;
@@ -304,6 +325,23 @@ void TFmMain::showEvent(QShowEvent* event) {
         const QRect avail = s->availableGeometry();
         move(avail.center() - QPoint(width() / 2, height() / 2));
     }
+}
+
+void TFmMain::StartDailyBackup() {
+    auto* db = FSession != nullptr ? FSession->Get<TSWUniDriver>(TSWGlobal::DB) : nullptr;
+    if (db == nullptr || !db->IsConnected())
+        return;
+    if (FBackup == nullptr) {
+        FBackup = new TBackupJob(this);
+        connect(FBackup, &TBackupJob::Finished, this,
+                [](bool, const QString&, const QString& error) {
+                    if (!error.isEmpty())
+                        TSWSystem::MessageBox(
+                            QStringLiteral("自动备份本地数据失败，备份已删除：%1").arg(error),
+                            TSWSystem::MB_ICONWARNING);
+                });
+    }
+    FBackup->Start(db->ConnectionString(), QDateTime::currentDateTime(), true);
 }
 
 void TFmMain::ShowFromTray() {

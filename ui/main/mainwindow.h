@@ -16,6 +16,7 @@ class QAction;
 class TSMImgBtn;
 class TSWGlobal;
 class TFmMain;
+class TBackupJob;
 
 // One work area as the main window sees it: the frame, and its current page (0 or 1 for the
 // find pages, 2 for the manage page).
@@ -35,6 +36,9 @@ struct TMainParts {
     std::function<bool(QWidget* parent)> changePassword;
     std::function<void(QWidget* parent)> showAbout;
     std::function<void(QWidget* parent)> showFeedback;
+    // "恢复备份" and "定时更新同行客户" of the system menu.
+    std::function<void(QWidget* parent)> restoreBackup;
+    std::function<void(QWidget* parent)> editSchedule;
     // Whether hiding to the tray leaves a way back; empty = a tray icon is in the session and
     // the desktop has a notification area.
     std::function<bool()> trayAvailable;
@@ -122,6 +126,8 @@ Q_SIGNALS:
     void Ended();
     // A verification ended the session (-2, -3, -4), after its box was answered.
     void SessionRefused(int code);
+    // The window was shown for the first time and the events of showing it have run.
+    void Opened();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -144,6 +150,8 @@ private:
     void ChangePassword();
     void EndApplication(int code, const QString& text);
     bool TrayAvailable() const;
+    // The day's copy of the account database, on a worker; a failed copy is reported.
+    void StartDailyBackup();
 
     TSWGlobal* FSession = nullptr;
     TMainParts FParts;
@@ -154,6 +162,8 @@ private:
     bool FMaximised = false;
     bool FCentred = false;
     bool FEnded = false;
+    bool FOpened = false;
+    TBackupJob* FBackup = nullptr;
     TTitleDrag FTitleDrag;
     struct TAreaSlot {
         TMainArea area;

@@ -12,6 +12,7 @@
 #include "ui/trayicon.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -75,7 +76,7 @@ class TestMainWindow : public QObject {
     TStandInArea* areas[2] = {nullptr, nullptr};
     bool trayAvailable = true;
     std::function<bool(QWidget*)> changePassword;
-    int about = 0, feedback = 0;
+    int about = 0, feedback = 0, restore = 0, schedule = 0;
 
     TMainParts Parts() {
         TMainParts parts;
@@ -98,6 +99,8 @@ class TestMainWindow : public QObject {
         };
         parts.showAbout = [this](QWidget*) { ++about; };
         parts.showFeedback = [this](QWidget*) { ++feedback; };
+        parts.restoreBackup = [this](QWidget*) { ++restore; };
+        parts.editSchedule = [this](QWidget*) { ++schedule; };
         return parts;
     }
 
@@ -154,7 +157,7 @@ private Q_SLOTS:
         areas[0] = areas[1] = nullptr;
         trayAvailable = true;
         changePassword = nullptr;
-        about = feedback = 0;
+        about = feedback = restore = schedule = 0;
     }
     void cleanup() {
         session.reset();
@@ -183,6 +186,7 @@ private Q_SLOTS:
             items.append(a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items, (QStringList{QStringLiteral("常见问题"), QStringLiteral("Trovex官网"),
                                      QStringLiteral("修改密码"), QStringLiteral("关于Trovex"),
+                                     QStringLiteral("定时更新同行客户"), QStringLiteral("恢复备份"),
                                      QStringLiteral("-"), QStringLiteral("退出Trovex")}));
         QCOMPARE(w->imgShop->State(), TButtonState::btMouseDown);
         QCOMPARE(w->imgTab1->Caption(), QStringLiteral("找同行"));
@@ -359,6 +363,32 @@ private Q_SLOTS:
         QTest::mouseClick(w->imgFeeback, Qt::LeftButton);
         QCOMPARE(about, 1);
         QCOMPARE(feedback, 1);
+        w->pmSys->findChild<QAction*>(QStringLiteral("nRestore"))->trigger();
+        w->pmSys->findChild<QAction*>(QStringLiteral("nSchedule"))->trigger();
+        QCOMPARE(restore, 1);
+        QCOMPARE(schedule, 1);
+    }
+
+    // The first start of a day copies the account database once, after the window opened.
+    void theDayIsBackedUpOnceAtTheFirstStart() {
+        TMessageBoxRecorder boxes;
+        const QDir backups(folder->filePath(QStringLiteral("account/") + kAccount +
+                                            QStringLiteral("/backups")));
+        QVERIFY(!backups.exists());
+        {
+            auto w = Open();
+            QSignalSpy opened(w.get(), &TFmMain::Opened);
+            QVERIFY(opened.wait(5000));
+            QTRY_COMPARE_WITH_TIMEOUT(backups.entryList(QDir::Files).size(), 1, 10000);
+        }
+        {
+            auto w = Open();
+            QSignalSpy opened(w.get(), &TFmMain::Opened);
+            QVERIFY(opened.wait(5000));
+            QTest::qWait(300);
+        }
+        QCOMPARE(backups.entryList(QDir::Files).size(), 1);
+        QVERIFY(boxes.calls.isEmpty());
     }
 
     void closeRules_data() {
