@@ -3,6 +3,8 @@
 // database kept aside.
 #include "qtapptest.h"
 #include "store/accountbackup.h"
+#include "store/accountdb.h"
+#include "store/swunidriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -271,4 +273,39 @@ TEST_F(Backup, JobRunsOnAWorkerAndReports) {
     EXPECT_FALSE(made);
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(Copies().size(), 1);
+}
+
+TEST_F(Backup, TablesAreAddedOnlyAfterACopy) {
+    TSWUniDriver db;
+    db.SetConnectionString(Path);
+    ASSERT_TRUE(db.Conntect());
+    ASSERT_TRUE(TSWAccountDB::EnsureHarvestTables(db));
+    ASSERT_EQ(Copies().size(), 1);
+    const QString copy = Folder(Path) + Copies().first();
+    EXPECT_EQ(Customers(copy), 500);
+    sqlite3* c = Open(copy);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(c, "select count(*) from sqlite_master where name like 'harvest%'",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 0); // as it was before the change
+    sqlite3_finalize(stmt);
+    sqlite3_close(c);
+    // Nothing changes the second time: no copy.
+    QFile::remove(copy);
+    ASSERT_TRUE(TSWAccountDB::EnsureHarvestTables(db));
+    EXPECT_TRUE(Copies().isEmpty());
+}
+
+TEST(BackupBeforeTables, AnEmptyDatabaseIsNotCopied) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("data.db"));
+    TSWUniDriver db;
+    db.SetConnectionString(path);
+    ASSERT_TRUE(db.Conntect());
+    ASSERT_TRUE(db.ExecuteCommand(QStringLiteral("create table shop_base (userId integer)")));
+    ASSERT_TRUE(db.ExecuteCommand(QStringLiteral("create table customer_base (userId integer)")));
+    ASSERT_TRUE(TSWAccountDB::EnsureHarvestTables(db));
+    EXPECT_FALSE(QDir(Folder(path)).exists());
 }
