@@ -87,7 +87,7 @@ bool EnsureHarvestTables(TSWUniDriver& db) {
         {"harvest_schedule", "(id integer primary key check (id = 1), enabled integer not null "
                              "default 0, everyDays integer not null default 7, atTime text not "
                              "null default '03:00', peerClass integer not null default -1, "
-                             "intoClass text not null default '新客户', lastRun text)"},
+                             "intoClass text not null default '新客户', lastRun text, since text)"},
     };
     bool missing = false;
     for (const auto& table : tables) {
