@@ -1,6 +1,6 @@
 // Opening a large account database against checking it whole. The open runs at every login
 // and every trovex-cli command; the whole-file check belongs to the backup job. The size is
-// TROVEX_BENCH_CUSTOMERS customers (default 100,000; 1,000,000 makes about 1.5 GB) with three
+// TROVEX_BENCH_CUSTOMERS customers (default 100,000; 1,000,000 makes about 1.5 GB) with six
 // trades each, built once in TROVEX_BENCH_DIR (default the temporary folder) and kept.
 #include "store/accountbackup.h"
 #include "store/swconnection.h"
@@ -28,7 +28,7 @@ QString Database() {
     static const QString path = [] {
         const QString dir = qEnvironmentVariable("TROVEX_BENCH_DIR", QDir::tempPath());
         const int n = Customers();
-        const QString file = dir + QStringLiteral("/trovex-bench-open-%1.db").arg(n);
+        const QString file = dir + QStringLiteral("/trovex-bench-open-%1x6.db").arg(n);
         if (QFileInfo::exists(file))
             return file;
         QFile script(QStringLiteral(TROVEX_SOURCE_DIR "/share/template/createdb.sql"));
@@ -64,7 +64,7 @@ QString Database() {
                           "'https://item.example.com/item.htm?id='||abs(random()%1000000000),"
                           " 'shop '||(i%3000), i%3000, 'category', 'seller'||(i%3000), "
                           "'https://shop'||(i%3000)||'.example.com' from n")
-                          .replace(QStringLiteral("{T}"), QString::number(n * 3))
+                          .replace(QStringLiteral("{T}"), QString::number(n * 6))
                           .replace(QStringLiteral("{N}"), QString::number(n)));
         ok = ok && Exec(db, QStringLiteral("commit"));
         sqlite3_close(db);
