@@ -60,6 +60,7 @@ Commands:
       comment (no login).
   harvest --peers CLASS|--all --into CLASS [--full]
   harvest --resume
+  harvest --scheduled
       The new buyers of every saved peer of a class (or of all saved peers): one peer at
       a time, its rating pages read until a page holds a rating seen at an earlier
       harvest, its buyers saved into the customer class CLASS (created when missing) in
@@ -67,7 +68,11 @@ Commands:
       One line per peer ("seller", "pages", "newBuyers", "newTrades", "stop": known, last
       page, watershed or failed) and a summary line. --full reads every page again
       (nothing is saved twice). --resume continues a harvest that was cut short with the
-      peers it had not done.
+      peers it had not done. --scheduled runs the account's stored schedule (定时更新同行
+      客户) when it is due: the day's copy of the database, a harvest cut short continued
+      first, then the schedule's peers into its customer class. When nothing is due it
+      prints one line ({"due":false,...}) and exits 0. The systemd user timer
+      trovex-harvest.timer calls it daily.
   backup [--list]
       Copies the account's database now to account/NAME/backups/data-yyyyMMdd-hhmmss.db
       (SQLite's online backup, then checked whole; a copy that fails the check is removed)
