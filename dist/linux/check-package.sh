@@ -17,6 +17,7 @@ for f in "$@"; do
 done
 wanted="usr/share/applications/trovex.desktop usr/share/icons/hicolor/48x48/apps/trovex.png"
 wanted="$wanted usr/share/trovex/system.ini"
+wanted="$wanted usr/lib/systemd/user/trovex-harvest.service usr/lib/systemd/user/trovex-harvest.timer"
 [ "${TROVEX_SCALABLE_ICON:-1}" = 1 ] && wanted="$wanted usr/share/icons/hicolor/scalable/apps/trovex.svg"
 for f in $wanted; do
   grep -q "\./$f\$" <<<"$files" || { echo "package lacks /$f"; fail=1; }
