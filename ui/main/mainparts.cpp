@@ -7,7 +7,11 @@
 #include "ui/account/feedback.h"
 #include "ui/account/restorebackup.h"
 #include "ui/customers/custindex.h"
+#include "ui/shops/harvestscheduledlg.h"
+#include "ui/shops/harvestscheduler.h"
+#include "ui/shops/shopharvest.h"
 #include "ui/shops/shopindex.h"
+#include "ui/shops/shopmanage.h"
 
 #include <QPointer>
 
@@ -17,6 +21,14 @@ TMainArea PeersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
     auto* frame = new TFamShopIndex(session.Get<TSWUniDriver>(TSWGlobal::DB), parent);
     QObject::connect(window, &TFmMain::ShopTab, frame, &TFamShopIndex::ShowTab);
     QObject::connect(frame, &TFamShopIndex::FindCustomers, window, &TFmMain::FindCustomers);
+    // The scheduled harvest runs on the saved-peer page while the program runs; a time missed
+    // while it was closed runs once the main window has opened.
+    auto* scheduler = new THarvestScheduler(
+        session.Get<TSWUniDriver>(TSWGlobal::DB),
+        [frame] { return frame->EnsureManage()->HarvestBar; }, {}, frame);
+    QObject::connect(scheduler, &THarvestScheduler::RunDue, window, &TFmMain::StartDailyBackup);
+    QObject::connect(window, &TFmMain::Opened, scheduler, &THarvestScheduler::Check);
+    scheduler->Start();
     return {frame, [frame] { return frame->TabIndex(); }};
 }
 
@@ -56,6 +68,12 @@ TMainParts ProgramMainParts(TSWGlobal& session) {
         if (owner == nullptr)
             return;
         TFmFeedBack dialog(*owner, parent);
+        dialog.ShowModal();
+    };
+    parts.editSchedule = [owner](QWidget* parent) {
+        if (owner == nullptr)
+            return;
+        TFmHarvestSchedule dialog(owner->Get<TSWUniDriver>(TSWGlobal::DB), parent);
         dialog.ShowModal();
     };
     parts.restoreBackup = [owner](QWidget* parent) {

@@ -114,6 +114,9 @@ public Q_SLOTS:
     void ToggleMaximise();
     // An area changed its page by itself: the tabs follow when it is the area shown.
     void AreaPageChanged();
+    // The day's copy of the account database when none was made today, on a worker; a
+    // failed copy is reported. Runs after the window opened and before a scheduled harvest.
+    void StartDailyBackup();
 
 Q_SIGNALS:
     // To the peers area: show page 0 (find) or 2 (manage).
@@ -150,8 +153,6 @@ private:
     void ChangePassword();
     void EndApplication(int code, const QString& text);
     bool TrayAvailable() const;
-    // The day's copy of the account database, on a worker; a failed copy is reported.
-    void StartDailyBackup();
 
     TSWGlobal* FSession = nullptr;
     TMainParts FParts;

@@ -3,9 +3,8 @@
 #include "customers/harvestschedule.h"
 #include "ui/shops/shopharvest.h"
 
-THarvestScheduler::THarvestScheduler(TSWUniDriver* db, TShopHarvestBar* bar, TClock clock,
-                                     QObject* parent)
-    : QObject(parent), FDb(db), FBar(bar), FClock(std::move(clock)) {
+THarvestScheduler::THarvestScheduler(TSWUniDriver* db, TBarFn bar, TClock clock, QObject* parent)
+    : QObject(parent), FDb(db), FBar(std::move(bar)), FClock(std::move(clock)) {
     if (!FClock)
         FClock = [] { return QDateTime::currentDateTime(); };
     connect(&FTimer, &QTimer::timeout, this, &THarvestScheduler::Check);
@@ -16,7 +15,8 @@ void THarvestScheduler::Start(int intervalMs) {
 }
 
 bool THarvestScheduler::Check() {
-    if (!FDb || !FBar || FBar->Running() || !FBar->Idle())
+    TShopHarvestBar* bar = FBar ? FBar() : nullptr;
+    if (!FDb || !bar || bar->Running() || !bar->Idle())
         return false;
     const auto schedule = HarvestSchedule::Load(*FDb);
     const QDateTime now = FClock();
@@ -28,5 +28,5 @@ bool THarvestScheduler::Check() {
     // Stamped first: a run that cannot start or is cut short waits for the next due time.
     HarvestSchedule::StampRun(*FDb, now);
     Q_EMIT RunDue();
-    return FBar->StartScheduled(*peers, schedule->intoClass);
+    return bar->StartScheduled(*peers, schedule->intoClass);
 }

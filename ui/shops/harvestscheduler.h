@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <functional>
 
@@ -20,8 +19,10 @@ public:
     // The clock the schedule is read against; the system's when empty.
     using TClock = std::function<QDateTime()>;
 
-    THarvestScheduler(TSWUniDriver* db, TShopHarvestBar* bar, TClock clock = {},
-                      QObject* parent = nullptr);
+    // The bar is asked for at each look (the page may be created on first use).
+    using TBarFn = std::function<TShopHarvestBar*()>;
+
+    THarvestScheduler(TSWUniDriver* db, TBarFn bar, TClock clock = {}, QObject* parent = nullptr);
 
     // Looks every intervalMs from now on.
     void Start(int intervalMs = CheckIntervalMs);
@@ -37,7 +38,7 @@ Q_SIGNALS:
 
 private:
     TSWUniDriver* FDb = nullptr;
-    QPointer<TShopHarvestBar> FBar;
+    TBarFn FBar;
     TClock FClock;
     QTimer FTimer;
 };

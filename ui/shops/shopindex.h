@@ -27,6 +27,8 @@ public:
     TFamShopSearch* SearchFrame() const { return FShopSearch; }
     TFamShop* ResultsFrame() const { return FShop; }
     TFamShopManage* ManageFrame() const { return FShopManage; }
+    // The management frame, created (hidden) when it was not yet used.
+    TFamShopManage* EnsureManage();
 
 public Q_SLOTS:
     // The main window's tabs: 2 the management frame; otherwise the search entry when it was
@@ -44,7 +46,6 @@ Q_SIGNALS:
 private:
     TFamShopSearch* EnsureSearch();
     TFamShop* EnsureResults();
-    TFamShopManage* EnsureManage();
     void ShowOnly(QWidget* page);
     void OnShowResults(bool withCriteria, const TShopSearch& criteria, int kind);
     void OnSearchAgain();

@@ -7,14 +7,20 @@
 #include "store/accountdb.h"
 #include "store/classstore.h"
 #include "tests/support/uitestseams.h"
+#include "ui/shops/harvestscheduledlg.h"
 #include "ui/shops/harvestscheduler.h"
 #include "ui/shops/shopharvest.h"
 #include "ui/shops/shopmanage.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimeEdit>
 #include <memory>
 
 class TstHarvestSchedule : public QObject {
@@ -75,8 +81,8 @@ private Q_SLOTS:
         frame->resize(1100, 600);
         frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
-        scheduler = std::make_unique<THarvestScheduler>(env.Db(), frame->HarvestBar,
-                                                        [this] { return now; });
+        scheduler = std::make_unique<THarvestScheduler>(
+            env.Db(), [this] { return frame->HarvestBar; }, [this] { return now; });
     }
     void cleanup() {
         scheduler.reset();
@@ -159,6 +165,40 @@ private Q_SLOTS:
         frame->HarvestBar->SetIdle(true);
         QVERIFY(scheduler->Check());
         WaitIdle();
+    }
+
+    // "定时更新同行客户" edits what the scheduler reads; the last run is kept.
+    void TheDialogSavesTheSchedule() {
+        Schedule(false, now.addDays(-3));
+        {
+            TFmHarvestSchedule dialog(env.Db());
+            QVERIFY(!dialog.chkEnabled->isChecked());
+            QCOMPARE(dialog.edtDays->maximum(), 30);
+            QCOMPARE(dialog.edtDays->minimum(), 1);
+            dialog.chkEnabled->setChecked(true);
+            dialog.edtDays->setValue(3);
+            dialog.edtTime->setTime(QTime(22, 45));
+            const int at = dialog.cbPeers->findText(QStringLiteral("对手"));
+            QVERIFY(at > 0);
+            dialog.cbPeers->setCurrentIndex(at);
+            dialog.edtInto->setText(QStringLiteral("  晚间新客户 "));
+            QVERIFY(dialog.SaveClicked());
+        }
+        const auto s = HarvestSchedule::Load(*env.Db());
+        QVERIFY(s);
+        QVERIFY(s->enabled);
+        QCOMPARE(s->everyDays, 3);
+        QCOMPARE(s->at, QTime(22, 45));
+        QCOMPARE(s->peerClass, peerClass);
+        QCOMPARE(s->intoClass, QStringLiteral("晚间新客户"));
+        QCOMPARE(s->lastRun, now.addDays(-3));
+        TFmHarvestSchedule again(env.Db());
+        QVERIFY(again.chkEnabled->isChecked());
+        QCOMPARE(again.cbPeers->currentText(), QStringLiteral("对手"));
+        TMessageBoxRecorder boxes;
+        again.edtInto->setText(QString());
+        QVERIFY(!again.SaveClicked());
+        QCOMPARE(boxes.Last(), QStringLiteral("请输入客户类别名称！"));
     }
 };
 
