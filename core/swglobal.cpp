@@ -65,6 +65,7 @@ void TSWGlobal::LoadSettings() {
     bool pauseOk = false;
     const int pause = text("harvest", "pausems", QString()).toInt(&pauseOk);
     FHarvestPauseMs = pauseOk && pause >= 0 ? pause : Defaults::HarvestPauseMs;
+    FNotify = text("sys", "notify", QString()).trimmed() != QLatin1String("0");
 }
 
 // Rewrites only the [user] lines; the rest of the file (other sections, comments, order)

@@ -41,6 +41,7 @@ TFamCustomer* TFamCustomerIndex::Results() {
         FCustomer = new TFamCustomer(this, FDb, FWeb);
         FCustomer->hide();
         connect(FCustomer, &TFamCustomer::SearchAgain, this, &TFamCustomerIndex::SearchAgain);
+        connect(FCustomer, &TFamCustomer::CrawlEnded, this, &TFamCustomerIndex::CrawlEnded);
         // The saves go to the management page, created hidden when needed.
         connect(FCustomer, &TFamCustomer::CollectBegin, this, [this] { Manage()->CollectBegin(); });
         connect(FCustomer, &TFamCustomer::CollectCustomer, this,

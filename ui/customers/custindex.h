@@ -46,6 +46,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The page shown changed (the main window presses its tab).
     void TabIndexChanged(int page);
+    // A crawl of the results page ended with `found` customers of `shop`.
+    void CrawlEnded(const TShop& shop, int found);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -353,6 +353,7 @@ void TFamCustomer::OnCrawlEnd() {
     // A busy action under way returns to idle itself.
     if (FState <= Crawling)
         SetUIState(Idle);
+    Q_EMIT CrawlEnded(FShop, FTradeObj->Customer()->RecordCount());
 }
 
 // ---- filter and ticks ----------------------------------------------------------------------

@@ -103,6 +103,8 @@ Q_SIGNALS:
     void ClassChanged();
     // A crawler is about to start (observers connect to it here, before its first page).
     void CrawlStarting(TNetCustomerProxyObj* crawler);
+    // A crawl ended (done or stopped) with `found` customers of `shop`.
+    void CrawlEnded(const TShop& shop, int found);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,7 @@
 #include "ui/account/feedback.h"
 #include "ui/account/restorebackup.h"
 #include "ui/customers/custindex.h"
+#include "ui/desknotify.h"
 #include "ui/shops/harvestscheduledlg.h"
 #include "ui/shops/harvestscheduler.h"
 #include "ui/shops/shopharvest.h"
@@ -29,6 +30,18 @@ TMainArea PeersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
     QObject::connect(scheduler, &THarvestScheduler::RunDue, window, &TFmMain::StartDailyBackup);
     QObject::connect(window, &TFmMain::Opened, scheduler, &THarvestScheduler::Check);
     scheduler->Start();
+    QObject::connect(frame->EnsureManage()->HarvestBar, &TShopHarvestBar::RunEnded, window,
+                     [window](const THarvestSummary& s) {
+                         window->Notifier()->Notify(
+                             TDeskNotifier::HarvestDone,
+                             (s.stopped ? QStringLiteral("更新同行客户已停止：新客户%1个")
+                                        : QStringLiteral("更新同行客户完成：新客户%1个"))
+                                 .arg(s.newBuyers));
+                     });
+    QObject::connect(frame, &TFamShopIndex::SearchEnded, window, [window](int found) {
+        window->Notifier()->Notify(TDeskNotifier::PeerSearchDone,
+                                   QStringLiteral("查找同行完成：共找到%1个同行").arg(found));
+    });
     return {frame, [frame] { return frame->TabIndex(); }};
 }
 
@@ -40,6 +53,14 @@ TMainArea CustomersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
         window, &TFmMain::FindCustomersInArea, frame,
         [frame](const TShop& shop, int mode) { frame->FindCustomers(shop, mode == 0); });
     QObject::connect(frame, &TFamCustomerIndex::TabIndexChanged, window, &TFmMain::AreaPageChanged);
+    QObject::connect(frame, &TFamCustomerIndex::CrawlEnded, window,
+                     [window](const TShop& shop, int found) {
+                         window->Notifier()->Notify(
+                             TDeskNotifier::CustomerCrawlDone,
+                             QStringLiteral("同行\"%1\"的客户搜索完毕，共找到%2个同行客户")
+                                 .arg(shop.taobaoID)
+                                 .arg(found));
+                     });
     return {frame, [frame] { return frame->TabIndex(); }};
 }
 

@@ -4,6 +4,7 @@
 #include "store/accountbackup.h"
 #include "store/swunidriver.h"
 #include "ui/cjkfont.h"
+#include "ui/desknotify.h"
 #include "ui/skinpalette.h"
 #include "ui/smimgbtn.h"
 #include "ui/swgraphics.h"
@@ -59,6 +60,15 @@ TFmMain::TFmMain(TSWGlobal* session, TMainParts parts, QWidget* parent)
     setObjectName(QStringLiteral("FmMain"));
     connect(FWatch, &TSessionWatch::ConnectionConfirmed, this, &TFmMain::ShowConnected);
     connect(FWatch, &TSessionWatch::Refused, this, &TFmMain::EndApplication);
+    FNotifier = new TDeskNotifier(this);
+    FNotifier->SetEnabled(FSession == nullptr || FSession->Notify());
+    FNotifier->SetWanted([this] { return !isVisible() || !isActiveWindow(); });
+    connect(FNotifier, &TDeskNotifier::Activated, this, &TFmMain::ShowTopic);
+    if (FSession != nullptr)
+        connect(FSession, &TSWGlobal::NewMsgChanged, this, [this](bool waiting) {
+            if (waiting)
+                FNotifier->Notify(TDeskNotifier::NewMessage, QStringLiteral("您有新的消息"));
+        });
     FormCreate();
 }
 
@@ -342,6 +352,29 @@ void TFmMain::StartDailyBackup() {
                 });
     }
     FBackup->Start(db->ConnectionString(), QDateTime::currentDateTime(), true);
+}
+
+void TFmMain::ShowTopic(int topic) {
+    ShowFromTray();
+    switch (topic) {
+    case TDeskNotifier::HarvestDone:
+    case TDeskNotifier::PeerSearchDone:
+        ShowArea(0, true);
+        Q_EMIT ShopTab(topic == TDeskNotifier::HarvestDone ? 2 : 0);
+        break;
+    case TDeskNotifier::CustomerCrawlDone:
+        ShowArea(1, true);
+        Q_EMIT CustTab(0);
+        break;
+    case TDeskNotifier::NewMessage:
+        if (auto* tray =
+                FSession != nullptr ? FSession->Get<TTrayIcon>(TSWGlobal::TrayIcon) : nullptr)
+            tray->RestoreFromTray();
+        break;
+    default:
+        break;
+    }
+    UpdateTabs();
 }
 
 void TFmMain::ShowFromTray() {

@@ -17,6 +17,7 @@ class TSMImgBtn;
 class TSWGlobal;
 class TFmMain;
 class TBackupJob;
+class TDeskNotifier;
 
 // One work area as the main window sees it: the frame, and its current page (0 or 1 for the
 // find pages, 2 for the manage page).
@@ -73,6 +74,8 @@ public:
     TSessionWatch* SessionWatch() const { return FWatch; }
     TKeepAliveThread* KeepAlive() const { return FWatch->KeepAlive(); }
     QMenu* SystemMenu() const { return pmSys; }
+    // The desktop notifications, sent only while the window is hidden or not active.
+    TDeskNotifier* Notifier() const { return FNotifier; }
 
     // Shows the window from the tray or for a second start: shown, normal size, on top.
     void ShowFromTray();
@@ -117,6 +120,9 @@ public Q_SLOTS:
     // The day's copy of the account database when none was made today, on a worker; a
     // failed copy is reported. Runs after the window opened and before a scheduled harvest.
     void StartDailyBackup();
+    // A click on a notification (TDeskNotifier::TTopic): the window raised on the matching
+    // page, the message viewer for a service message.
+    void ShowTopic(int topic);
 
 Q_SIGNALS:
     // To the peers area: show page 0 (find) or 2 (manage).
@@ -165,6 +171,7 @@ private:
     bool FEnded = false;
     bool FOpened = false;
     TBackupJob* FBackup = nullptr;
+    TDeskNotifier* FNotifier = nullptr;
     TTitleDrag FTitleDrag;
     struct TAreaSlot {
         TMainArea area;

@@ -39,6 +39,7 @@ TFamShop* TFamShopIndex::EnsureResults() {
         FLayout->addWidget(FShop);
         connect(FShop, &TFamShop::SearchAgain, this, &TFamShopIndex::OnSearchAgain);
         connect(FShop, &TFamShop::FindCustomers, this, &TFamShopIndex::FindCustomers);
+        connect(FShop, &TFamShop::SearchEnded, this, &TFamShopIndex::SearchEnded);
         connect(FShop, &TFamShop::ClassChanged, this, [this] {
             if (FShopManage != nullptr)
                 FShopManage->RebuildClassPanel();

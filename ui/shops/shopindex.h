@@ -42,6 +42,8 @@ Q_SIGNALS:
     // Find a peer's customers (kind 0: start a crawl); the main window routes it to the
     // customer area.
     void FindCustomers(const TShop& shop, int kind);
+    // A peer search of the results page ended with `found` peers.
+    void SearchEnded(int found);
 
 private:
     TFamShopSearch* EnsureSearch();

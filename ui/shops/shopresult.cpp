@@ -291,6 +291,7 @@ void TFamShop::OnCrawlEnd() {
     lblFilter->show();
     lblTips->setText(QStringLiteral("查找结束，已找到%1个同行").arg(ViewRows()));
     SetUIState(Idle);
+    Q_EMIT SearchEnded(ViewRows());
 }
 
 void TFamShop::FilterClicked() {

@@ -92,6 +92,8 @@ Q_SIGNALS:
     void ClassChanged();
     // Find this peer's customers (kind 0: start a crawl).
     void FindCustomers(const TShop& shop, int kind);
+    // A search ended (done or stopped) with `found` peers listed.
+    void SearchEnded(int found);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

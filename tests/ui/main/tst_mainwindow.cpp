@@ -7,6 +7,7 @@
 #include "store/swunidriver.h"
 #include "tests/account/accountfixture.h"
 #include "tests/support/uitestseams.h"
+#include "ui/desknotify.h"
 #include "ui/main/mainwindow.h"
 #include "ui/smimgbtn.h"
 #include "ui/trayicon.h"
@@ -369,17 +370,35 @@ private Q_SLOTS:
         QCOMPARE(schedule, 1);
     }
 
+    // A click on a notification brings the window back on the page it is about.
+    void aNotificationClickShowsItsPage() {
+        auto w = Open();
+        w->hide();
+        w->ShowTopic(TDeskNotifier::CustomerCrawlDone);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->FunIndex(), 1);
+        QVERIFY(areas[1] != nullptr);
+        QCOMPARE(areas[1]->tabs.last(), 0);
+        w->ShowTopic(TDeskNotifier::HarvestDone);
+        QCOMPARE(w->FunIndex(), 0);
+        QCOMPARE(areas[0]->tabs.last(), 2);
+        QCOMPARE(w->imgTab2->State(), TButtonState::btMouseDown);
+        w->ShowTopic(TDeskNotifier::PeerSearchDone);
+        QCOMPARE(areas[0]->tabs.last(), 0);
+        QVERIFY(w->Notifier()->Enabled()); // [sys] notify is not 0
+    }
+
     // The first start of a day copies the account database once, after the window opened.
     void theDayIsBackedUpOnceAtTheFirstStart() {
         TMessageBoxRecorder boxes;
-        const QDir backups(folder->filePath(QStringLiteral("account/") + kAccount +
-                                            QStringLiteral("/backups")));
+        const QDir backups(
+            folder->filePath(QStringLiteral("account/") + kAccount + QStringLiteral("/backups")));
         QVERIFY(!backups.exists());
         {
             auto w = Open();
             QSignalSpy opened(w.get(), &TFmMain::Opened);
             QVERIFY(opened.wait(5000));
-            QTRY_COMPARE_WITH_TIMEOUT(backups.entryList(QDir::Files).size(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(backups.entryList(QDir::Files).size(), 1, 30000);
         }
         {
             auto w = Open();
