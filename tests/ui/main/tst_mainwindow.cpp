@@ -386,6 +386,11 @@ private Q_SLOTS:
         w->ShowTopic(TDeskNotifier::PeerSearchDone);
         QCOMPARE(areas[0]->tabs.last(), 0);
         QVERIFY(w->Notifier()->Enabled()); // [sys] notify is not 0
+        QFile ini(folder->filePath(QStringLiteral("system.ini")));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("notify=0\n"); // the file ends in [sys]
+        ini.close();
+        QVERIFY(!TSWGlobal(folder->path(), nullptr).Notify());
     }
 
     // The first start of a day copies the account database once, after the window opened.
