@@ -1,5 +1,6 @@
 #include "shops/shopmanage.h"
 
+#include "shops/peerstore.h"
 #include "shops/shoprows.h"
 #include "store/dshelpers.h"
 #include "store/swdataset.h"
@@ -12,11 +13,6 @@ namespace {
 const QString kSelectAll = QStringLiteral("select * from shop_base");
 
 } // namespace
-
-const QString TShopManageObj::SaveShopSql = QStringLiteral(
-    "insert or replace into shop_base(userId,taobaoID,creditGrade,shopName,shopId,industry,"
-    "industryCn,isB2C,shopType,area,online,goodsList,goodsAmount,shopurl,logourl,classId) "
-    "values(?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?)");
 
 TShopManageObj::TShopManageObj(TSWUniDriver* AConn, TSWObject* AOwner)
     : TSWObject(AOwner), FConn(AConn) {
@@ -130,16 +126,10 @@ void TShopManageObj::DoFilterShop(bool byKey, const TShopSearch& filter) {
 }
 
 bool TShopManageObj::DoAddShop(const TShop& shop, bool add2DataSet) {
-    if (!FConn)
-        return false;
-    const QVariantList values{qint64(shop.userId), shop.taobaoID,       int(shop.creditGrade),
-                              shop.shopName,       qint64(shop.shopId), shop.industry,
-                              shop.industryCn,     int(shop.isB2C),     shop.shopType,
-                              shop.area,           shop.goodsList,      shop.goodsAmount,
-                              shop.shopUrl,        shop.logoUrl,        shop.classId};
-    const bool ok = FConn->ExecuteCommand(SaveShopSql, values);
+    TPeerStore store(FConn);
+    const bool ok = store.SaveOne(shop);
     if (!ok)
-        FLastError = FConn->LastDbError();
+        FLastError = store.LastError();
     if (add2DataSet && AppendShopIfAbsent(FOriginData.get(), shop))
         AppendShopIfAbsent(FData.get(), shop);
     return ok;

@@ -36,8 +36,8 @@ public:
     // byKey: keyword in any of shopName, taobaoID, goodsList. Otherwise keyword in the
     // scope fields, credit, category, area and online all must pass.
     void DoFilterShop(bool byKey, const TShopSearch& filter);
-    // Saves (replaces) the peer in its classId; with add2DataSet also puts it into the
-    // listing when the listing does not hold it yet. The statement's result.
+    // Saves (replaces) the peer in its classId on its own (batches go through TPeerStore);
+    // with add2DataSet also puts it into the listing when it does not hold it yet.
     bool DoAddShop(const TShop& shop, bool add2DataSet);
     int DoDelSelect();
     bool DoDelCurrent();
@@ -60,9 +60,6 @@ public:
     void SetOnSlectRecord(TOnSelectRecord h) { FOnSelectRecord = std::move(h); }
     void SetAfterSelectRec(TAfterSelectRecord h) { FAfterSelectRec = std::move(h); }
     void SetOnModShopClass(TOnMoveRecordNotify h) { FOnModShopClass = std::move(h); }
-
-    // The statement shapes, with "?" for every value.
-    static const QString SaveShopSql;
 
 private:
     void OnOriginAfterFetch(TSWDataSet* dataset);

@@ -30,15 +30,15 @@ bool NameRefused(TClassStore& store, const QString& name, int32_t classId,
 } // namespace
 
 bool AskNewClass(TSWUniDriver* db, TClassStore::TKind kind, const QString& caption,
-                 const QString& prompt, TClassRec& added) {
+                 const QString& prompt, TClassRec& added, bool createLater) {
     QString name;
     if (!TSWSystem::InputQuery(caption, prompt, name))
         return false;
     TClassStore store(db, kind);
     if (NameRefused(store, name, ClassIds::NothingChosen, QStringLiteral("请输入新建的类别名称！")))
         return false;
-    TClassRec rec{0, name, 0};
-    if (!db || !store.AddClass(rec))
+    TClassRec rec{createLater ? ClassIds::NothingChosen : 0, name, 0};
+    if (!createLater && (!db || !store.AddClass(rec)))
         return false;
     added = rec;
     return true;

@@ -86,6 +86,8 @@ private:
 };
 
 // Asks for a new class's name and adds it after the last class; true with `added` filled in.
-// An empty name or one taken (letter case ignored) is refused with a message.
+// An empty name or one taken (letter case ignored) is refused with a message. With
+// createLater the name is only checked: `added` names the class, with classId
+// ClassIds::NothingChosen, for the save that creates it in its own transaction.
 bool AskNewClass(TSWUniDriver* db, TClassStore::TKind kind, const QString& caption,
-                 const QString& prompt, TClassRec& added);
+                 const QString& prompt, TClassRec& added, bool createLater = false);

@@ -36,7 +36,7 @@ int CmdBackup(TCliContext& ctx, const QStringList& words) {
     const auto made = TAccountBackup::Make(dbPath, QDateTime::currentDateTime(), &error);
     if (!made) {
         TCliContext::Say(QStringLiteral("the copy failed and was removed: ") + error);
-        return CliExit::CrawlFailed;
+        return CliExit::Storage;
     }
     for (const QString& name : TAccountBackup::Rotate(dbPath))
         TCliContext::Say(QStringLiteral("removed the old copy %1").arg(name));
@@ -74,10 +74,10 @@ int CmdRestore(TCliContext& ctx, const QStringList& words) {
     // Connected again either way: the restored copy, or the database that stayed.
     if (!TSWAccountDB::ConnectDB(ctx.Session(), ctx.Session().LoginUser().id)) {
         TCliContext::Say(TSWAccountDB::ConnectFailedText);
-        return CliExit::CrawlFailed;
+        return CliExit::Storage;
     }
     if (!ok)
-        return CliExit::Usage;
+        return CliExit::Storage;
     TJsonObjectBuilder line;
     line.Add(QStringLiteral("restored"), copy).Add(QStringLiteral("aside"), aside);
     ctx.EmitLine(line.Build());

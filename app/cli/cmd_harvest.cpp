@@ -24,6 +24,7 @@ TJsonValue PeerLine(const THarvestPeerResult& r) {
         .Add(QStringLiteral("pages"), static_cast<int64_t>(r.pages))
         .Add(QStringLiteral("newBuyers"), static_cast<int64_t>(r.newBuyers))
         .Add(QStringLiteral("newTrades"), static_cast<int64_t>(r.newTrades))
+        .Add(QStringLiteral("alreadySaved"), static_cast<int64_t>(r.alreadySaved))
         .Add(QStringLiteral("stop"), HarvestStopText(r.stop));
     if (!r.error.isEmpty())
         b.Add(QStringLiteral("error"), r.error);
@@ -39,6 +40,7 @@ TJsonValue SummaryLine(const THarvestSummary& s) {
         .Add(QStringLiteral("pages"), static_cast<int64_t>(s.pages))
         .Add(QStringLiteral("newBuyers"), static_cast<int64_t>(s.newBuyers))
         .Add(QStringLiteral("newTrades"), static_cast<int64_t>(s.newTrades))
+        .Add(QStringLiteral("alreadySaved"), static_cast<int64_t>(s.alreadySaved))
         .Add(QStringLiteral("finished"), TJsonValue::MakeBool(s.finished))
         .Build();
 }
@@ -87,11 +89,13 @@ int RunToEnd(TCliContext& ctx, THarvestObj& harvest) {
     });
     loop.exec();
     ctx.EmitLine(SummaryLine(summary));
-    TCliContext::Say(QStringLiteral("%1 of %2 peers done, %3 new buyers, %4 new trades")
+    TCliContext::Say(QStringLiteral("%1 of %2 peers done, %3 new buyers, %4 new trades, %5 "
+                                    "buyers already saved (left in their classes)")
                          .arg(summary.done)
                          .arg(summary.peers)
                          .arg(summary.newBuyers)
-                         .arg(summary.newTrades));
+                         .arg(summary.newTrades)
+                         .arg(summary.alreadySaved));
     if (stop.Caught() != 0) {
         TCliContext::Say(QStringLiteral("stopped by %1; harvest --resume continues with the "
                                         "peers not done")
@@ -110,7 +114,7 @@ int RunScheduled(TCliContext& ctx) {
     const auto schedule = HarvestSchedule::Load(db);
     if (!schedule) {
         TCliContext::Say(QStringLiteral("cannot read the harvest schedule: ") + db.LastDbError());
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     const QDateTime now = QDateTime::currentDateTime();
     if (!HarvestSchedule::IsDue(*schedule, now)) {
@@ -133,7 +137,7 @@ int RunScheduled(TCliContext& ctx) {
     // at every call.
     if (!HarvestSchedule::StampRun(db, now)) {
         TCliContext::Say(QStringLiteral("cannot stamp the scheduled run: ") + db.LastDbError());
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     THarvestObj harvest(&db, ctx.Session().Web());
     harvest.SetPauseMs(ctx.Session().HarvestPauseMs());
@@ -152,11 +156,11 @@ int RunScheduled(TCliContext& ctx) {
     const int32_t classId = classes.EnsureClass(schedule->intoClass).value_or(-1);
     if (classId < 0) {
         TCliContext::Say(classes.GetLastError());
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     if (!harvest.Start(*sellers, classId, false)) {
         TCliContext::Say(harvest.GetLastError());
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     return RunToEnd(ctx, harvest);
 }
@@ -213,7 +217,7 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
         if (all) {
             const auto list = PeersOf(ctx, -1);
             if (!list)
-                return CliExit::Usage;
+                return CliExit::Storage;
             sellers = *list;
         } else {
             const auto classId =
@@ -222,7 +226,7 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
                 return CliExit::NotFound;
             const auto list = PeersOf(ctx, *classId);
             if (!list)
-                return CliExit::Usage;
+                return CliExit::Storage;
             sellers = *list;
         }
         if (sellers.isEmpty()) {
@@ -236,11 +240,11 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
         const int32_t classId = classes.EnsureClass(into).value_or(-1);
         if (classId < 0) {
             TCliContext::Say(classes.GetLastError());
-            return CliExit::Usage;
+            return CliExit::Storage;
         }
         if (!harvest.Start(sellers, classId, args.Has(QStringLiteral("full")))) {
             TCliContext::Say(harvest.GetLastError());
-            return CliExit::Usage;
+            return CliExit::Storage;
         }
     }
 

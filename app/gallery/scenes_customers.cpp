@@ -149,15 +149,9 @@ TROVEX_GALLERY_SCENE("customers-results") {
     r->Model()->SelectAll(true);
     index.ShowManagePage();
     TFamCustomerManage* m = index.CustManage();
-    m->CollectBegin();
-    r->Model()->ForEachCustomer(true, [&](const TCustomer& c, const TTradeRecordList& t) {
-        TCustomer saved = c;
-        saved.classId = regular.classId;
-        m->CollectCustomer(saved, t);
-        return true;
+    TCustomerStore(&scene.db).SaveBatch(regular.classId, [&](const TCustomerStore::TVisit& visit) {
+        r->Model()->ForEachCustomer(true, visit);
     });
-    TCollectTally tally;
-    m->CollectEnd(&tally);
     m->RebuildClassPanel();
     m->LoadClass(m->ClassButton(regular.classId));
     m->ClassButton(regular.classId)->SetState(TButtonState::btMouseDown);

@@ -37,7 +37,7 @@ struct TSavedCustomers {
         TClassRec c{0, QStringLiteral("老客户"), 0};
         classes.AddClass(c);
         TCustomerManageObj store(&driver);
-        store.BeginSave();
+        driver.StartTransaction();
         for (int i = 0; i < kRows; ++i) {
             TTradeRecord t;
             t.recordId = 90000000000LL + i;
@@ -67,7 +67,7 @@ struct TSavedCustomers {
             trades.count = 1;
             store.DoAddCustomer(cust, trades);
         }
-        store.EndSave();
+        driver.CommitTransaction();
         ok = true;
     }
 };

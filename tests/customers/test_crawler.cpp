@@ -365,17 +365,14 @@ TEST_F(Crawler, CollectedCustomersAreSavedIntoAClassAndReadBack) {
     }
     ASSERT_EQ(collected.Customer()->RecordCount(), static_cast<int>(buyers.size()));
 
-    TClassStore classes(&db.db, TClassStore::TKind::Customers);
-    const int32_t classId = classes.EnsureClass(QStringLiteral("同行客户")).value_or(-1);
+    const TSaveTally tally = TCustomerStore(&db.db).SaveBatch(
+        QStringLiteral("同行客户"),
+        [&](const TCustomerStore::TVisit& visit) { collected.ForEachCustomer(false, visit); });
+    ASSERT_TRUE(tally.committed);
+    ASSERT_EQ(tally.skipped, 0);
+    const int32_t classId = tally.classId;
     ASSERT_GT(classId, 0);
     TCustomerManageObj saved(&db.db);
-    ASSERT_TRUE(saved.BeginSave());
-    collected.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& t) {
-        TCustomer into = c;
-        into.classId = classId;
-        return saved.DoAddCustomer(into, t);
-    });
-    ASSERT_TRUE(saved.EndSave());
     EXPECT_EQ(saved.DoQueryCustomer(classId), static_cast<int>(buyers.size()));
     EXPECT_EQ(saved.Trades()->RecordCount(), trades);
     EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) as v from customer_trade where shopId=%1")

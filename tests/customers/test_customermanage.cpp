@@ -265,21 +265,3 @@ TEST_F(CustomerManage, DeletesAndMovesTickedCustomers) {
     EXPECT_EQ(model->DoQueryCustomer(0), 2);
     EXPECT_EQ(model->DoQueryCustomer(1), 5);
 }
-
-TEST_F(CustomerManage, BatchSaveKeepsOthersWhenOneCustomerFails) {
-    // A customer row the database refuses.
-    ASSERT_TRUE(t.db.ExecuteCommand(QStringLiteral(
-        "create trigger refuse before insert on customer_base when new.taobaoID='bad' "
-        "begin select raise(abort,'refused'); end")));
-    ASSERT_TRUE(model->BeginSave());
-    for (int u = 1; u <= 5; ++u) {
-        const TTradeRecord x = MakeTrade(u, u, u == 3 ? U("bad") : QStringLiteral("ok%1").arg(u));
-        EXPECT_EQ(model->DoAddCustomer(CustomerOf(x, 0), ListOf({x})), u != 3);
-    }
-    EXPECT_TRUE(model->EndSave());
-    EXPECT_EQ(model->SavedCount(), 4);
-    EXPECT_EQ(model->SkippedCount(), 1);
-    EXPECT_EQ(t.Scalar(QStringLiteral("select count(*) as v from customer_base")), 4);
-    // The refused customer's trades are not saved either.
-    EXPECT_EQ(t.Scalar(QStringLiteral("select count(*) as v from customer_trade")), 4);
-}

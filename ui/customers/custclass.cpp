@@ -63,11 +63,11 @@ void TFmCustClass::NewClicked() {
     // Taken as typed; an empty name or one already there (in any letter case) is refused.
     TClassRec rec;
     if (!AskNewClass(FDb, TClassStore::TKind::Customers, QStringLiteral("新加类别"),
-                     QStringLiteral("请输入类别名称>>>"), rec))
+                     QStringLiteral("请输入类别名称>>>"), rec, FCreateLater))
         return;
     AddItem(TClassObj(rec.className, rec.classId, rec.showIndex));
     cbbClass->setCurrentIndex(cbbClass->count() - 1);
-    FNewClass = true;
+    FNewClass = !FCreateLater;
 }
 
 void TFmCustClass::OkClicked() {
@@ -82,8 +82,9 @@ void TFmCustClass::OkClicked() {
 }
 
 bool ChooseCustClass(QWidget* owner, const TClassRec& current, TClassRec& chosen, bool& newClass,
-                     TSWUniDriver* db) {
+                     TSWUniDriver* db, bool createLater) {
     TFmCustClass dialog(owner, db);
+    dialog.SetCreateLater(createLater);
     dialog.SetCurClass(current);
     const bool ok = dialog.ShowMoal();
     if (ok)

@@ -42,14 +42,11 @@ TFamCustomer* TFamCustomerIndex::Results() {
         FCustomer->hide();
         connect(FCustomer, &TFamCustomer::SearchAgain, this, &TFamCustomerIndex::SearchAgain);
         connect(FCustomer, &TFamCustomer::CrawlEnded, this, &TFamCustomerIndex::CrawlEnded);
-        // The saves go to the management page, created hidden when needed.
-        connect(FCustomer, &TFamCustomer::CollectBegin, this, [this] { Manage()->CollectBegin(); });
-        connect(FCustomer, &TFamCustomer::CollectCustomer, this,
-                [this](const TCustomer& c, const TTradeRecordList& t) {
-                    Manage()->CollectCustomer(c, t);
-                });
-        connect(FCustomer, &TFamCustomer::CollectEnd, this,
-                [this](TCollectTally* tally) { Manage()->CollectEnd(tally); });
+        // A page not made yet reads the saved customers when it is first shown.
+        connect(FCustomer, &TFamCustomer::Saved, this, [this](int32_t classId) {
+            if (FCustManage)
+                FCustManage->ClassSaved(classId);
+        });
         connect(FCustomer, &TFamCustomer::ClassChanged, this, [this] {
             if (FCustManage)
                 FCustManage->RebuildClassPanel();
@@ -104,10 +101,10 @@ void TFamCustomerIndex::FindCustomers(const TShop& shop, bool startCrawl) {
     // A request that arrives while the page is painted waits for this one.
     if (FGuard.Defer([this, shop, startCrawl] { FindCustomers(shop, startCrawl); }))
         return;
-    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     ShowResultsPage();
     // The page is painted before the crawl starts.
-    CustScreen::LetEventsRun();
+    ListScreen::LetEventsRun();
     if (startCrawl && FCustomer)
         FCustomer->FindCustomers(shop);
 }

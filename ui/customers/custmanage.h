@@ -2,7 +2,7 @@
 
 #include "core/records.h"
 #include "core/swglobal.h"
-#include "ui/customers/custscreen.h"
+#include "ui/listscreen.h"
 #include "web/endpoints.h"
 
 #include <QFrame>
@@ -17,25 +17,18 @@ class QVBoxLayout;
 class TClassPanel;
 class TCustomerManageObj;
 class TDBGridEh;
+class TLinkLabel;
 class TSMImgBtn;
 class TSWUniDriver;
 class TWWOnlineThread;
-struct TCollectTally;
 
 // The management page of the customer function: the classes as buttons on the left, the
 // saved customers of the class chosen with their trades, quick and advanced filters, ticks,
-// move, delete, export and the links; it also saves the customers the results hand over.
+// move, delete, export and the links.
 class TFamCustomerManage : public QFrame {
     Q_OBJECT
 public:
-    enum TUIState {
-        Idle = 0,
-        Querying = 2,
-        Filtering = 3,
-        TickingAll = 4,
-        Moving = 6,
-        Exporting = 7
-    };
+    using enum ListScreen::TBusy;
     static inline const QString Hint = QStringLiteral("请输入同行店铺掌柜名");
 
     explicit TFamCustomerManage(QWidget* parent = nullptr, TSWUniDriver* db = nullptr,
@@ -61,7 +54,7 @@ public:
     QPushButton* btnStats = nullptr; // "统计": the statistics of the customers shown
     QLineEdit* edtKey = nullptr;
     TSMImgBtn* imgFilter = nullptr;
-    QLabel* lblSuper = nullptr;
+    TLinkLabel* lblSuper = nullptr;
     QLabel* lblOperate = nullptr;
     TClassPanel* pnlClass = nullptr;
     QLabel* Label1 = nullptr;
@@ -72,10 +65,10 @@ public:
     QAction* nNetWare = nullptr;
 
 public Q_SLOTS:
-    // The saves handed over by the results screen.
-    void CollectBegin();
-    void CollectCustomer(const TCustomer& customer, const TTradeRecordList& trades);
-    void CollectEnd(TCollectTally* tally);
+    // Customers were saved into or moved out of a class elsewhere: the class shown is read
+    // again when it is that class (or all), once the saver's handler and any own action of
+    // this page are over.
+    void ClassSaved(int32_t classId);
     // A class was created elsewhere.
     void RebuildClassPanel();
     // Loads a class button's customers; null loads the empty view.
@@ -96,10 +89,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetUIState(int state);
+    void SetUIState(ListScreen::TBusy state);
     bool Empty() const;
     void RunFilter(bool byKey);
     bool Deferred(void (TFamCustomerManage::*action)());
+    void ReloadIfDue();
 
     TSWUniDriver* FDb = nullptr;
     TWebSettings FWeb;
@@ -107,8 +101,8 @@ private:
     std::unique_ptr<TWWOnlineThread> FWWStateThread;
     TCustSearch FCustFilter;
     TClassRec FCurClass{ClassIds::NothingChosen, QString(), 0};
-    int FState = Idle;
+    ListScreen::TBusy FState = Idle;
     bool FBuffed = false;
-    bool FBatchOpen = false;
-    CustScreen::THandlerGuard FGuard;
+    bool FReloadDue = false; // a save changed the class shown while the page was busy
+    ListScreen::THandlerGuard FGuard;
 };

@@ -2,7 +2,8 @@
 
 #include "core/records.h"
 #include "core/swglobal.h"
-#include "ui/customers/custscreen.h"
+#include "customers/customerstore.h"
+#include "ui/listscreen.h"
 #include "web/endpoints.h"
 
 #include <QFrame>
@@ -13,39 +14,26 @@ class QMenu;
 class QAction;
 class QPushButton;
 class TDBGridEh;
+class TLinkLabel;
 class TNetCustTradeObj;
 class TNetCustomerProxyObj;
 class TSMImgBtn;
 class TSWUniDriver;
-
-// What the receiver of a batch save reports back: how many customers it kept and how many
-// it could not save. `answered` stays false when nobody received the save.
-struct TCollectTally {
-    bool answered = false;
-    int saved = 0;
-    int failed = 0;
-};
 
 // The collection results of the customer function: crawls a peer's rating pages, shows the
 // buyers with their trades, and lets the user filter, tick, save, export, chat and look up.
 class TFamCustomer : public QFrame {
     Q_OBJECT
 public:
-    enum TUIState {
-        Idle = 0,
-        Paused = 1,
-        Crawling = 2,
-        Filtering = 3,
-        TickingAll = 4,
-        Saving = 5,
-        Exporting = 7
-    };
+    using enum ListScreen::TBusy;
+    using enum ListScreen::TSearchMode;
 
     explicit TFamCustomer(QWidget* parent = nullptr, TSWUniDriver* db = nullptr,
                           const TWebSettings& web = CurrentWebSettings());
     ~TFamCustomer() override;
 
     int UIState() const { return FState; }
+    int SearchMode() const { return FSearchMode; }
     bool HasCrawler() const { return FCustProxyObj != nullptr; }
     // A handler is letting events run (clicks meanwhile are kept for afterwards).
     bool InHandler() const { return FGuard.Running(); }
@@ -65,7 +53,7 @@ public:
     QPushButton* btnTalkWith = nullptr;
     QPushButton* btnCollect = nullptr;
     QPushButton* btnExport = nullptr;
-    QLabel* lblFilter = nullptr;
+    TLinkLabel* lblFilter = nullptr;
     TSMImgBtn* imgSearch = nullptr;
     TSMImgBtn* imgStop = nullptr;
     QMenu* pmSys = nullptr;
@@ -95,10 +83,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // "重新查找": show the search entry prefilled with the shop.
     void SearchAgain(const TShop& shop);
-    // A save: Begin, one Collect per customer (with its trades, class set), End with the tally.
-    void CollectBegin();
-    void CollectCustomer(const TCustomer& customer, const TTradeRecordList& trades);
-    void CollectEnd(TCollectTally* tally);
+    // The saved customers of this class changed: some were saved into it or moved out of it.
+    void Saved(int32_t classId);
     // A class was created in the chooser.
     void ClassChanged();
     // A crawler is about to start (observers connect to it here, before its first page).
@@ -110,14 +96,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetUIState(int state);
+    void SetUIState(ListScreen::TBusy state);
     void OnRateNetFail();
     void StopCrawl();
     void OnCrawlEnd();
     bool ChooseClass(TClassRec& chosen);
-    // Hands the customers to the receiver in one batch; false when nothing was answered.
-    TCollectTally Collect(const QVector<std::pair<TCustomer, TTradeRecordList>>& one, bool ticked);
-    void ReportCollect(const TCollectTally& tally, bool one);
+    // Saves the customers of the source into the class in one batch; tells who shows them.
+    TSaveTally Collect(const TClassRec& chosen, const TCustomerStore::TSource& source);
+    void ReportCollect(const TSaveTally& tally, int count, bool one);
     bool Empty() const;
     void ShowPopup(const QPoint& pos);
     void ShowDetailPopup(const QPoint& pos);
@@ -130,8 +116,11 @@ private:
     TCustSearch FCustFilter;
     std::unique_ptr<TNetCustTradeObj> FTradeObj;
     std::unique_ptr<TNetCustomerProxyObj> FCustProxyObj;
-    int FState = Idle;
+    ListScreen::TBusy FState = Idle;
+    ListScreen::TSearchMode FSearchMode = ModeIdle;
     int FRetry = 0;
+    int32_t FCutAt = 0; // a page of this crawl was cut at [web] maxratings ratings
+
     bool FDestroying = false;
-    CustScreen::THandlerGuard FGuard;
+    ListScreen::THandlerGuard FGuard;
 };

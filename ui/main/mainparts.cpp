@@ -49,9 +49,8 @@ TMainArea CustomersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
     auto* frame =
         new TFamCustomerIndex(parent, session.Get<TSWUniDriver>(TSWGlobal::DB), session.Web());
     QObject::connect(window, &TFmMain::CustTab, frame, &TFamCustomerIndex::SwitchTab);
-    QObject::connect(
-        window, &TFmMain::FindCustomersInArea, frame,
-        [frame](const TShop& shop, int mode) { frame->FindCustomers(shop, mode == 0); });
+    QObject::connect(window, &TFmMain::FindCustomersInArea, frame,
+                     [frame](const TShop& shop) { frame->FindCustomers(shop, true); });
     QObject::connect(frame, &TFamCustomerIndex::TabIndexChanged, window, &TFmMain::AreaPageChanged);
     QObject::connect(frame, &TFamCustomerIndex::CrawlEnded, window,
                      [window](const TShop& shop, int found) {

@@ -485,12 +485,12 @@ void TFmMain::TabClicked(TSMImgBtn* tab) {
         Q_EMIT CustTab(page);
 }
 
-void TFmMain::FindCustomers(const TShop& shop, int mode) {
+void TFmMain::FindCustomers(const TShop& shop) {
     // A copy: the sender's record may go while the customers area works with it.
     const TShop copy = shop;
     ShowArea(1, true);
     imgTab1->SetState(TButtonState::btMouseDown);
-    Q_EMIT FindCustomersInArea(copy, mode);
+    Q_EMIT FindCustomersInArea(copy);
 }
 
 // ---------------------------------------------------------------- the session

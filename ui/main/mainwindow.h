@@ -111,7 +111,7 @@ public:
 public Q_SLOTS:
     // A peer screen asks for the customers of a shop: the customers area is shown with its
     // first tab pressed, and the request passed on.
-    void FindCustomers(const TShop& shop, int mode);
+    void FindCustomers(const TShop& shop);
     // The desktop session is ending: close without asking.
     void SessionEnding();
     void ToggleMaximise();
@@ -129,8 +129,8 @@ Q_SIGNALS:
     void ShopTab(int page);
     // To the customers area: the same.
     void CustTab(int page);
-    // To the customers area: find the customers of this shop (mode 0 starts a crawl).
-    void FindCustomersInArea(const TShop& shop, int mode);
+    // To the customers area: find the customers of this shop (a crawl starts there).
+    void FindCustomersInArea(const TShop& shop);
     // The window closed for good; the program ends.
     void Ended();
     // A verification ended the session (-2, -3, -4), after its box was answered.

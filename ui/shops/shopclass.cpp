@@ -55,13 +55,13 @@ bool TFmShopClass::ShowMoal() {
 void TFmShopClass::NewClassClicked() {
     TClassRec rec;
     if (!AskNewClass(FDb, TClassStore::TKind::Shops, QStringLiteral("新加类别"),
-                     QStringLiteral("请输入类别名称>>>"), rec))
+                     QStringLiteral("请输入类别名称>>>"), rec, FCreateLater))
         return;
     cbbClass->addItem(rec.className);
     cbbClass->setItemData(cbbClass->count() - 1, rec.classId, kIdRole);
     cbbClass->setItemData(cbbClass->count() - 1, rec.showIndex, kNoRole);
     cbbClass->setCurrentIndex(cbbClass->count() - 1);
-    FNewClass = true;
+    FNewClass = !FCreateLater;
 }
 
 void TFmShopClass::OkClicked() {
@@ -73,8 +73,10 @@ void TFmShopClass::OkClicked() {
     CloseWithResult(true);
 }
 
-bool ChooseShopClass(QWidget* owner, TSWUniDriver* db, TClassRec& chosen, bool& newClass) {
+bool ChooseShopClass(QWidget* owner, TSWUniDriver* db, TClassRec& chosen, bool& newClass,
+                     bool createLater) {
     TFmShopClass dialog(db, owner);
+    dialog.SetCreateLater(createLater);
     const bool confirmed = dialog.ShowMoal();
     if (confirmed)
         chosen = dialog.ClassRec();

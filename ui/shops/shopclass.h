@@ -18,6 +18,9 @@ public:
     bool ShowMoal();
     const TClassRec& ClassRec() const { return FClassRec; }
     bool NewClass() const { return FNewClass; }
+    // A class new in the chooser is not stored here: ClassRec() names it, with classId
+    // ClassIds::NothingChosen, for the save that creates it in its own transaction.
+    void SetCreateLater(bool later) { FCreateLater = later; }
 
     QComboBox* cbbClass = nullptr;
     QPushButton* btnNew = nullptr;
@@ -31,8 +34,11 @@ private:
     TClassRec FClassRec;
     TSWUniDriver* FDb = nullptr;
     bool FNewClass = false;
+    bool FCreateLater = false;
 };
 
 // Runs the chooser owned by `owner`: true with `chosen` set when the user confirmed a class;
-// `newClass` tells whether a class was created in it (also when cancelled afterwards).
-bool ChooseShopClass(QWidget* owner, TSWUniDriver* db, TClassRec& chosen, bool& newClass);
+// `newClass` tells whether a class was created in it (also when cancelled afterwards). With
+// createLater a new class is only named (see TFmShopClass::SetCreateLater).
+bool ChooseShopClass(QWidget* owner, TSWUniDriver* db, TClassRec& chosen, bool& newClass,
+                     bool createLater = false);

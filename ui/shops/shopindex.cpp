@@ -1,8 +1,8 @@
 #include "ui/shops/shopindex.h"
 
+#include "ui/listscreen.h"
 #include "ui/shops/shopmanage.h"
 #include "ui/shops/shopresult.h"
-#include "ui/shops/shopscreens.h"
 #include "ui/shops/shopsearch.h"
 
 #include <QVBoxLayout>
@@ -44,9 +44,11 @@ TFamShop* TFamShopIndex::EnsureResults() {
             if (FShopManage != nullptr)
                 FShopManage->RebuildClassPanel();
         });
-        // Collecting creates the management frame, hidden, when it does not exist yet.
-        FShop->SetCollectHandler(
-            [this](const TShop& shop) { return EnsureManage()->CollectShop(shop); });
+        // A frame not made yet reads the saved peers when it is first shown.
+        connect(FShop, &TFamShop::Saved, this, [this](int32_t classId) {
+            if (FShopManage != nullptr)
+                FShopManage->ClassSaved(classId);
+        });
     }
     return FShop;
 }
@@ -97,7 +99,7 @@ void TFamShopIndex::ShowTab(int tab) {
 
 void TFamShopIndex::OnShowResults(bool withCriteria, const TShopSearch& criteria, int kind) {
     ShowResultsPage();
-    ShopScreens::LetEventsRun(); // the results page paints before the search starts
+    ListScreen::LetEventsRun(); // the results page paints before the search starts
     if (withCriteria && FShop != nullptr)
         FShop->StartSearch(criteria, kind);
 }

@@ -39,9 +39,8 @@ public Q_SLOTS:
     void ShowManagePage();
 
 Q_SIGNALS:
-    // Find a peer's customers (kind 0: start a crawl); the main window routes it to the
-    // customer area.
-    void FindCustomers(const TShop& shop, int kind);
+    // Find a peer's customers; the main window routes it to the customer area.
+    void FindCustomers(const TShop& shop);
     // A peer search of the results page ended with `found` peers.
     void SearchEnded(int found);
 

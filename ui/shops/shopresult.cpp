@@ -1,11 +1,14 @@
 #include "ui/shops/shopresult.h"
 
+#include "shops/peerstore.h"
+#include "shops/shopcolumns.h"
 #include "shops/shopdataproxy.h"
 #include "shops/shopnetproxy.h"
 #include "store/swdataset.h"
 #include "ui/dbgrideh.h"
 #include "ui/exportgrid.h"
-#include "ui/shops/linklabel.h"
+#include "ui/linklabel.h"
+#include "ui/listscreen.h"
 #include "ui/shops/shopclass.h"
 #include "ui/shops/shopscreens.h"
 #include "ui/shops/shopsupersearch.h"
@@ -24,7 +27,8 @@
 #include <QVBoxLayout>
 
 using namespace TSWSystem;
-using ShopScreens::ShowOperate;
+using ListScreen::ShowOperate;
+using enum ListScreen::TBusy; // Crawling is also a member: that one is spelt in full
 
 TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     : QWidget(parent), FDb(db), FShopData(std::make_unique<TShopDataProxyObj>(db)) {
@@ -56,7 +60,7 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     layout->addWidget(pnlTop);
 
     DBGridEh = new TDBGridEh(this);
-    ShopScreens::SetupShopGrid(DBGridEh);
+    ListScreen::SetupGrid(DBGridEh, ShopColumns::Shops());
     DBGridEh->SetDataSet(FShopData->Shops());
     layout->addWidget(DBGridEh, 1);
 
@@ -92,7 +96,7 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     nCollect = pmSys->addAction(QStringLiteral("收藏同行"), this, &TFamShop::CollectCurrent);
     DBGridEh->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (FState == Idle || FState == Paused)
+        if (ListScreen::ActionsAllowed(FState))
             pmSys->popup(DBGridEh->viewport()->mapToGlobal(pos));
     });
 
@@ -112,7 +116,7 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     connect(btnCustomer, &QPushButton::clicked, this, &TFamShop::FindCustomersClicked);
 
     FShopData->SetOnFiltering([this](TSWDataSet* ds) {
-        ShopScreens::ShowProgress(
+        ListScreen::ShowProgress(
             lblOperate, QStringLiteral("正在过滤同行店铺，已找到%1个...").arg(ds->RecordCount()));
     });
     FShopData->SetOnFiltered([this](TSWDataSet* ds) {
@@ -130,10 +134,13 @@ TFamShop::~TFamShop() {
     if (FShopNet != nullptr) {
         FShopNet->Stop();
         FShopNet->WaitFinished();
-        delete FShopNet;
-        FShopNet = nullptr;
+        FShopNet.reset();
     }
     DBGridEh->SetDataSet(nullptr);
+}
+
+bool TFamShop::Deferred(void (TFamShop::*action)()) {
+    return FGuard.Defer([this, action] { (this->*action)(); });
 }
 
 bool TFamShop::eventFilter(QObject* watched, QEvent* event) {
@@ -150,13 +157,13 @@ int TFamShop::ViewRows() const {
     return shops != nullptr && shops->Active() ? shops->RecordCount() : 0;
 }
 
-void TFamShop::SetUIState(int state) {
+void TFamShop::SetUIState(ListScreen::TBusy state) {
     FState = state;
-    const bool searchButtons = state == Idle || state == Paused || state == Searching;
+    const bool searchButtons = state == Idle || state == Paused || state == ListScreen::Crawling;
     imgSearch->setEnabled(searchButtons);
     imgStop->setEnabled(searchButtons);
     lblFilter->setEnabled(state == Idle);
-    const bool actions = state == Idle || state == Paused;
+    const bool actions = ListScreen::ActionsAllowed(state);
     btnCustomer->setEnabled(actions);
     btnExport->setEnabled(actions);
     btnCollect->setEnabled(actions);
@@ -178,12 +185,12 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
     pgbStep->setRange(0, 1);
     pgbStep->setValue(0);
     ShowOperate(lblOperate, QString());
-    SetUIState(Searching);
+    SetUIState(ListScreen::Crawling);
     lblKey->setText(QStringLiteral("查找关键字\"%1\"，店铺类别\"%2\"的同行")
                         .arg(FShopSearch.keyWord, FShopSearch.className));
 
-    FShopNet = new TShopNetProxyObj(CurrentWebSettings(), Endpoints::Get());
-    TShopNetProxyObj* crawler = FShopNet;
+    FShopNet = std::make_unique<TShopNetProxyObj>(CurrentWebSettings(), Endpoints::Get());
+    TShopNetProxyObj* crawler = FShopNet.get();
     const auto blocking = Qt::BlockingQueuedConnection;
     connect(crawler, &TShopNetProxyObj::ShopPage, this, &TFamShop::OnShopPage, blocking);
     connect(crawler, &TShopNetProxyObj::ShopFound, this, &TFamShop::OnShopFound, blocking);
@@ -197,7 +204,7 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
         blocking);
     connect(crawler, &QThread::finished, this, [this, crawler] {
         // While the frame closes its destructor waits for and frees the crawler itself.
-        if (!FClosing && crawler == FShopNet)
+        if (!FClosing && crawler == FShopNet.get())
             OnCrawlEnd();
     });
     crawler->SetByKey(kind == 0);
@@ -222,10 +229,17 @@ void TFamShop::OnShopPage(int total, int current) {
 void TFamShop::OnShopFound(const TShopList& shops) {
     if (FClosing)
         return;
-    FShopData->AddShopRecord(shops);
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
+    {
+        // The row the user is on stays current (new shops are appended below it), so Space
+        // ticks the shop the user sees.
+        ListScreen::TKeepCurrentRow keep(FShopData->Shops());
+        FShopData->AddShopRecord(shops);
+    }
     lblTips->setText(QStringLiteral("已找到个%1同行...").arg(ViewRows()));
-    // Pages come 50 ms apart or more, so each batch repaints; a burst repaints at most every 40 ms.
-    ShopScreens::LetEventsRunSoon();
+    // Pages come 50 ms apart or more, so each batch repaints; a burst repaints at most every
+    // RepaintIntervalMs.
+    ListScreen::LetEventsRunSoon();
 }
 
 void TFamShop::OnNetFail() {
@@ -236,6 +250,8 @@ void TFamShop::OnNetFail() {
 }
 
 void TFamShop::SearchClicked() {
+    if (Deferred(&TFamShop::SearchClicked))
+        return;
     if (!imgSearch->isEnabled())
         return;
     switch (FSearchMode) {
@@ -254,12 +270,14 @@ void TFamShop::SearchClicked() {
             FShopNet->Continue();
         imgSearch->SetCaption(QStringLiteral("暂停查找"));
         FSearchMode = ModeSearching;
-        SetUIState(Searching);
+        SetUIState(ListScreen::Crawling);
         break;
     }
 }
 
 void TFamShop::StopClicked() {
+    if (Deferred(&TFamShop::StopClicked))
+        return;
     if (!imgStop->isEnabled() || FShopNet == nullptr)
         return;
     if (MessageBox(QStringLiteral("您还有同行未查完，确定停止本次查找吗？"),
@@ -281,8 +299,7 @@ void TFamShop::StopCrawl() {
 void TFamShop::OnCrawlEnd() {
     if (FShopNet != nullptr) {
         FShopNet->wait();
-        FShopNet->deleteLater();
-        FShopNet = nullptr;
+        FShopNet.release()->deleteLater();
     }
     imgSearch->SetCaption(QStringLiteral("重新查找"));
     imgSearch->setEnabled(true);
@@ -295,6 +312,8 @@ void TFamShop::OnCrawlEnd() {
 }
 
 void TFamShop::FilterClicked() {
+    if (Deferred(&TFamShop::FilterClicked))
+        return;
     if (FState != Idle)
         return;
     TFmShopSuperSearch dialog(this);
@@ -303,6 +322,7 @@ void TFamShop::FilterClicked() {
     if (!dialog.ShowModal())
         return;
     FShopSearch = dialog.ShopSearch();
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Filtering);
     FShopData->DoFilterShop(FShopSearch);
     if (FState == Filtering)
@@ -326,7 +346,7 @@ void TFamShop::TickAll(bool tickAll) {
         DBGridEh->SetTitleImage(tickAll ? 0 : 1); // the title click is off while busy
         return;
     }
-    const int before = FState;
+    const ListScreen::TBusy before = FState;
     SetUIState(TickingAll);
     FShopData->SelectAll(tickAll);
     SetUIState(before);
@@ -343,13 +363,16 @@ bool TFamShop::CurrentShop(TShop& shop) const {
 
 bool TFamShop::ChooseClass(TClassRec& chosen) {
     bool newClass = false;
-    const bool confirmed = ChooseShopClass(this, FDb, chosen, newClass);
+    // A class new in the chooser is made by the save, in its transaction.
+    const bool confirmed = ChooseShopClass(this, FDb, chosen, newClass, true);
     if (newClass)
         Q_EMIT ClassChanged();
     return confirmed;
 }
 
 void TFamShop::CollectTicked() {
+    if (Deferred(&TFamShop::CollectTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行数据，不可执行收藏操作！"), MB_ICONINFORMATION);
         return;
@@ -361,10 +384,10 @@ void TFamShop::CollectTicked() {
     TClassRec chosen;
     if (!ChooseClass(chosen))
         return;
-    const int before = FState;
-    SetUIState(Collecting);
-    int saved = 0;
-    int failed = 0;
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
+    const ListScreen::TBusy before = FState;
+    SetUIState(Saving);
+    QVector<TShop> ticked;
     TSWDataSet* shops = FShopData->Shops();
     const int current = shops->RecNo();
     shops->DisableControls();
@@ -381,30 +404,19 @@ void TFamShop::CollectTicked() {
         const int rows = shops->RecordCount();
         for (int row = 0; row < rows; ++row) {
             shops->MoveTo(row);
-            if (!FShopData->RowInSelected())
-                continue;
             TShop shop;
-            if (!CurrentShop(shop))
-                continue;
-            shop.classId = chosen.classId;
-            if (FCollect && FCollect(shop))
-                ++saved;
-            else
-                ++failed;
-            ShopScreens::ShowProgress(lblOperate,
-                                      QStringLiteral("正在收藏，已收藏%1个同行...").arg(saved));
+            if (FShopData->RowInSelected() && CurrentShop(shop))
+                ticked.append(shop);
         }
     }
-    if (failed == 0)
-        MessageBox(QStringLiteral("共收藏%1个同行！").arg(saved), MB_ICONINFORMATION);
-    else
-        MessageBox(QStringLiteral("共收藏%1个同行，%2个同行收藏失败！").arg(saved).arg(failed),
-                   MB_ICONSTOP);
-    lblOperate->setText(QStringLiteral("共收藏%1个同行").arg(saved));
+    ListScreen::ShowProgress(lblOperate, QStringLiteral("正在收藏%1个同行...").arg(ticked.size()));
+    SaveShops(ticked, chosen, false);
     SetUIState(before);
 }
 
 void TFamShop::CollectCurrent() {
+    if (Deferred(&TFamShop::CollectCurrent))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行数据，不可执行收藏操作！"), MB_ICONINFORMATION);
         return;
@@ -415,14 +427,44 @@ void TFamShop::CollectCurrent() {
     TShop shop;
     if (!CurrentShop(shop))
         return;
-    shop.classId = chosen.classId;
-    if (FCollect && FCollect(shop))
-        MessageBox(QStringLiteral("收藏同行操作已完成！"), MB_ICONINFORMATION);
-    else
-        MessageBox(QStringLiteral("收藏同行失败！"), MB_ICONSTOP);
+    SaveShops({shop}, chosen, true);
+}
+
+void TFamShop::SaveShops(const QVector<TShop>& shops, const TClassRec& chosen, bool one) {
+    TPeerStore store(FDb);
+    const TSaveTally tally = chosen.classId == ClassIds::NothingChosen
+                                 ? store.Save(shops, chosen.className)
+                                 : store.Save(shops, chosen.classId);
+    if (tally.committed && tally.classCreated)
+        Q_EMIT ClassChanged();
+    if (tally.committed && tally.saved > 0) {
+        Q_EMIT Saved(tally.classId);
+        for (int32_t from : tally.movedFrom)
+            Q_EMIT Saved(from);
+    }
+    const int saved = tally.committed ? tally.saved : 0;
+    const int failed = static_cast<int>(shops.size()) - saved;
+    QString text;
+    if (failed > 0) {
+        text = one ? QStringLiteral("收藏同行失败！")
+                   : QStringLiteral("共收藏%1个同行，%2个同行收藏失败！").arg(saved).arg(failed);
+        if (!tally.committed && !tally.error.isEmpty())
+            text += QLatin1Char('\n') + tally.error; // nothing was kept: say why
+    } else if (tally.moved > 0) {
+        // Saving moves a peer out of the class it was in: the user is told.
+        text = QStringLiteral("共收藏%1个同行，其中%2个从其他类别移入").arg(saved).arg(tally.moved);
+    } else {
+        text = one ? QStringLiteral("收藏同行操作已完成！")
+                   : QStringLiteral("共收藏%1个同行！").arg(saved);
+    }
+    MessageBox(text, failed > 0 ? MB_ICONSTOP : MB_ICONINFORMATION);
+    if (!one)
+        lblOperate->setText(QStringLiteral("共收藏%1个同行").arg(saved));
 }
 
 void TFamShop::ExportTicked() {
+    if (Deferred(&TFamShop::ExportTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行数据，不可执行导出操作！"), MB_ICONINFORMATION);
         return;
@@ -431,16 +473,18 @@ void TFamShop::ExportTicked() {
         MessageBox(QStringLiteral("未勾选同行，不可执行导出操作！"), MB_ICONINFORMATION);
         return;
     }
-    const int before = FState;
+    const ListScreen::TBusy before = FState;
     SetUIState(Exporting);
-    const int n = ExportGridData(DBGridEh, QStringLiteral("导出同行名单"),
-                                 QStringLiteral("check=1"), QStringLiteral("同行名单"));
+    const int n =
+        ExportTickedRows(DBGridEh, QStringLiteral("导出同行名单"), QStringLiteral("同行名单"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行").arg(n));
     SetUIState(before);
 }
 
 void TFamShop::FindCustomersClicked() {
+    if (Deferred(&TFamShop::FindCustomersClicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行记录，不可执行查找同行买家操作！"), MB_ICONINFORMATION);
         return;
@@ -451,10 +495,12 @@ void TFamShop::FindCustomersClicked() {
     if (MessageBox(QStringLiteral("确定查找【") + shop.shopName + QStringLiteral("】同行客户吗？"),
                    MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
-    Q_EMIT FindCustomers(shop, 0);
+    Q_EMIT FindCustomers(shop);
 }
 
 void TFamShop::OpenShopPage() {
+    if (Deferred(&TFamShop::OpenShopPage))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行记录，不可执行查找同行买家操作！"), MB_ICONINFORMATION);
         return;
@@ -463,6 +509,8 @@ void TFamShop::OpenShopPage() {
 }
 
 void TFamShop::ShowDetails() {
+    if (Deferred(&TFamShop::ShowDetails))
+        return;
     if (ViewRows() == 0)
         return;
     TFmViewShop dialog(this);

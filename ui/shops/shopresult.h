@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/records.h"
+#include "ui/listscreen.h"
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -23,26 +23,11 @@ class TSWUniDriver;
 class TFamShop : public QWidget {
     Q_OBJECT
 public:
-    // Busy states: which actions a click may start.
-    enum TState {
-        Idle = 0,
-        Paused = 1,
-        Searching = 2,
-        Filtering = 3,
-        TickingAll = 4,
-        Collecting = 5,
-        Exporting = 7
-    };
-    // imgSearch's mode.
-    enum TSearchMode { ModeIdle = 0, ModeSearching = 1, ModePaused = 2 };
+    using enum ListScreen::TSearchMode;
 
     TFamShop(TSWUniDriver* db, QWidget* parent = nullptr);
     // Stops the crawler and waits for it before the model it feeds goes.
     ~TFamShop() override;
-
-    // Saves one collected peer (the management frame's work); false when it was not saved.
-    using TCollectHandler = std::function<bool(const TShop& shop)>;
-    void SetCollectHandler(TCollectHandler handler) { FCollect = std::move(handler); }
 
     int State() const { return FState; }
     int SearchMode() const { return FSearchMode; }
@@ -90,8 +75,10 @@ Q_SIGNALS:
     void SearchAgain(const TShopSearch& criteria);
     // A class was created in the chooser.
     void ClassChanged();
-    // Find this peer's customers (kind 0: start a crawl).
-    void FindCustomers(const TShop& shop, int kind);
+    // The saved peers of this class changed: some were saved into it or moved out of it.
+    void Saved(int32_t classId);
+    // Find this peer's customers.
+    void FindCustomers(const TShop& shop);
     // A search ended (done or stopped) with `found` peers listed.
     void SearchEnded(int found);
 
@@ -99,7 +86,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetUIState(int state);
+    void SetUIState(ListScreen::TBusy state);
+    // A user action while a handler lets events run is kept for afterwards.
+    bool Deferred(void (TFamShop::*action)());
     void StopCrawl();
     void OnCrawlEnd();
     void TickRow(int row);
@@ -107,15 +96,17 @@ private:
     void ShowTicked();
     bool ChooseClass(TClassRec& chosen);
     bool CurrentShop(TShop& shop) const;
+    // Saves the shops into the chosen class and says how it went.
+    void SaveShops(const QVector<TShop>& shops, const TClassRec& chosen, bool one);
     int ViewRows() const;
 
     TSWUniDriver* FDb = nullptr;
     TShopSearch FShopSearch;
     std::unique_ptr<TShopDataProxyObj> FShopData;
-    TShopNetProxyObj* FShopNet = nullptr; // owned while it runs; freed when it has ended
-    TCollectHandler FCollect;
-    int FState = Idle;
-    int FSearchMode = ModeIdle;
+    std::unique_ptr<TShopNetProxyObj> FShopNet; // while it runs; let go when it has ended
+    ListScreen::THandlerGuard FGuard;
+    ListScreen::TBusy FState = ListScreen::Idle;
+    ListScreen::TSearchMode FSearchMode = ModeIdle;
     int FNetFail = 0;
     bool FClosing = false;
 };

@@ -75,7 +75,7 @@ class TestCustManage : public QObject {
         regulars = a.classId;
         spare = b.classId;
         TCustomerManageObj store(&f->db.db);
-        QVERIFY(store.BeginSave());
+        QVERIFY(f->db.db.StartTransaction());
         int64_t rid = 1000;
         const auto save = [&](int64_t uid, int trades, int32_t classId) {
             TTradeRecordList list;
@@ -94,7 +94,7 @@ class TestCustManage : public QObject {
             save(uid, 4, regulars);
         for (int64_t uid = 1; uid <= 3; ++uid)
             save(uid, 2, 0);
-        QVERIFY(store.EndSave());
+        QVERIFY(f->db.db.CommitTransaction());
     }
 
     TSWDataSet* Cust() const { return page->Model()->Customers(); }
@@ -121,6 +121,45 @@ private Q_SLOTS:
     void cleanup() {
         page.reset();
         f.reset();
+    }
+
+    // A save made elsewhere is read again only when the page shows the class it changed (or
+    // all buyers), once the saver's handler has returned.
+    void aSaveElsewhereReloadsOnlyTheClassItChanged_data() {
+        QTest::addColumn<int>("shown"); // 0 regulars, 1 spare, 2 all, 3 none
+        QTest::addColumn<int>("rows");
+        QTest::newRow("the class shown") << 1 << 2;
+        QTest::newRow("another class") << 0 << 25;
+        QTest::newRow("all buyers") << 2 << 30;
+        QTest::newRow("nothing shown") << 3 << 0;
+    }
+    void aSaveElsewhereReloadsOnlyTheClassItChanged() {
+        QFETCH(int, shown);
+        QFETCH(int, rows);
+        const int32_t classes[] = {regulars, spare, ClassIds::All, ClassIds::NothingChosen};
+        const int32_t listed = classes[shown];
+        if (listed != ClassIds::NothingChosen)
+            Load(listed);
+        const TSaveTally tally =
+            TCustomerStore(&f->db.db).SaveBatch(spare, [](const TCustomerStore::TVisit& visit) {
+                for (int64_t uid : {500, 501}) {
+                    TTradeRecordList l;
+                    l.datas << Trade(uid * 10, uid, QStringLiteral("new%1").arg(uid),
+                                     QStringLiteral("alpha"), 5);
+                    l.count = 1;
+                    TCustomer c;
+                    c.userId = uid;
+                    c.taobaoID = l.datas.first().taobaoID;
+                    visit(c, l);
+                }
+            });
+        QVERIFY(tally.committed);
+        const int before = Cust()->RecordCount();
+        page->ClassSaved(spare);
+        QCOMPARE(Cust()->RecordCount(), before); // not inside the saver's handler
+        QCoreApplication::processEvents();
+        QCOMPARE(Cust()->RecordCount(), rows);
+        QCOMPARE(page->CurrentClass().classId, listed);
     }
 
     void startsEmptyWithTheClassButtons() {

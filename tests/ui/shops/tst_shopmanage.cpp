@@ -1,13 +1,14 @@
 // The saved-peer management frame on a real account database: listing by class, filters,
 // ticks, move, delete, export, and the class menu.
+#include "shops/peerstore.h"
 #include "shopuitest.h"
 #include "store/classstore.h"
 #include "store/swdataset.h"
 #include "tests/support/uitestseams.h"
 #include "ui/classpanel.h"
 #include "ui/dbgrideh.h"
+#include "ui/linklabel.h"
 #include "ui/placeholder.h"
-#include "ui/shops/linklabel.h"
 #include "ui/shops/shopclass.h"
 #include "ui/shops/shopmanage.h"
 #include "ui/shops/shopsupersearch.h"
@@ -291,12 +292,51 @@ private Q_SLOTS:
         QCOMPARE(Rows(), 4);
     }
 
-    // A peer collected from the results is saved, but the list shown stays as it is.
-    void CollectedPeersAreSavedNotListed() {
-        Click(-1);
-        QVERIFY(frame->CollectShop(SavedShop(77, 2)));
-        QCOMPARE(Rows(), 6);
-        QCOMPARE(Count(QStringLiteral("userId=77 and classId=2")), 1);
+    // A save elsewhere is read again only by a frame that lists the class it changed (or all
+    // peers), once the saver's handler has returned; a busy frame reads it when idle again.
+    void ClassSaved_data() {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("the listed class") << 2 << 2 << 3;
+        QTest::newRow("another class") << 1 << 2 << 3;
+        QTest::newRow("all peers") << -1 << 2 << 7;
+        QTest::newRow("nothing listed") << -2 << 2 << 0;
+    }
+    void ClassSaved() {
+        QFETCH(int, listed);
+        QFETCH(int, saved);
+        QFETCH(int, rows);
+        if (listed != -2)
+            Click(listed);
+        QVERIFY(TPeerStore(env.Db()).Save({SavedShop(77, 0)}, saved).committed);
+        const int before = Rows();
+        frame->ClassSaved(saved);
+        QCOMPARE(Rows(), before); // not inside the saver's handler
+        QCoreApplication::processEvents();
+        QCOMPARE(Rows(), rows);
+        QCOMPARE(frame->ListedClass().classId, listed);
+    }
+
+    void ASaveWhileBusyIsReadWhenIdle() {
+        Click(2);
+        QVERIFY(TPeerStore(env.Db()).Save({SavedShop(77, 0)}, 2).committed);
+        int busyRows = -1;
+        auto previous = TSWSystem::SetSaveFileHandler(
+            [&](const QString&, const QString&, const QStringList&, int) {
+                // Told while the frame is busy exporting: nothing is read yet.
+                frame->ClassSaved(2);
+                QCoreApplication::processEvents();
+                busyRows = frame->State() == TFamShopManage::Exporting ? Rows() : -2;
+                return TSWSystem::TSaveFileAnswer{}; // cancelled
+            });
+        Tick(0);
+        frame->ExportTicked();
+        TSWSystem::SetSaveFileHandler(std::move(previous));
+        QCOMPARE(busyRows, 2);
+        QCOMPARE(frame->State(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(Rows(), 3);
     }
 };
 
