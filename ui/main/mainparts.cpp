@@ -13,6 +13,7 @@
 #include "ui/shops/shopharvest.h"
 #include "ui/shops/shopindex.h"
 #include "ui/shops/shopmanage.h"
+#include "ui/uisystem.h"
 
 #include <QPointer>
 
@@ -99,6 +100,16 @@ TMainParts ProgramMainParts(TSWGlobal& session) {
     parts.restoreBackup = [owner](QWidget* parent) {
         if (owner == nullptr)
             return;
+        // The harvest writes through the connection the restore closes.
+        const auto* window = qobject_cast<TFmMain*>(parent);
+        const auto* peers =
+            window != nullptr ? qobject_cast<TFamShopIndex*>(window->AreaFrame(0)) : nullptr;
+        if (peers != nullptr && peers->ManageFrame() != nullptr &&
+            peers->ManageFrame()->HarvestBar->Running()) {
+            TSWSystem::MessageBox(QStringLiteral("正在更新同行客户，请先停止后再恢复备份。"),
+                                  TSWSystem::MB_ICONWARNING);
+            return;
+        }
         TFmRestoreBackup dialog(*owner, parent);
         dialog.ShowModal();
     };
