@@ -11,11 +11,13 @@
 #include "store/swunidriver.h"
 
 #include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "harvest --peers CLASS|--all --into CLASS [--full] | harvest --resume | harvest --scheduled");
+    "harvest --peers CLASS|--all --into CLASS [--full] [--wait] | harvest --resume [--wait] | "
+    "harvest --scheduled");
 
 TJsonValue PeerLine(const THarvestPeerResult& r) {
     TJsonObjectBuilder b;
@@ -62,11 +64,36 @@ std::optional<QVector<int64_t>> PeersOf(TCliContext& ctx, int32_t classId) {
     return sellers;
 }
 
-// Runs the started harvest to its end with its lines; the exit code.
-int RunToEnd(TCliContext& ctx, THarvestObj& harvest) {
-    // Ctrl-C stops between pages: the peers done stay saved, the current one is left to do
-    // and --resume continues with it.
-    TStopSignals stop;
+// The account's harvest lock, taken before anything of a run is read and held to its end;
+// with `wait` taken once the other harvest has ended. 0, or the code to exit with.
+int ClaimAccount(THarvestObj& harvest, bool wait, const TStopSignals& stop) {
+    THarvestLock::TTake take = harvest.Claim();
+    if (take == THarvestLock::TTake::Busy && wait) {
+        TCliContext::Say(harvest.GetLastError());
+        TCliContext::Say(QStringLiteral("waiting for the other harvest to end (--wait)"));
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            take = harvest.Claim();
+            if (take != THarvestLock::TTake::Busy)
+                loop.quit();
+        });
+        QObject::connect(&stop, &TStopSignals::StopRequested, &loop, &QEventLoop::quit);
+        poll.start(250);
+        if (stop.Caught() == 0)
+            loop.exec();
+        if (take != THarvestLock::TTake::Taken && stop.Caught() != 0)
+            return stop.ExitCode();
+    }
+    if (take == THarvestLock::TTake::Taken)
+        return CliExit::Ok;
+    TCliContext::Say(harvest.GetLastError());
+    return CliExit::Storage;
+}
+
+// Runs the started harvest to its end with its lines; the exit code. `stop` stops it between
+// pages: the peers done stay saved, the current one is left to do.
+int RunToEnd(TCliContext& ctx, THarvestObj& harvest, TStopSignals& stop) {
     QObject::connect(&stop, &TStopSignals::StopRequested, &harvest, &THarvestObj::Stop);
     QEventLoop loop;
     THarvestSummary summary;
@@ -87,6 +114,9 @@ int RunToEnd(TCliContext& ctx, THarvestObj& harvest) {
         summary = s;
         loop.quit();
     });
+    // Caught before the run began: it ends at once, its peers left to do.
+    if (stop.Caught() != 0)
+        QMetaObject::invokeMethod(&harvest, &THarvestObj::Stop, Qt::QueuedConnection);
     loop.exec();
     ctx.EmitLine(SummaryLine(summary));
     TCliContext::Say(QStringLiteral("%1 of %2 peers done, %3 new buyers, %4 new trades, %5 "
@@ -127,6 +157,12 @@ int RunScheduled(TCliContext& ctx) {
         ctx.EmitLine(line.Build());
         return CliExit::Ok;
     }
+    THarvestObj harvest(&db, ctx.Session().Web());
+    harvest.SetPauseMs(ctx.Session().HarvestPauseMs());
+    TStopSignals stop;
+    // Another harvest of the account under way: this due time is left to the next call.
+    if (const int rc = ClaimAccount(harvest, false, stop))
+        return rc;
     QString error;
     bool copyDue = false;
     if (!TAccountBackup::DailyIfDue(db.ConnectionString(), now, &error, &copyDue) && copyDue)
@@ -139,12 +175,14 @@ int RunScheduled(TCliContext& ctx) {
         TCliContext::Say(QStringLiteral("cannot stamp the scheduled run: ") + db.LastDbError());
         return CliExit::Storage;
     }
-    THarvestObj harvest(&db, ctx.Session().Web());
-    harvest.SetPauseMs(ctx.Session().HarvestPauseMs());
     if (harvest.PendingRun()) {
         TCliContext::Say(QStringLiteral("continuing the harvest that was cut short first"));
-        harvest.Resume();
-        if (const int rc = RunToEnd(ctx, harvest); rc != CliExit::Ok && rc != CliExit::CrawlFailed)
+        if (!harvest.Resume()) {
+            TCliContext::Say(harvest.GetLastError());
+            return CliExit::Storage;
+        }
+        const int rc = RunToEnd(ctx, harvest, stop);
+        if (rc != CliExit::Ok && rc != CliExit::CrawlFailed)
             return rc; // stopped by a signal
     }
     const auto sellers = HarvestSchedule::PeersOf(db, schedule->peerClass);
@@ -162,7 +200,7 @@ int RunScheduled(TCliContext& ctx) {
         TCliContext::Say(harvest.GetLastError());
         return CliExit::Storage;
     }
-    return RunToEnd(ctx, harvest);
+    return RunToEnd(ctx, harvest, stop);
 }
 
 } // namespace
@@ -170,10 +208,11 @@ int RunScheduled(TCliContext& ctx) {
 int CmdHarvest(TCliContext& ctx, const QStringList& words) {
     TCliArgs args;
     const QStringList switches = {QStringLiteral("all"), QStringLiteral("resume"),
-                                  QStringLiteral("full"), QStringLiteral("scheduled")};
+                                  QStringLiteral("full"), QStringLiteral("wait"),
+                                  QStringLiteral("scheduled")};
     if (!args.Accept(words, 0,
                      {QStringLiteral("peers"), QStringLiteral("all"), QStringLiteral("into"),
-                      QStringLiteral("resume"), QStringLiteral("full"),
+                      QStringLiteral("resume"), QStringLiteral("full"), QStringLiteral("wait"),
                       QStringLiteral("scheduled")},
                      kUsage, switches))
         return CliExit::Usage;
@@ -207,6 +246,11 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
 
     THarvestObj harvest(&ctx.DB(), ctx.Session().Web());
     harvest.SetPauseMs(ctx.Session().HarvestPauseMs());
+    // Ctrl-C stops the wait for the lock, and a run between pages: the peers done stay saved,
+    // the current one is left to do and --resume continues with it.
+    TStopSignals stop;
+    if (const int rc = ClaimAccount(harvest, args.Has(QStringLiteral("wait")), stop))
+        return rc;
     if (resume) {
         if (!harvest.Resume()) {
             TCliContext::Say(QStringLiteral("nothing to resume: no harvest was cut short"));
@@ -248,5 +292,5 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
         }
     }
 
-    return RunToEnd(ctx, harvest);
+    return RunToEnd(ctx, harvest, stop);
 }

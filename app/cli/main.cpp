@@ -59,8 +59,8 @@ Commands:
   setting SECTION KEY [VALUE]
       Prints a setting of system.ini, or writes VALUE into it keeping every other line and
       comment (no login).
-  harvest --peers CLASS|--all --into CLASS [--full]
-  harvest --resume
+  harvest --peers CLASS|--all --into CLASS [--full] [--wait]
+  harvest --resume [--wait]
   harvest --scheduled
       The new buyers of every saved peer of a class (or of all saved peers): one peer at
       a time, its rating pages read until a page holds a rating seen at an earlier
@@ -70,11 +70,13 @@ Commands:
       ("seller", "pages", "newBuyers", "newTrades", "alreadySaved", "stop": known, last
       page, watershed or failed) and a summary line. --full reads every page again
       (nothing is saved twice). --resume continues a harvest that was cut short with the
-      peers it had not done. --scheduled runs the account's stored schedule (定时更新同行
-      客户) when it is due: the day's copy of the database, a harvest cut short continued
-      first, then the schedule's peers into its customer class. When nothing is due it
-      prints one line ({"due":false,...}) and exits 0. The systemd user timer
-      trovex-harvest.timer calls it daily.
+      peers it had not done. One harvest runs on an account at a time (the desktop's
+      too): another one is refused with exit status 5, or waited for with --wait.
+      --scheduled runs the account's stored schedule (定时更新同行客户) when it is due:
+      the day's copy of the database, a harvest cut short continued first, then the
+      schedule's peers into its customer class. When nothing is due it prints one line
+      ({"due":false,...}) and exits 0. The systemd user timer trovex-harvest.timer calls
+      it daily.
   backup [--list]
       Copies the account's database now to account/NAME/backups/data-yyyyMMdd-hhmmss.db
       (SQLite's online backup, then checked whole; a copy that fails the check is removed)
@@ -90,10 +92,10 @@ search stops it: what was found so far is written to --out and saved with --save
 exit status is 130 or 143. A second one ends the program at once.
 
 Exit status: 0 success, 1 bad usage, 2 not found, 3 login failed, 4 the crawl ended on a
-network failure or the proxy cannot be reached, 5 storage failure (a copy that fails its check, the program folder,
+network failure or the proxy cannot be reached, 5 storage failure (the program folder,
 the account database, system.ini or an output file cannot be read or written: a full
-disk, a read-only folder, a damaged or foreign database; the system's reason is said),
-130/143 stopped by SIGINT/SIGTERM.
+disk, a read-only folder, a damaged or foreign database; the system's reason is said;
+another harvest holds the account; a copy of the database failed its check), 130/143 stopped by SIGINT/SIGTERM.
 )";
 
 using Command = int (*)(TCliContext&, const QStringList&);
