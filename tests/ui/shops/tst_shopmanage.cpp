@@ -162,6 +162,19 @@ private Q_SLOTS:
         QCOMPARE(Rows(), 3);
         QCOMPARE(frame->lblOperate->text(), QStringLiteral("过滤完毕，共3个同行"));
         QCOMPARE(frame->State(), 0);
+
+        // "不限" is no category bound: every row passes.
+        Click(-1);
+        OnModal([](QWidget* w) {
+            auto* d = qobject_cast<TFmShopSuperSearch*>(w);
+            d->cbbClass->setCurrentIndex(d->cbbClass->findText(QStringLiteral("不限")));
+            d->edtKey->clear();
+            d->edtArea->clear();
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(frame->lblSuper, Qt::LeftButton);
+        QCOMPARE(Rows(), 6);
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("过滤完毕，共6个同行"));
     }
 
     void MoveTickedAndCurrent() {
