@@ -223,7 +223,9 @@ void TFamCustomer::FindCustomers(const TShop& shop) {
     FShop = shop;
     FCustFilter.shopKey = FShop.taobaoID;
     FCustFilter.shopId = FShop.shopId;
-    FCustFilter.ware = FShop.goodsList;
+    // The goods list names the shop's lines, not an item title: a word from it would drop
+    // the buyers of every other item, so no item word is preset.
+    FCustFilter.ware.clear();
     lblKey->setText(QStringLiteral("正在搜索\"%1\"同行客户...").arg(FShop.taobaoID));
     lblTips->clear();
 

@@ -179,7 +179,9 @@ private Q_SLOTS:
         // The filter is preset from the shop.
         QCOMPARE(r->CustFilter().shopKey, s->nick);
         QCOMPARE(r->CustFilter().shopId, s->shopId);
-        QCOMPARE(r->CustFilter().ware, TCustUiFixture::ShopOf(*s).goodsList);
+        // No item word: the peer's goods list is no auction title and would keep no buyer.
+        QVERIFY(!TCustUiFixture::ShopOf(*s).goodsList.isEmpty());
+        QVERIFY(r->CustFilter().ware.isEmpty());
         QCOMPARE(r->CustFilter().fromTime.date().daysTo(r->CustFilter().endTime.date()), 30);
 
         // The first buyer stays current while pages arrive; its trades show under it.
@@ -352,6 +354,15 @@ private Q_SLOTS:
             QCOMPARE(dlg->edtKey->text(), s->nick);
             QCOMPARE(dlg->edtWare->text(), before.ware);
             dlg->btnCancel->click();
+        });
+        r->FilterClicked();
+        QCOMPARE(r->Model()->Customer()->RecordCount(), f->BuyersOf(*s));
+
+        // The preset as it is, over every date, keeps every buyer of the peer.
+        OnModal([](QWidget* modal) {
+            auto* dlg = qobject_cast<TFmCustSuperSearch*>(modal);
+            dlg->dtpFromDate->setDate(QDate(2000, 1, 1));
+            dlg->btnOK->click();
         });
         r->FilterClicked();
         QCOMPARE(r->Model()->Customer()->RecordCount(), f->BuyersOf(*s));
