@@ -217,7 +217,7 @@ void TCustomerManageObj::GenerateCustomerFromTrade() {
 
 void TCustomerManageObj::OnlineChanged(TSWDataSet& ds, int row, int col) {
     const int64_t online = ds.Int64At(row, col);
-    if (online == 0 || FCustCols.online < 0)
+    if (FCustCols.online < 0)
         return;
     const int target = FCust->Find(QStringLiteral("userId"), I(ds.Int64At(row, FCustCols.userId)));
     if (target < 0)

@@ -83,7 +83,7 @@ void TShopManageObj::OnOriginAfterFetch(TSWDataSet* dataset) {
 
 void TShopManageObj::OnOriginOnlineChange(TSWDataSet& ds, int row, int col) {
     const int64_t value = ds.Int64At(row, col);
-    if (value == 0 || !FData || !FData->Active())
+    if (!FData || !FData->Active())
         return;
     const int userCol = ds.FieldIndex(QStringLiteral("userId"));
     const int viewRow = FData->Find(QStringLiteral("userId"),

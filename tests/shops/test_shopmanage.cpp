@@ -200,7 +200,9 @@ TEST_F(ShopManage, FilterModes) {
     cases.push_back({"area ABC keeps xabcx and abc", false, area, {1, 4}});
     TShopSearch cat = none;
     cat.classId = 0;
-    cases.push_back({"category 0 keeps industry 0 only", false, cat, {2}});
+    cases.push_back({"category 0 (不限) is no bound", false, cat, {1, 2, 3, 4}});
+    cat.classId = 16;
+    cases.push_back({"category 16 keeps industry 16", false, cat, {1, 3}});
     TShopSearch rank = none;
     rank.rank.blue3 = true;
     rank.rank.red3 = true;
@@ -237,7 +239,7 @@ TEST_F(ShopManage, TicksAndOnlineMirror) {
     Model->SelectRow(false);
     EXPECT_EQ(Model->RowSelect(), 9);
 
-    // The status refresher marks origin rows; the view row follows, a change to 0 does not.
+    // The status refresher marks origin rows online and offline; the view row follows both.
     TSWDataSet* origin = Model->ShopOrgin();
     const int onlineCol = origin->FieldIndex(QStringLiteral("online"));
     ASSERT_TRUE(origin->SetValueAt(6, onlineCol, 1));
@@ -245,6 +247,6 @@ TEST_F(ShopManage, TicksAndOnlineMirror) {
         Model->ShopData()->Int64At(6, Model->ShopData()->FieldIndex(QStringLiteral("online"))), 1);
     ASSERT_TRUE(origin->SetValueAt(6, onlineCol, 0));
     EXPECT_EQ(
-        Model->ShopData()->Int64At(6, Model->ShopData()->FieldIndex(QStringLiteral("online"))), 1);
+        Model->ShopData()->Int64At(6, Model->ShopData()->FieldIndex(QStringLiteral("online"))), 0);
     EXPECT_EQ(Model->ShopData()->RecNo(), 4);
 }

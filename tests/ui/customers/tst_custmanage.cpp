@@ -244,7 +244,10 @@ private Q_SLOTS:
         QCOMPARE(page->ClassButton(regulars)->Caption(), QStringLiteral("老客户"));
     }
 
+    // Saved online, every one: the refresher marks each buyer as the service answers, offline
+    // included.
     void refresherMarksTheOnlineBuyers() {
+        QVERIFY(f->db.db.ExecuteCommand(QStringLiteral("update customer_base set online=1")));
         Load(regulars);
         QVERIFY(!page->Refresher()->Paused());
         QSet<QString> expected;
@@ -255,6 +258,7 @@ private Q_SLOTS:
                 expected << nick;
         }
         QVERIFY(!expected.isEmpty());
+        QVERIFY(expected.size() < Cust()->RecordCount());
         const auto online = [this] {
             QSet<QString> out;
             const int nick = Cust()->FieldIndex(QStringLiteral("taobaoID"));
