@@ -55,6 +55,7 @@ public:
 
     static inline const QString NotConnectedText = QStringLiteral("未连接Trovex数据中心");
     static inline const QString ConnectedText = QStringLiteral("已成功连接Trovex数据中心");
+    static inline const QString DisconnectedText = QStringLiteral("Trovex数据中心已断开连接");
     static inline const QString QuitQuestion = QStringLiteral("是否退出Trovex？");
 
     TFmMain(TSWGlobal* session, TMainParts parts, QWidget* parent = nullptr);
@@ -137,6 +138,7 @@ private:
     void PaintBackgrounds();
     void ApplyShape();
     void ShowConnected();
+    void ShowDisconnected();
     // area: 0 peers, 1 customers; internal = not by a click of the area's button.
     void ShowArea(int area, bool internal);
     void UpdateTabs();
