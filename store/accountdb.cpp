@@ -79,6 +79,10 @@ bool EnsureHarvestTables(TSWUniDriver& db) {
         "create table if not exists harvest_run_peer (runId integer not null, pos integer not "
         "null, userId integer not null, done integer not null default 0, primary key (runId, "
         "pos))",
+        // What the peers done so far in a run found, so a resumed run reports the whole run.
+        "create table if not exists harvest_run_tally (runId integer primary key, pages integer "
+        "not null default 0, newBuyers integer not null default 0, newTrades integer not null "
+        "default 0, alreadySaved integer not null default 0)",
     };
     bool ok = true;
     for (const char* sql : statements)
