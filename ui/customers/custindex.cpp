@@ -112,3 +112,10 @@ void TFamCustomerIndex::SearchAgain(const TShop& shop) {
     ShowSearchPage();
     FCustSearch->EditShop(shop);
 }
+
+void TFamCustomerIndex::CustomersSaved(int32_t classId) {
+    if (FCustManage == nullptr)
+        return; // a page made later reads the classes then
+    FCustManage->RebuildClassPanel();
+    FCustManage->ClassSaved(classId);
+}

@@ -42,6 +42,9 @@ public Q_SLOTS:
     void ShowSearchPage();
     void ShowResultsPage();
     void ShowManagePage();
+    // Customers were saved into this class elsewhere (or it was created): a management page
+    // made already shows the class and reloads a listing that holds it.
+    void CustomersSaved(int32_t classId);
 
 Q_SIGNALS:
     // The page shown changed (the main window presses its tab).

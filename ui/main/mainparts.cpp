@@ -16,6 +16,7 @@ TMainArea PeersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
     auto* frame = new TFamShopIndex(session.Get<TSWUniDriver>(TSWGlobal::DB), parent);
     QObject::connect(window, &TFmMain::ShopTab, frame, &TFamShopIndex::ShowTab);
     QObject::connect(frame, &TFamShopIndex::FindCustomers, window, &TFmMain::FindCustomers);
+    QObject::connect(frame, &TFamShopIndex::CustomersSaved, window, &TFmMain::CustomersSaved);
     return {frame, [frame] { return frame->TabIndex(); }};
 }
 
@@ -26,6 +27,7 @@ TMainArea CustomersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
     QObject::connect(window, &TFmMain::FindCustomersInArea, frame,
                      [frame](const TShop& shop) { frame->FindCustomers(shop, true); });
     QObject::connect(frame, &TFamCustomerIndex::TabIndexChanged, window, &TFmMain::AreaPageChanged);
+    QObject::connect(window, &TFmMain::CustomersSaved, frame, &TFamCustomerIndex::CustomersSaved);
     return {frame, [frame] { return frame->TabIndex(); }};
 }
 

@@ -119,6 +119,9 @@ Q_SIGNALS:
     void CustTab(int page);
     // To the customers area: find the customers of this shop (a crawl starts there).
     void FindCustomersInArea(const TShop& shop);
+    // From the peers area to the customers area: customers were saved into this class (or it
+    // was created).
+    void CustomersSaved(int32_t classId);
     // The window closed for good; the program ends.
     void Ended();
     // A verification ended the session (-2, -3, -4), after its box was answered.

@@ -60,6 +60,10 @@ TShopHarvestBar::TShopHarvestBar(TSWUniDriver* db, QLabel* status, QWidget* pare
         ShopScreens::ShowOperate(FStatus,
                                  QStringLiteral("网络故障第%1次，正在重新连接...").arg(count));
     });
+    connect(FHarvest.get(), &THarvestObj::PeerDone, this, [this](const THarvestPeerResult& r) {
+        if (r.newBuyers + r.newTrades + r.alreadySaved > 0)
+            Q_EMIT CustomersSaved(FRunClass);
+    });
     connect(FHarvest.get(), &THarvestObj::Finished, this, &TShopHarvestBar::Ended);
     ShowRunning(false);
 }
@@ -102,6 +106,7 @@ void TShopHarvestBar::StartClicked() {
         if (answer == TSWSystem::IDCANCEL)
             return;
         if (answer == TSWSystem::IDYES) {
+            FRunClass = pending->intoClass;
             if (!FHarvest->Resume()) {
                 TSWSystem::MessageBox(FHarvest->GetLastError(), TSWSystem::MB_ICONSTOP);
                 return;
@@ -125,6 +130,7 @@ void TShopHarvestBar::StartClicked() {
         return;
     }
     TClassStore classes(FDb, TClassStore::TKind::Customers);
+    const bool existed = classes.FindClass(name).has_value();
     const int32_t classId = classes.EnsureClass(name).value_or(-1);
     if (classId < 0) {
         TSWSystem::MessageBox(QStringLiteral("创建客户类别失败！") + classes.GetLastError(),
@@ -132,6 +138,9 @@ void TShopHarvestBar::StartClicked() {
         return;
     }
     FIntoClass = name;
+    FRunClass = classId;
+    if (!existed)
+        Q_EMIT CustomersSaved(classId);
     if (!FHarvest->Start(peers, classId, false)) {
         TSWSystem::MessageBox(FHarvest->GetLastError(), TSWSystem::MB_ICONSTOP);
         return;

@@ -58,6 +58,7 @@ TFamShopManage* TFamShopIndex::EnsureManage() {
         FShopManage->hide();
         FLayout->addWidget(FShopManage);
         connect(FShopManage, &TFamShopManage::FindCustomers, this, &TFamShopIndex::FindCustomers);
+        connect(FShopManage, &TFamShopManage::CustomersSaved, this, &TFamShopIndex::CustomersSaved);
     }
     return FShopManage;
 }

@@ -39,6 +39,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // Find a peer's customers; the main window routes it to the customer area.
     void FindCustomers(const TShop& shop);
+    // The harvest saved customers into this class (or created it); routed like FindCustomers.
+    void CustomersSaved(int32_t classId);
 
 private:
     TFamShopSearch* EnsureSearch();

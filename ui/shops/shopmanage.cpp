@@ -93,6 +93,7 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
     bottom->addWidget(btnCustomer);
     bottom->addWidget(btnExport);
     HarvestBar = new TShopHarvestBar(db, lblOperate, pnlClientBottom);
+    connect(HarvestBar, &TShopHarvestBar::CustomersSaved, this, &TFamShopManage::CustomersSaved);
     bottom->addWidget(HarvestBar);
     client->addWidget(pnlClientBottom);
 

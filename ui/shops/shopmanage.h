@@ -89,6 +89,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void FindCustomers(const TShop& shop);
+    // The harvest saved customers into this class (or created it).
+    void CustomersSaved(int32_t classId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 // The search entry and the collection results, driven through the index frame against the
 // simulated marketplace and a real account database.
+#include "customers/customermanage.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
 #include "custuifixture.h"
@@ -473,6 +474,31 @@ private Q_SLOTS:
                               .arg(classId)),
                  1);
         QCOMPARE(f->Count(QStringLiteral("customer_trade where userId=%1").arg(current)), shown);
+    }
+
+    // Customers saved elsewhere (the peers page's harvest): the management page made already
+    // gains the class and reloads the listing of all.
+    void customersSavedElsewhereShowOnTheManagementPage() {
+        index->ShowManagePage();
+        TFamCustomerManage* m = index->CustManage();
+        m->LoadClass(m->ClassButton(ClassIds::All));
+        QTRY_COMPARE(m->UIState(), int(TFamCustomerManage::Idle));
+        const int buttons = m->ClassButtons().size();
+        QVERIFY(f->db.db.ExecuteCommand(QStringLiteral(
+            "insert into customer_class(className,showIndex) values('每周新客户',9)")));
+        const int classId = int(f->db.Scalar(QStringLiteral(
+            "select classId as v from customer_class where className='每周新客户'")));
+        QVERIFY(f->db.db.ExecuteCommand(
+            QStringLiteral("insert into customer_base(userId,taobaoID,classId) values(9001,"
+                           "'harvested',%1)")
+                .arg(classId)));
+        QVERIFY(f->db.db.ExecuteCommand(
+            QStringLiteral("insert into customer_trade(recordId,userId,taobaoID,rateTime) "
+                           "values(77001,9001,'harvested','2013.01.05 10:00:00')")));
+        index->CustomersSaved(classId);
+        QCOMPARE(m->ClassButtons().size(), buttons + 1);
+        QVERIFY(m->ClassButton(classId) != nullptr);
+        QTRY_COMPARE(m->Model()->Customers()->RecordCount(), 1);
     }
 
     // A class named in the chooser is made by the save, in its transaction: a cancelled
