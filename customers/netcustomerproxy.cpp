@@ -43,7 +43,7 @@ TPagedCrawler::TPass TNetCustomerProxyObj::FetchPage() {
         const QString text = TextCodec::FromGbk(response.body);
         int32_t watershed = RateWatershed.load();
         RatePage::TRatePageResult page = RatePage::ParseRatePage(text, watershed, FMaxRatings);
-        SetLastPage({page.hasList, page.currentPageNum, page.maxPage});
+        SetLastPage({page.hasList, page.currentPageNum, page.maxPage, page.cutAt});
         if (watershed != 0) {
             int32_t unknown = 0;
             RateWatershed.compare_exchange_strong(unknown, watershed);

@@ -70,11 +70,15 @@ void TSWUniDriver::SetConnectionString(const QString& AConnectionString) {
 }
 
 bool TSWUniDriver::Conntect() {
+    return ConnectChecked({});
+}
+
+bool TSWUniDriver::ConnectChecked(const TSWConnection::TOpenCheck& check) {
     FDataSet->Close();
     FConnection->Close();
     if (FConnectionString.isEmpty())
         return false;
-    return FConnection->Open(FConnectionString);
+    return FConnection->Open(FConnectionString, check);
 }
 
 bool TSWUniDriver::Disconnect() {

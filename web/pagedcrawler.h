@@ -41,6 +41,7 @@ public:
         bool hasList = false; // the page carried its list
         int32_t current = 0;  // the number the page gave itself
         int32_t total = 0;    // the number of pages it claimed
+        int32_t cutAt = 0;    // the page listed more items than this, only these were read
     };
 
     explicit TPagedCrawler(const TWebSettings& web, QObject* parent = nullptr);

@@ -47,7 +47,7 @@ int CmdClasses(TCliContext& ctx, const QStringList& words) {
     TClassList list;
     if (StoreOf(ctx, *kind).GetClassList(list) < 0) {
         TCliContext::Say(QStringLiteral("the classes cannot be read"));
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     for (const TClassRec& rec : list.data)
         ctx.EmitLine(ClassToJson(rec));

@@ -63,6 +63,8 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model, TStopSignals& stop) {
             TCliContext::Say(QStringLiteral("page %1: %2 customers found")
                                  .arg(++pages)
                                  .arg(model.Customer()->RecordCount()));
+            if (const int32_t cutAt = crawler.LastPage().cutAt; cutAt > 0)
+                TCliContext::Say(RatePage::CutText(cutAt));
         },
         Qt::BlockingQueuedConnection);
     // Connected before the loop's own handler, so the reason comes before the count.
@@ -117,7 +119,7 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
         return CliExit::Usage;
     }
     if (!ctx.OpenSession())
-        return CliExit::Usage;
+        return CliExit::Storage;
     if (args.Has(QStringLiteral("out")) && !ctx.OpenOutputFile(args.Value(QStringLiteral("out"))))
         return CliExit::Usage;
     if (const int rc = ctx.Login())
@@ -135,7 +137,7 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
     TNetCustTradeObj model(&ctx.DB());
     if (!model.ClearDataSet()) {
         TCliContext::Say(model.GetLastError());
-        return CliExit::LoginFailed;
+        return CliExit::Storage;
     }
     const bool complete = Crawl(*shop, model, stop);
     if (stop.Caught())
@@ -168,7 +170,7 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
     if (stop.Caught())
         return stop.ExitCode();
     if (!written || !saved)
-        return CliExit::Usage;
+        return CliExit::Storage;
     return complete ? CliExit::Ok : CliExit::CrawlFailed;
 }
 
@@ -186,7 +188,7 @@ int CmdListCustomers(TCliContext& ctx, const QStringList& words) {
     TCustomerManageObj store(&ctx.DB());
     if (store.DoQueryCustomer(*classId) < 0) {
         TCliContext::Say(store.GetLastError());
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     // The view derives its customers from their trades, which carry no class: take each
     // customer's from where it is stored.

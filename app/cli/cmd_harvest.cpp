@@ -102,7 +102,7 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
         if (all) {
             const auto list = PeersOf(ctx, -1);
             if (!list)
-                return CliExit::Usage;
+                return CliExit::Storage;
             sellers = *list;
         } else {
             const auto classId =
@@ -111,7 +111,7 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
                 return CliExit::NotFound;
             const auto list = PeersOf(ctx, *classId);
             if (!list)
-                return CliExit::Usage;
+                return CliExit::Storage;
             sellers = *list;
         }
         if (sellers.isEmpty()) {
@@ -125,11 +125,11 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
         const int32_t classId = classes.EnsureClass(into).value_or(-1);
         if (classId < 0) {
             TCliContext::Say(classes.GetLastError());
-            return CliExit::Usage;
+            return CliExit::Storage;
         }
         if (!harvest.Start(sellers, classId, args.Has(QStringLiteral("full")))) {
             TCliContext::Say(harvest.GetLastError());
-            return CliExit::Usage;
+            return CliExit::Storage;
         }
     }
 

@@ -154,7 +154,7 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
         return CliExit::Usage;
     }
     if (!ctx.OpenSession())
-        return CliExit::Usage;
+        return CliExit::Storage;
     QString error;
     const auto search = SearchOf(ctx, args, &error);
     if (!search) {
@@ -188,7 +188,7 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
     if (stop.Caught())
         return stop.ExitCode();
     if (!written || !saved)
-        return CliExit::Usage;
+        return CliExit::Storage;
     return complete ? CliExit::Ok : CliExit::CrawlFailed;
 }
 
@@ -206,7 +206,7 @@ int CmdListPeers(TCliContext& ctx, const QStringList& words) {
     TShopManageObj store(&ctx.DB());
     if (store.DoQueryShop(*classId) < 0) {
         TCliContext::Say(store.GetLastError());
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     TSWDataSet* data = store.ShopData();
     for (data->First(); !data->Eof(); data->Next()) {

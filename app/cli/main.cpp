@@ -77,7 +77,10 @@ search stops it: what was found so far is written to --out and saved with --save
 exit status is 130 or 143. A second one ends the program at once.
 
 Exit status: 0 success, 1 bad usage, 2 not found, 3 login failed, 4 the crawl ended on a
-network failure or the proxy cannot be reached, 130/143 stopped by SIGINT/SIGTERM.
+network failure or the proxy cannot be reached, 5 storage failure (the program folder,
+the account database, system.ini or an output file cannot be read or written: a full
+disk, a read-only folder, a damaged or foreign database; the system's reason is said),
+130/143 stopped by SIGINT/SIGTERM.
 )";
 
 using Command = int (*)(TCliContext&, const QStringList&);

@@ -100,10 +100,10 @@ void TFamCustomerIndex::FindCustomers(const TShop& shop, bool startCrawl) {
     // A request that arrives while the page is painted waits for this one.
     if (FGuard.Defer([this, shop, startCrawl] { FindCustomers(shop, startCrawl); }))
         return;
-    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     ShowResultsPage();
     // The page is painted before the crawl starts.
-    CustScreen::LetEventsRun();
+    ListScreen::LetEventsRun();
     if (startCrawl && FCustomer)
         FCustomer->FindCustomers(shop);
 }

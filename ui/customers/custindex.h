@@ -2,7 +2,7 @@
 
 #include "core/records.h"
 #include "core/swglobal.h"
-#include "ui/customers/custscreen.h"
+#include "ui/listscreen.h"
 #include "web/endpoints.h"
 
 #include <QFrame>
@@ -66,5 +66,5 @@ private:
     TFamCustomerSearch* FCustSearch = nullptr;
     TFamCustomer* FCustomer = nullptr;
     TFamCustomerManage* FCustManage = nullptr;
-    CustScreen::THandlerGuard FGuard;
+    ListScreen::THandlerGuard FGuard;
 };

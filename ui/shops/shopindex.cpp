@@ -1,8 +1,8 @@
 #include "ui/shops/shopindex.h"
 
+#include "ui/listscreen.h"
 #include "ui/shops/shopmanage.h"
 #include "ui/shops/shopresult.h"
-#include "ui/shops/shopscreens.h"
 #include "ui/shops/shopsearch.h"
 
 #include <QVBoxLayout>
@@ -99,7 +99,7 @@ void TFamShopIndex::ShowTab(int tab) {
 
 void TFamShopIndex::OnShowResults(bool withCriteria, const TShopSearch& criteria, int kind) {
     ShowResultsPage();
-    ShopScreens::LetEventsRun(); // the results page paints before the search starts
+    ListScreen::LetEventsRun(); // the results page paints before the search starts
     if (withCriteria && FShop != nullptr)
         FShop->StartSearch(criteria, kind);
 }

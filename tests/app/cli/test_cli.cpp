@@ -2,6 +2,7 @@
 // marketplace simulator over loopback, and the account database read back with sqlite3.
 #include "account/datasync.h"
 #include "core/lenientjson.h"
+#include "tinyfs.h"
 #include "tools/account-service/accountservice.h"
 #include "tools/sim/simserver.h"
 
@@ -247,7 +248,18 @@ TEST_F(CliTest, FindsCustomersFromACleanFolderAndSavesThemIntoAClass) {
     EXPECT_FALSE(QFile::exists(asked));
     QFile csv(out);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(csv.readAll().startsWith("\xEF\xBB\xBF"));
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    // The columns of the window's saved customers, "同行数" included.
+    const QStringList rows =
+        QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), run.lines.size() + 1);
+    EXPECT_EQ(rows.first(),
+              QStringLiteral("买家会员名,信用级别,旺旺在线,成长等级,最后购买时间,同行数"));
+    int twos = 0;
+    for (const QString& row : rows.mid(1))
+        twos += row.endsWith(QStringLiteral(",2")) ? 1 : 0;
+    EXPECT_EQ(twos, 1); // the buyer of two peers
 }
 
 TEST_F(CliTest, FindsPeersSavesThemAndListsThem) {
@@ -520,10 +532,78 @@ TEST_F(CliTest, FailuresNameTheirCause) {
     const QString home = FHome.filePath(QStringLiteral("file/home"));
     const TRun noHome = RunWith({QStringLiteral("classes"), QStringLiteral("peers")}, kPassword,
                                 {QStringLiteral("--home"), home, QStringLiteral("--user"), kUser});
-    EXPECT_EQ(noHome.exitCode, 1);
-    EXPECT_TRUE(
-        noHome.err.contains(QStringLiteral("cannot create the program folder %1").arg(home)))
+    EXPECT_EQ(noHome.exitCode, 5);
+    EXPECT_TRUE(noHome.err.contains(
+        QStringLiteral("cannot create the program folder %1 (--home): Not a directory").arg(home)))
         << noHome.err.toStdString();
+}
+
+// Storage failures exit with 5 and the system's reason: a full disk under system.ini and
+// under --out (the old files stay byte for byte), a read-only --home, and a data.db that is
+// no account database (said before anything is sent).
+TEST_F(CliTest, StorageFailuresNameTheirCause) {
+    TTinyFs fs("1m"); // room for a new program folder
+    if (!fs.Ready())
+        GTEST_SKIP() << fs.SkipReason();
+    const QString tiny = fs.FilePath(QStringLiteral("home"));
+    const QStringList tinyHome{QStringLiteral("--home"), tiny};
+    const QStringList setProxy{QStringLiteral("setting"), QStringLiteral("web"),
+                               QStringLiteral("proxy"), QStringLiteral("127.0.0.1:9")};
+    ASSERT_EQ(RunWith(setProxy, QString(), tinyHome).exitCode, 0);
+    const QString ini = QDir(tiny).filePath(QStringLiteral("system.ini"));
+    const QByteArray iniBefore = ReadFile(ini);
+    const QString out = fs.FilePath(QStringLiteral("peers.jsonl"));
+    {
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous\n");
+    }
+    ASSERT_TRUE(fs.Fill());
+
+    const TRun setting = RunWith({QStringLiteral("setting"), QStringLiteral("web"),
+                                  QStringLiteral("proxy"), QStringLiteral("127.0.0.1:10")},
+                                 QString(), tinyHome);
+    EXPECT_EQ(setting.exitCode, 5);
+    EXPECT_TRUE(setting.err.contains(QStringLiteral("磁盘已满"))) << setting.err.toStdString();
+    EXPECT_EQ(ReadFile(ini), iniBefore);
+
+    const TRun found = Run({QStringLiteral("find-peers"), QStringLiteral("--out"), out});
+    EXPECT_EQ(found.exitCode, 5);
+    EXPECT_TRUE(found.err.contains(QStringLiteral("cannot write %1 (--out)").arg(out)))
+        << found.err.toStdString();
+    EXPECT_TRUE(found.err.contains(QStringLiteral("磁盘已满"))) << found.err.toStdString();
+    EXPECT_EQ(ReadFile(out), QByteArray("previous\n"));
+
+    fs.Empty();
+    ASSERT_TRUE(fs.RemountReadOnly(true));
+    const TRun readOnly = RunWith(setProxy, QString(), tinyHome);
+    EXPECT_EQ(readOnly.exitCode, 5);
+    EXPECT_TRUE(readOnly.err.contains(
+        QStringLiteral("cannot write the program folder %1 (--home): Read-only file system")
+            .arg(tiny)))
+        << readOnly.err.toStdString();
+    ASSERT_TRUE(fs.RemountReadOnly(false));
+
+    // A database of another program where the account's data.db belongs.
+    QDir().mkpath(QFileInfo(DbPath()).path());
+    QFile::remove(DbPath());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "create table notes(body text)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray foreign = ReadFile(DbPath());
+    const int before = sServiceRequests.load();
+    const TRun listed = Run({QStringLiteral("classes"), QStringLiteral("peers")});
+    EXPECT_EQ(listed.exitCode, 5);
+    EXPECT_TRUE(listed.err.contains(
+        QStringLiteral("the account database %1 cannot be opened: not an account database")
+            .arg(DbPath())))
+        << listed.err.toStdString();
+    EXPECT_EQ(sServiceRequests.load(), before);
+    EXPECT_EQ(ReadFile(DbPath()), foreign);
 }
 
 // --out goes through a side file: a failed run leaves the old file, a good one replaces it.
@@ -718,7 +798,7 @@ TEST_F(CliTest, ASaveIsKeptWhenOutCannotBeWritten) {
     ASSERT_TRUE(err.contains("shops found")) << err.constData();
     ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/inside")));
     const TRun run = Finish(p);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 5);
     EXPECT_TRUE(run.err.contains(QStringLiteral("cannot write %1 (--out)").arg(out)))
         << run.err.toStdString();
     EXPECT_EQ(SqlInt("select count(*) from shop_base where classId>0"),

@@ -12,6 +12,7 @@
 #include "ui/customers/custsearch.h"
 #include "ui/customers/custsupersearch.h"
 #include "ui/dbgrideh.h"
+#include "ui/linklabel.h"
 #include "ui/placeholder.h"
 #include "ui/smimgbtn.h"
 #include "web/wwstate.h"
@@ -214,6 +215,37 @@ private Q_SLOTS:
         QCOMPARE(trades->AsText(QStringLiteral("shopTaobaoID")), s->nick);
     }
 
+    // A page listing more ratings than [web] maxratings says so in the status line while it
+    // is read, and the end of the crawl still says it.
+    void aPageCutAtTheRatingLimitSaysSo() {
+        index.reset();
+        f->web.maxRatings = 5;
+        index = std::make_unique<TFamCustomerIndex>(nullptr, &f->db.db, f->web);
+        index->show();
+        const Sim::TShop* s = f->ShopWithPages(2);
+        QVERIFY(s);
+        index->ShowResultsPage();
+        TFamCustomer* r = Results();
+        QStringList seen;
+        connect(r, &TFamCustomer::CrawlStarting, this, [&](TNetCustomerProxyObj* crawler) {
+            connect(
+                crawler, &TNetCustomerProxyObj::RateTrades, this,
+                [&](const TTradeRecordList&) { seen << r->lblTips->text(); },
+                Qt::BlockingQueuedConnection);
+        });
+        index->FindCustomers(TCustUiFixture::ShopOf(*s));
+        QVERIFY(WaitFor([r] { return !r->HasCrawler(); }));
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(seen.first().startsWith(QStringLiteral("已找到")), qPrintable(seen.first()));
+        QVERIFY2(seen.first().endsWith(QStringLiteral(" 本页评价超过5条，只读取前5条")),
+                 qPrintable(seen.first()));
+        QCOMPARE(r->lblTips->text(),
+                 QStringLiteral("搜索结束，共找到%1个同行客户（本页评价超过5条，"
+                                "只读取前5条）")
+                     .arg(r->Model()->Customer()->RecordCount()));
+        QVERIFY(r->Model()->Customer()->RecordCount() <= 10);
+    }
+
     void secondCrawlOfTheSameShopKeepsTheWatershed() {
         const Sim::TShop* s = f->ShopWithPages(3);
         QVERIFY(s);
@@ -398,8 +430,15 @@ private Q_SLOTS:
         TFamCustomer* r = Results();
         const int all = r->Model()->Customer()->RecordCount();
         QVERIFY(all > 4);
+        // The first buyer is current with its trades open under it; ticks below change the
+        // ticks only: the rows stay under the pointer.
+        QCOMPARE(r->Model()->Customer()->RecNo(), 0);
+        const int below = r->DBGridCust->rowViewportPosition(3);
         for (int row : {0, 2, 3})
             ClickTick(r->DBGridCust, row);
+        QCOMPARE(r->Model()->Customer()->RecNo(), 0);
+        QCOMPARE(r->DBGridCust->rowHeight(0), TDBGridEh::RowHeight + 70);
+        QCOMPARE(r->DBGridCust->rowViewportPosition(3), below);
         QCOMPARE(r->Model()->RowSelect(), 3);
         QCOMPARE(r->lblOperate->text(), QStringLiteral("已选3个同行客户"));
         // Space flips the current row.
