@@ -74,7 +74,8 @@ int TShopManageObj::DoQueryShop(int classId) {
 }
 
 void TShopManageObj::OnOriginAfterFetch(TSWDataSet* dataset) {
-    FRowFetched += FetchBlock;
+    // The last block may be short: the count never passes the total.
+    FRowFetched = std::min(FRowFetched + FetchBlock, dataset->TotalCount());
     if (dataset->TotalCount() <= 0)
         return;
     if (FFetchRowsEvent)

@@ -78,7 +78,7 @@ TEST_F(ShopManage, BlockWiseListingReportsProgressThenFillsTheViewOnce) {
     });
 
     EXPECT_EQ(Model->DoQueryShop(1), 100);
-    EXPECT_EQ(events, (std::vector<std::string>{"rows 40", "rows 80", "rows 120", "recordset",
+    EXPECT_EQ(events, (std::vector<std::string>{"rows 40", "rows 80", "rows 100", "recordset",
                                                 "buffered"}));
     EXPECT_EQ(Model->ShopData()->RecordCount(), 100);
 

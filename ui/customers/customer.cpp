@@ -183,6 +183,17 @@ bool TFamCustomer::Deferred(void (TFamCustomer::*action)()) {
     return FGuard.Defer([this, action] { (this->*action)(); });
 }
 
+ListScreen::TBusy TFamCustomer::CrawlState() const {
+    switch (FSearchMode) {
+    case ModeSearching:
+        return Crawling;
+    case ModePaused:
+        return Paused;
+    default:
+        return Idle;
+    }
+}
+
 void TFamCustomer::SetUIState(ListScreen::TBusy state) {
     FState = state;
     const bool menus = ListScreen::ActionsAllowed(state);
@@ -408,11 +419,10 @@ void TFamCustomer::ToggleRow(int row) {
 }
 
 void TFamCustomer::TickTitleClicked(bool tickAll) {
-    const ListScreen::TBusy back = FState;
     SetUIState(TickingAll);
     FTradeObj->SelectAll(tickAll);
     lblOperate->setText(QStringLiteral("已选%1个同行客户").arg(FTradeObj->RowSelect()));
-    SetUIState(back);
+    SetUIState(CrawlState());
 }
 
 // ---- actions -------------------------------------------------------------------------------
@@ -524,7 +534,6 @@ void TFamCustomer::CollectClicked() {
     if (!ChooseClass(chosen))
         return;
     ListScreen::THandlerGuard::TScope scope(FGuard, this);
-    const ListScreen::TBusy back = FState;
     SetUIState(Saving);
     TSWBookmark mark = FTradeObj->DoStartCollectCust();
     int count = 0;
@@ -538,7 +547,7 @@ void TFamCustomer::CollectClicked() {
         });
     });
     FTradeObj->DoEndCollectCust(mark);
-    SetUIState(back);
+    SetUIState(CrawlState());
     ReportCollect(tally, count, false);
 }
 
@@ -553,11 +562,10 @@ void TFamCustomer::ExportClicked() {
         Info(QStringLiteral("请先勾选客户档案！"));
         return;
     }
-    const ListScreen::TBusy back = FState;
     SetUIState(Exporting);
     const int n = TSWSystem::ExportTickedRows(DBGridCust, QStringLiteral("导出同行客户"),
                                               QStringLiteral("同行客户"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行客户").arg(n));
-    SetUIState(back);
+    SetUIState(CrawlState());
 }
