@@ -92,6 +92,10 @@ bool EnsureHarvestTables(TSWUniDriver& db) {
                              "default 0, everyDays integer not null default 7, atTime text not "
                              "null default '03:00', peerClass integer not null default -1, "
                              "intoClass text not null default '新客户', lastRun text, since text)"},
+        // What the peers done so far in a run found, so a resumed run reports the whole run.
+        {"harvest_run_tally", "(runId integer primary key, pages integer not null default 0, "
+                              "newBuyers integer not null default 0, newTrades integer not null "
+                              "default 0, alreadySaved integer not null default 0)"},
     };
     bool missing = false;
     for (const auto& table : tables) {

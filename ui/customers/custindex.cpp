@@ -81,3 +81,10 @@ QWidget* TFamCustomerIndex::ResultsPage() {
 QWidget* TFamCustomerIndex::ManagePage() {
     return Manage();
 }
+
+void TFamCustomerIndex::CustomersSaved(int32_t classId) {
+    if (FCustManage == nullptr)
+        return; // a page made later reads the classes then
+    FCustManage->RebuildClassPanel();
+    FCustManage->ClassSaved(classId);
+}

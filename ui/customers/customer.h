@@ -97,6 +97,9 @@ protected:
 
 private:
     void SetUIState(ListScreen::TBusy state);
+    // The state the crawl puts the page in: crawling, paused, or idle once it has ended. A
+    // busy action returns to it, the crawl having perhaps ended meanwhile.
+    ListScreen::TBusy CrawlState() const;
     void OnRateNetFail();
     void StopCrawl();
     void OnCrawlEnd();

@@ -23,6 +23,7 @@ TMainArea PeersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
     auto* frame = new TFamShopIndex(session.Get<TSWUniDriver>(TSWGlobal::DB), parent);
     QObject::connect(window, &TFmMain::ShopTab, frame, &TFamShopIndex::ShowTab);
     QObject::connect(frame, &TFamShopIndex::FindCustomers, window, &TFmMain::FindCustomers);
+    QObject::connect(frame, &TFamShopIndex::CustomersSaved, window, &TFmMain::CustomersSaved);
     QObject::connect(frame, &TFamShopIndex::TabIndexChanged, window, &TFmMain::AreaPageChanged);
     // The scheduled harvest runs on the saved-peer page while the program runs; a time missed
     // while it was closed runs once the main window has opened.
@@ -54,6 +55,7 @@ TMainArea CustomersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
     QObject::connect(window, &TFmMain::FindCustomersInArea, frame,
                      [frame](const TShop& shop) { frame->FindCustomers(shop, true); });
     QObject::connect(frame, &TFamCustomerIndex::TabIndexChanged, window, &TFmMain::AreaPageChanged);
+    QObject::connect(window, &TFmMain::CustomersSaved, frame, &TFamCustomerIndex::CustomersSaved);
     QObject::connect(frame, &TFamCustomerIndex::CrawlEnded, window,
                      [window](const TShop& shop, int found) {
                          window->Notifier()->Notify(

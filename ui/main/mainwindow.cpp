@@ -12,6 +12,7 @@
 #include "ui/trayicon.h"
 #include "ui/uiseams.h"
 #include "ui/uisystem.h"
+#include "ui/windowplace.h"
 #include "web/wwstate.h"
 
 #include <QAction>
@@ -59,6 +60,7 @@ TFmMain::TFmMain(TSWGlobal* session, TMainParts parts, QWidget* parent)
       FParts(std::move(parts)), FWatch(new TSessionWatch(session, FParts.ticks, this)) {
     setObjectName(QStringLiteral("FmMain"));
     connect(FWatch, &TSessionWatch::ConnectionConfirmed, this, &TFmMain::ShowConnected);
+    connect(FWatch, &TSessionWatch::ConnectionLost, this, &TFmMain::ShowDisconnected);
     connect(FWatch, &TSessionWatch::Refused, this, &TFmMain::EndApplication);
     FNotifier = new TDeskNotifier(this);
     FNotifier->SetEnabled(FSession == nullptr || FSession->Notify());
@@ -331,10 +333,8 @@ void TFmMain::showEvent(QShowEvent* event) {
     if (FCentred)
         return;
     FCentred = true;
-    if (QScreen* s = screen()) {
-        const QRect avail = s->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
-    }
+    if (QScreen* s = screen())
+        setGeometry(WindowPlace::Centred(size(), s->availableGeometry()));
 }
 
 void TFmMain::StartDailyBackup() {
@@ -378,11 +378,7 @@ void TFmMain::ShowTopic(int topic) {
 }
 
 void TFmMain::ShowFromTray() {
-    if (isMinimized())
-        showNormal();
-    show();
-    raise();
-    activateWindow();
+    BringUpWindow(this);
 }
 
 // ---------------------------------------------------------------- title bar
@@ -418,7 +414,10 @@ void TFmMain::ToggleMaximise() {
         imgResize->setToolTip(QStringLiteral("还原"));
     } else {
         FMaximised = false;
-        setGeometry(FLeft, FTop, DesignWidth, DesignHeight);
+        const QRect restored(FLeft, FTop, DesignWidth, DesignHeight);
+        setGeometry(screen() != nullptr
+                        ? WindowPlace::Fitted(restored, screen()->availableGeometry())
+                        : restored);
         TSystemResObj::SetBtnMax(imgResize);
         imgResize->setToolTip(QStringLiteral("最大化"));
     }
@@ -499,6 +498,13 @@ void TFmMain::ShowConnected() {
     imgState->setProperty("tag", 1);
     TSystemResObj::SetConnected(imgState);
     lblStates->setText(ConnectedText);
+    lblStates->adjustSize();
+}
+
+void TFmMain::ShowDisconnected() {
+    imgState->setProperty("tag", 0);
+    TSystemResObj::SetDisConnect(imgState);
+    lblStates->setText(DisconnectedText);
     lblStates->adjustSize();
 }
 

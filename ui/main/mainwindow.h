@@ -60,6 +60,7 @@ public:
 
     static inline const QString NotConnectedText = QStringLiteral("未连接Trovex数据中心");
     static inline const QString ConnectedText = QStringLiteral("已成功连接Trovex数据中心");
+    static inline const QString DisconnectedText = QStringLiteral("Trovex数据中心已断开连接");
     static inline const QString QuitQuestion = QStringLiteral("是否退出Trovex？");
 
     TFmMain(TSWGlobal* session, TMainParts parts, QWidget* parent = nullptr);
@@ -131,6 +132,9 @@ Q_SIGNALS:
     void CustTab(int page);
     // To the customers area: find the customers of this shop (a crawl starts there).
     void FindCustomersInArea(const TShop& shop);
+    // From the peers area to the customers area: customers were saved into this class (or it
+    // was created).
+    void CustomersSaved(int32_t classId);
     // The window closed for good; the program ends.
     void Ended();
     // A verification ended the session (-2, -3, -4), after its box was answered.
@@ -152,6 +156,7 @@ private:
     void PaintBackgrounds();
     void ApplyShape();
     void ShowConnected();
+    void ShowDisconnected();
     // area: 0 peers, 1 customers; internal = not by a click of the area's button.
     void ShowArea(int area, bool internal);
     void UpdateTabs();

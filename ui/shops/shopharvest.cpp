@@ -62,6 +62,10 @@ TShopHarvestBar::TShopHarvestBar(TSWUniDriver* db, QLabel* status, QWidget* pare
         ListScreen::ShowOperate(FStatus,
                                 QStringLiteral("网络故障第%1次，正在重新连接...").arg(count));
     });
+    connect(FHarvest.get(), &THarvestObj::PeerDone, this, [this](const THarvestPeerResult& r) {
+        if (r.newBuyers + r.newTrades + r.alreadySaved > 0)
+            Q_EMIT CustomersSaved(FRunClass);
+    });
     connect(FHarvest.get(), &THarvestObj::Finished, this, &TShopHarvestBar::Ended);
     ShowRunning(false);
 }
@@ -115,6 +119,7 @@ void TShopHarvestBar::StartClicked() {
             return;
         if (answer == TSWSystem::IDYES) {
             FQuiet = false;
+            FRunClass = pending->intoClass;
             if (!FHarvest->Resume()) {
                 TSWSystem::MessageBox(FHarvest->GetLastError(), TSWSystem::MB_ICONSTOP);
                 return;
@@ -151,6 +156,7 @@ void TShopHarvestBar::Refuse(const QString& text, int icon, bool quiet) {
 bool TShopHarvestBar::StartNew(const QVector<int64_t>& peers, const QString& intoClass,
                                bool quiet) {
     TClassStore classes(FDb, TClassStore::TKind::Customers);
+    const bool existed = classes.FindClass(intoClass).has_value();
     const int32_t classId = classes.EnsureClass(intoClass).value_or(-1);
     if (classId < 0) {
         Refuse(QStringLiteral("创建客户类别失败！") + classes.GetLastError(),
@@ -158,6 +164,9 @@ bool TShopHarvestBar::StartNew(const QVector<int64_t>& peers, const QString& int
         return false;
     }
     FIntoClass = intoClass;
+    FRunClass = classId;
+    if (!existed)
+        Q_EMIT CustomersSaved(classId);
     if (!FHarvest->Start(peers, classId, false)) {
         Refuse(FHarvest->GetLastError(), TSWSystem::MB_ICONSTOP, quiet);
         return false;
@@ -171,7 +180,9 @@ bool TShopHarvestBar::StartScheduled(const QVector<int64_t>& peers, const QStrin
     if (Running() || !FIdle)
         return false;
     FQuiet = true;
-    if (FHarvest->PendingRun() && FHarvest->Resume()) {
+    const auto pending = FHarvest->PendingRun();
+    if (pending && FHarvest->Resume()) {
+        FRunClass = pending->intoClass;
         FQueuedPeers = peers;
         FQueuedInto = intoClass;
         ShowRunning(true);

@@ -52,6 +52,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     void RunStarted();
     void RunEnded(const THarvestSummary& summary);
+    // Customers were saved into this class, or it was created for the run: the customer
+    // pages show it.
+    void CustomersSaved(int32_t classId);
 
 private:
     void ShowRunning(bool running);
@@ -65,7 +68,8 @@ private:
     QLabel* FStatus = nullptr;
     std::unique_ptr<THarvestObj> FHarvest;
     TPeersFn FPeers;
-    QString FIntoClass; // the customer class chosen last
+    QString FIntoClass;     // the customer class chosen last
+    int32_t FRunClass = -1; // the class of the run under way
     bool FIdle = true;
     bool FQuiet = false; // the run under way was started by the schedule
     // The scheduled run waiting for the unfinished one to end.

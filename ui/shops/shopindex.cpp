@@ -52,6 +52,7 @@ TFamShopManage* TFamShopIndex::EnsureManage() {
         FShopManage = new TFamShopManage(FDb, this);
         FShopManage->hide();
         connect(FShopManage, &TFamShopManage::FindCustomers, this, &TFamShopIndex::FindCustomers);
+        connect(FShopManage, &TFamShopManage::CustomersSaved, this, &TFamShopIndex::CustomersSaved);
     }
     return FShopManage;
 }

@@ -28,6 +28,8 @@ Q_SIGNALS:
     void FindCustomers(const TShop& shop);
     // A peer search of the results page ended with `found` peers.
     void SearchEnded(int found);
+    // The harvest saved customers into this class (or created it); routed like FindCustomers.
+    void CustomersSaved(int32_t classId);
 
 protected:
     QWidget* SearchPage() override;

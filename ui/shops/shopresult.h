@@ -87,6 +87,9 @@ protected:
 
 private:
     void SetUIState(ListScreen::TBusy state);
+    // The state the crawl puts the page in: crawling, paused, or idle once it has ended. A
+    // busy action returns to it, the crawl having perhaps ended meanwhile.
+    ListScreen::TBusy CrawlState() const;
     // A user action while a handler lets events run is kept for afterwards.
     bool Deferred(void (TFamShop::*action)());
     void StopCrawl();

@@ -958,7 +958,11 @@ TEST_F(CliTest, OneHarvestRunsOnAnAccountAtATime) {
     EXPECT_EQ(GetJsonInt(waited.lines.at(2), u"done"), 3);
     const int64_t all = SqlInt("select count(*) from customer_trade");
     EXPECT_EQ(all, UnmaskedRatings(shops));
-    EXPECT_EQ(afterFirstPeer + GetJsonInt(waited.lines.at(2), u"newTrades"), all);
+    // The summary is the whole run's, the peer the first process saved included.
+    EXPECT_EQ(GetJsonInt(waited.lines.at(2), u"newTrades"), all);
+    EXPECT_EQ(afterFirstPeer + GetJsonInt(waited.lines.at(0), u"newTrades") +
+                  GetJsonInt(waited.lines.at(1), u"newTrades"),
+              all);
     // The lock names the last holder no more once it has ended.
     EXPECT_TRUE(ReadFile(FHome.filePath(QStringLiteral("account/") + kUser +
                                         QStringLiteral("/harvest.lock")))

@@ -11,6 +11,7 @@
 #include "ui/main/mainwindow.h"
 #include "ui/smimgbtn.h"
 #include "ui/trayicon.h"
+#include "ui/windowplace.h"
 
 #include <QAction>
 #include <QDir>
@@ -169,14 +170,17 @@ private Q_SLOTS:
     void titleAreaStatusBarAndMenu() {
         TMessageBoxRecorder boxes;
         auto w = Open();
-        QCOMPARE(w->size(), QSize(950, 600));
+        // The design size, fitted to the screen's available area, in its middle.
+        const QRect avail = w->screen()->availableGeometry();
+        QCOMPARE(w->geometry(), WindowPlace::Centred(QSize(950, 600), avail));
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(w->windowTitle(), QStringLiteral("Trovex2012 ") + kAccount);
         QCOMPARE(w->lblVer->text(), QStringLiteral("Trovex2012 淘宝店主专用版"));
         QCOMPARE(w->lblUser->text(), QStringLiteral("欢迎您：") + kAccount);
         QCOMPARE(w->pnlTitle->height(), 127);
         QCOMPARE(w->pnlButtom->height(), 24);
-        QCOMPARE(w->pnlClient->geometry(), QRect(1, 128, 948, 598 - 127 - 24));
+        QCOMPARE(w->pnlClient->geometry(),
+                 QRect(1, 128, w->width() - 2, w->height() - 2 - 127 - 24));
         QVERIFY(w->imgFriend->isHidden());
         QVERIFY(!w->mask().isEmpty());
         QVERIFY(!w->mask().contains(QPoint(0, 0)));
@@ -290,17 +294,29 @@ private Q_SLOTS:
         QVERIFY(!w->isVisible());
     }
 
-    void failedVerificationsLeaveTheStateAsItIs() {
+    // A failed verification shows the disconnected look, without a box, until one succeeds.
+    void failedVerificationsShowTheDisconnectedLook() {
         TMessageBoxRecorder boxes;
         auto w = Open();
         WaitVerifications(1);
+        QCOMPARE(w->lblStates->text(), TFmMain::ConnectedText);
         svc->Service().Stop();
         clock.NextCheck();
-        QTRY_VERIFY_WITH_TIMEOUT(w->KeepAlive() != nullptr, 1000);
-        QTest::qWait(500);
-        QCOMPARE(w->lblStates->text(), TFmMain::ConnectedText);
+        QTRY_COMPARE_WITH_TIMEOUT(w->lblStates->text(), TFmMain::DisconnectedText, 10000);
+        QCOMPARE(w->imgState->property("tag").toInt(), 0);
+        QVERIFY(!w->Connected());
         QVERIFY(w->isVisible());
         QVERIFY(boxes.calls.isEmpty());
+
+        // The next success brings the connected look back.
+        QSignalSpy confirmed(w->SessionWatch(), &TSessionWatch::ConnectionConfirmed);
+        TKeepAliveState ok;
+        ok.r = 1;
+        w->SessionWatch()->OnKeepAliveState(ok);
+        QCOMPARE(confirmed.count(), 1);
+        QCOMPARE(w->lblStates->text(), TFmMain::ConnectedText);
+        QCOMPARE(w->imgState->property("tag").toInt(), 1);
+        QVERIFY(w->Connected());
     }
 
     void serviceMessageIsStoredAndMarked() {
@@ -471,9 +487,12 @@ private Q_SLOTS:
         QCOMPARE(w->pnlTitle->width(), w->width() - 2);
         QTest::mouseDClick(w->imgCaption, Qt::LeftButton, {}, QPoint(200, 60));
         QVERIFY(!w->Maximised());
-        QCOMPARE(w->geometry(), QRect(30, 40, 950, 600));
-        QVERIFY(w->mask().contains(QPoint(940, 590)));
-        QVERIFY(!w->mask().contains(QPoint(0, 599)));
+        // The design size back, fitted to the available area.
+        const QRect avail = w->screen()->availableGeometry();
+        QCOMPARE(w->geometry(), WindowPlace::Fitted(QRect(30, 40, 950, 600), avail));
+        QVERIFY(avail.contains(w->geometry()));
+        QVERIFY(w->mask().contains(QPoint(w->width() - 10, w->height() - 10)));
+        QVERIFY(!w->mask().contains(QPoint(0, w->height() - 1)));
     }
 
     // Where the window manager cannot move it (here: offscreen), the title drags it by hand.
