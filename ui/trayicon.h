@@ -88,3 +88,7 @@ private:
     bool FViewerOpen = false;
     bool FSaidRunning = false;
 };
+
+// Shows a window, takes it out of the minimised state, raises and activates it: the tray's
+// double-click, and a second start of the program.
+void BringUpWindow(QWidget* window);

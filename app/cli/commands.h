@@ -16,3 +16,5 @@ int CmdCategories(TCliContext& ctx, const QStringList& words);
 int CmdSetting(TCliContext& ctx, const QStringList& words);
 int CmdChangePassword(TCliContext& ctx, const QStringList& words);
 int CmdHarvest(TCliContext& ctx, const QStringList& words);
+int CmdBackup(TCliContext& ctx, const QStringList& words);
+int CmdRestore(TCliContext& ctx, const QStringList& words);
