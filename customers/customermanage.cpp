@@ -269,8 +269,8 @@ void TCustomerManageObj::GenerateCustomerFromTrade() {
     bool haveLast = false;
     int64_t lastUser = 0;
     for (int row = 0; row < n; ++row) {
-        const int64_t user = FTradeCols.userId >= 0 ? FOriginTrade->Int64At(row, FTradeCols.userId)
-                                                    : 0;
+        const int64_t user =
+            FTradeCols.userId >= 0 ? FOriginTrade->Int64At(row, FTradeCols.userId) : 0;
         bool ok = sameStays && haveLast && user == lastUser;
         if (!ok) {
             const TTradeRecord t = CustRows::ReadTrade(*FOriginTrade, row, FTradeCols);

@@ -157,9 +157,8 @@ TEST_F(CustomerManage, LoadEventsComeInOrderForOneBlockAndForMany) {
     QObject::connect(model.get(), &TCustomerManageObj::AfterFetchRecordSet, [&](TSWDataSet*) {
         log += QStringLiteral("R%1 ").arg(model->Customers()->RecordCount());
     });
-    QObject::connect(model.get(), &TCustomerManageObj::AfterBuffed, [&](TSWDataSet* ds) {
-        log += QStringLiteral("B%1 ").arg(ds->RecordCount());
-    });
+    QObject::connect(model.get(), &TCustomerManageObj::AfterBuffed,
+                     [&](TSWDataSet* ds) { log += QStringLiteral("B%1 ").arg(ds->RecordCount()); });
     struct Case {
         int32_t classId;
         const char* log;
