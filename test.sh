@@ -4,6 +4,7 @@
 # run nested event loops). Both builds treat warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")"
+. scripts/utf8-locale.sh
 ./scripts/setup
 
 jobs=$(nproc)

@@ -70,7 +70,6 @@ protected:
     void run() override;
 
 private:
-    void RunCheck();
     void Verify(class THttpClient& http, const TUser& user, const QString& servlet,
                 const QString& version);
     void FetchMessages(class THttpClient& http, const TUser& user, const QString& servlet);

@@ -5,7 +5,7 @@ include(GNUInstallDirs)
 set(TROVEX_APP_ID com.example.trovex)
 set(_dist ${PROJECT_SOURCE_DIR}/dist/linux)
 
-if(TROVEX_GUI AND TARGET trovex_ui)
+if(TROVEX_GUI)
     # The SVG writer (Qt Svg, build time only) is not among the packages scripts/setup
     # installs: with it the icons gain a scalable one, without it they are the PNG sizes.
     find_package(Qt6 6.4 QUIET COMPONENTS Svg)
@@ -42,10 +42,7 @@ if(TROVEX_GUI AND TARGET trovex_ui)
                          ${_dist}/${TROVEX_APP_ID}.metainfo.xml)
     endif()
     # The install itself: every file in its place, and the installed tree validates.
-    set(_programs trovex-cli)
-    if(TARGET trovex)
-        list(APPEND _programs trovex)
-    endif()
+    set(_programs trovex-cli trovex)
     add_test(NAME install_tree_is_complete
              COMMAND ${_dist}/check-install.sh ${PROJECT_BINARY_DIR}
                      ${PROJECT_BINARY_DIR}/install-check ${TROVEX_APP_ID} ${_programs})

@@ -7,10 +7,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#ifndef TROVEX_BUILD_SHARE_DIR
-#define TROVEX_BUILD_SHARE_DIR ""
-#endif
-
 namespace AppPath {
 
 namespace {

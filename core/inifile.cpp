@@ -1,5 +1,6 @@
 #include "core/inifile.h"
 
+#include "core/savefile.h"
 #include "core/textcodec.h"
 
 #include <QFile>
@@ -8,8 +9,10 @@
 
 namespace {
 
+// Stateless, so that a sequence cut off at the end of the file counts as an error too (a
+// stateful decoder keeps it for a next chunk that never comes).
 bool IsUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const QString ignored = decoder(bytes);
     return !decoder.hasError();
 }
@@ -35,11 +38,18 @@ QString Written(const QString& value) {
     return value;
 }
 
-// The raw lines of a file without their line ends, and which end it used.
+// The raw lines of a file without their line ends, which end it used and its encoding.
 struct TRawFile {
     QList<QByteArray> lines;
     QByteArray eol = "\n";
     bool utf8 = true;
+
+    TIniFile::TLine Parsed(qsizetype i) const {
+        return TIniFile::ParseLine(Decode(lines.at(i), utf8));
+    }
+    QByteArray Encoded(const QString& line) const {
+        return utf8 ? line.toUtf8() : TextCodec::ToGbk(line);
+    }
 };
 
 TRawFile Split(const QByteArray& text) {
@@ -54,6 +64,145 @@ TRawFile Split(const QByteArray& text) {
         if (line.endsWith('\r'))
             line.chop(1);
     return f;
+}
+
+using TValues = TIniFile::TValues;
+// Lines [first, end) of one section, after its header.
+using TSpan = QPair<qsizetype, qsizetype>;
+
+bool HasLineBreak(const TValues& values) {
+    auto broken = [](const QString& s) {
+        return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+    };
+    for (const auto& [key, value] : values)
+        if (broken(key) || broken(value))
+            return true;
+    return false;
+}
+
+// A missing file reads as empty.
+bool ReadRaw(const QString& path, QByteArray* text, QString* error) {
+    QFile f(path);
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = f.errorString();
+        return false;
+    }
+    *text = f.readAll();
+    return true;
+}
+
+// A GBK file stays GBK unless a new value has no GBK form; then it all becomes UTF-8.
+void KeepEncodable(TRawFile& raw, const QString& section, const TValues& values) {
+    if (raw.utf8)
+        return;
+    bool encodable = TextCodec::IsGbkEncodable(section);
+    for (const auto& [key, value] : values)
+        encodable = encodable && TextCodec::IsGbkEncodable(key + value);
+    if (encodable)
+        return;
+    for (QByteArray& line : raw.lines)
+        line = TextCodec::FromGbk(line).toUtf8();
+    raw.utf8 = true;
+}
+
+// Where each section of that name runs.
+QList<TSpan> SectionSpans(const TRawFile& raw, const QString& section) {
+    QList<TSpan> spans;
+    bool inside = false;
+    for (qsizetype i = 0; i < raw.lines.size(); ++i) {
+        const TIniFile::TLine line = raw.Parsed(i);
+        if (line.kind != TIniFile::TLine::Section)
+            continue;
+        if (inside)
+            spans.last().second = i;
+        inside = SameName(line.name, section);
+        if (inside)
+            spans.append({i + 1, raw.lines.size()});
+    }
+    return spans;
+}
+
+// A new empty section at the end, after a blank line.
+TSpan AppendSection(TRawFile& raw, const QString& section) {
+    if (!raw.lines.isEmpty() && !raw.lines.last().trimmed().isEmpty())
+        raw.lines << QByteArray();
+    raw.lines << raw.Encoded(QLatin1Char('[') + section + QLatin1Char(']'));
+    return {raw.lines.size(), raw.lines.size()};
+}
+
+bool IsOneOf(const TIniFile::TLine& line, const TValues& values) {
+    if (line.kind != TIniFile::TLine::Entry)
+        return false;
+    for (const auto& kv : values)
+        if (SameName(line.name, kv.first))
+            return true;
+    return false;
+}
+
+// Later sections of the same name lose the keys, from the last line up so that the
+// indexes of the first section stay valid.
+void DropFromLaterSections(TRawFile& raw, const QList<TSpan>& spans, const TValues& values) {
+    for (qsizetype s = spans.size() - 1; s >= 1; --s)
+        for (qsizetype i = spans.at(s).second - 1; i >= spans.at(s).first; --i)
+            if (IsOneOf(raw.Parsed(i), values))
+                raw.lines.removeAt(i);
+}
+
+// Replaces the key's first line in [begin, *end) and removes any later copy there (it would
+// be read first next time); false when there is none. *end follows the removals.
+bool ReplaceInSection(TRawFile& raw, qsizetype begin, qsizetype* end, const QString& key,
+                      const QString& value) {
+    bool replaced = false;
+    for (qsizetype i = begin; i < *end; ++i) {
+        const TIniFile::TLine line = raw.Parsed(i);
+        if (line.kind != TIniFile::TLine::Entry || !SameName(line.name, key))
+            continue;
+        if (replaced) {
+            raw.lines.removeAt(i--);
+            --*end;
+            continue;
+        }
+        raw.lines[i] = raw.Encoded(line.name + QLatin1Char('=') + Written(value));
+        replaced = true;
+    }
+    return replaced;
+}
+
+// Each key replaced where it stands, or added after the section's last non-blank line.
+void WriteIntoSection(TRawFile& raw, const TSpan& span, const TValues& values) {
+    const qsizetype begin = span.first;
+    qsizetype insertAt = span.second;
+    while (insertAt > begin && raw.lines.at(insertAt - 1).trimmed().isEmpty())
+        --insertAt;
+    for (const auto& [key, value] : values)
+        if (!ReplaceInSection(raw, begin, &insertAt, key, value))
+            raw.lines.insert(insertAt++, raw.Encoded(key + QLatin1Char('=') + Written(value)));
+}
+
+// The lines joined again. A GBK file whose bytes now happen to be valid UTF-8 (the lines
+// that were not are gone) would read as UTF-8 next time: it becomes UTF-8 in earnest.
+QByteArray Joined(const TRawFile& raw) {
+    QByteArray out;
+    for (const QByteArray& line : raw.lines)
+        out += line + raw.eol;
+    if (raw.utf8 || !IsUtf8(out))
+        return out;
+    out.clear();
+    for (const QByteArray& line : raw.lines)
+        out += TextCodec::FromGbk(line).toUtf8() + raw.eol;
+    return out;
+}
+
+bool WriteRaw(const QString& path, const QByteArray& text, QString* error) {
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly)) {
+        *error = SaveFile::FailureText(out);
+        return false;
+    }
+    out.write(text);
+    return SaveFile::Commit(out, error);
 }
 
 } // namespace
@@ -85,10 +234,19 @@ TIniFile::TLine TIniFile::ParseLine(const QString& raw) {
 
 TIniFile::TIniFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
+    if (f.open(QIODevice::ReadOnly))
+        Read(f.readAll());
+}
+
+TIniFile TIniFile::FromText(const QByteArray& text) {
+    TIniFile ini;
+    ini.Read(text);
+    return ini;
+}
+
+void TIniFile::Read(const QByteArray& text) {
     FExists = true;
-    const TRawFile raw = Split(f.readAll());
+    const TRawFile raw = Split(text);
     QString section;
     for (const QByteArray& bytes : raw.lines) {
         const TLine line = ParseLine(Decode(bytes, raw.utf8));
@@ -110,106 +268,33 @@ QString TIniFile::Text(const QString& section, const QString& key, const QString
     return Value(section, key).value_or(def);
 }
 
-bool TIniFile::SetValues(const QString& path, const QString& section, const TValues& values,
-                         QString* error) {
-    auto fail = [error](const QString& why) {
+std::optional<QByteArray> TIniFile::Rewrite(const QByteArray& text, const QString& section,
+                                            const TValues& values, QString* error) {
+    if (HasLineBreak(values)) {
         if (error)
-            *error = why;
-        return false;
-    };
-    for (const auto& [key, value] : values)
-        if (key.contains(QLatin1Char('\n')) || key.contains(QLatin1Char('\r')) ||
-            value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
-            return fail(QStringLiteral("a setting cannot hold a line break"));
-
-    QByteArray text;
-    {
-        QFile f(path);
-        if (f.exists()) {
-            if (!f.open(QIODevice::ReadOnly))
-                return fail(f.errorString());
-            text = f.readAll();
-        }
+            *error = QStringLiteral("a setting cannot hold a line break");
+        return std::nullopt;
     }
     TRawFile raw = Split(text);
-    // A GBK file stays GBK unless a new value has no GBK form; then it all becomes UTF-8.
-    if (!raw.utf8) {
-        bool encodable = TextCodec::IsGbkEncodable(section);
-        for (const auto& [key, value] : values)
-            encodable = encodable && TextCodec::IsGbkEncodable(key + value);
-        if (!encodable) {
-            for (QByteArray& line : raw.lines)
-                line = TextCodec::FromGbk(line).toUtf8();
-            raw.utf8 = true;
-        }
-    }
-    auto encode = [&raw](const QString& line) {
-        return raw.utf8 ? line.toUtf8() : TextCodec::ToGbk(line);
-    };
+    KeepEncodable(raw, section, values);
+    QList<TSpan> spans = SectionSpans(raw, section);
+    if (spans.isEmpty())
+        spans.append(AppendSection(raw, section));
+    DropFromLaterSections(raw, spans, values);
+    WriteIntoSection(raw, spans.first(), values);
+    return Joined(raw);
+}
 
-    // Where each section of that name runs: [begin, end) of its lines after the header.
-    QList<QPair<qsizetype, qsizetype>> spans;
-    bool inside = false;
-    for (qsizetype i = 0; i < raw.lines.size(); ++i) {
-        const TLine line = ParseLine(Decode(raw.lines.at(i), raw.utf8));
-        if (line.kind != TLine::Section)
-            continue;
-        if (inside)
-            spans.last().second = i;
-        inside = SameName(line.name, section);
-        if (inside)
-            spans.append({i + 1, raw.lines.size()});
-    }
-    if (spans.isEmpty()) {
-        if (!raw.lines.isEmpty() && !raw.lines.last().trimmed().isEmpty())
-            raw.lines << QByteArray();
-        raw.lines << encode(QLatin1Char('[') + section + QLatin1Char(']'));
-        spans.append({raw.lines.size(), raw.lines.size()});
-    }
-
-    // Later sections of the same name lose the keys, from the last line up so that the
-    // indexes of the first section stay valid.
-    for (qsizetype s = spans.size() - 1; s >= 1; --s)
-        for (qsizetype i = spans.at(s).second - 1; i >= spans.at(s).first; --i) {
-            const TLine line = ParseLine(Decode(raw.lines.at(i), raw.utf8));
-            if (line.kind != TLine::Entry)
-                continue;
-            for (const auto& kv : values)
-                if (SameName(line.name, kv.first)) {
-                    raw.lines.removeAt(i);
-                    break;
-                }
-        }
-
-    const qsizetype begin = spans.first().first;
-    qsizetype end = spans.first().second;
-    qsizetype insertAt = end; // past the last non-blank line of the section
-    while (insertAt > begin && raw.lines.at(insertAt - 1).trimmed().isEmpty())
-        --insertAt;
-    for (const auto& [key, value] : values) {
-        bool replaced = false;
-        for (qsizetype i = begin; i < insertAt; ++i) {
-            const TLine line = ParseLine(Decode(raw.lines.at(i), raw.utf8));
-            if (line.kind == TLine::Entry && SameName(line.name, key)) {
-                if (!replaced) {
-                    raw.lines[i] = encode(line.name + QLatin1Char('=') + Written(value));
-                    replaced = true;
-                } else { // a second copy in the same section would be read first next time
-                    raw.lines.removeAt(i--);
-                    --insertAt;
-                }
-            }
-        }
-        if (!replaced)
-            raw.lines.insert(insertAt++, encode(key + QLatin1Char('=') + Written(value)));
-    }
-
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
-    for (const QByteArray& line : raw.lines)
-        out.write(line + raw.eol);
-    if (!out.commit())
-        return fail(out.errorString());
-    return true;
+bool TIniFile::SetValues(const QString& path, const QString& section, const TValues& values,
+                         QString* error) {
+    QString why;
+    QByteArray text;
+    std::optional<QByteArray> written;
+    if (ReadRaw(path, &text, &why))
+        written = Rewrite(text, section, values, &why);
+    if (written && WriteRaw(path, *written, &why))
+        return true;
+    if (error)
+        *error = why;
+    return false;
 }

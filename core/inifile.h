@@ -15,6 +15,8 @@ class TIniFile {
 public:
     // Reads the file now; a missing or unreadable file reads as empty.
     explicit TIniFile(const QString& path);
+    // The file's bytes read the same way (Exists() is true).
+    static TIniFile FromText(const QByteArray& text);
 
     bool Exists() const { return FExists; }
     std::optional<QString> Value(const QString& section, const QString& key) const;
@@ -29,6 +31,10 @@ public:
     // or a value holds a line break.
     static bool SetValues(const QString& path, const QString& section, const TValues& values,
                           QString* error = nullptr);
+    // What SetValues writes for a file of these bytes (an empty text for a missing file);
+    // nothing, with error set, when a value holds a line break.
+    static std::optional<QByteArray> Rewrite(const QByteArray& text, const QString& section,
+                                             const TValues& values, QString* error = nullptr);
 
     // The parts of one line, decoded: a section header, a key with its value, or neither.
     struct TLine {
@@ -38,12 +44,18 @@ public:
     };
     static TLine ParseLine(const QString& line);
 
-private:
+    // Every key in file order, later copies of a key included (Value gives the first).
     struct TEntry {
         QString section;
         QString key;
         QString value;
     };
+    const QList<TEntry>& Entries() const { return FEntries; }
+
+private:
+    TIniFile() = default;
+    void Read(const QByteArray& text);
+
     QList<TEntry> FEntries;
     bool FExists = false;
 };

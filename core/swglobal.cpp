@@ -4,6 +4,7 @@
 #include "core/smsystem.h"
 
 #include <algorithm>
+#include <limits>
 
 TSWGlobal* SWGlobal = nullptr;
 
@@ -30,8 +31,13 @@ void TSWGlobal::LoadAccount() {
     const TIniFile ini(IniPath());
     FLoginUser.id = ini.Text(QStringLiteral("user"), QStringLiteral("id"));
     FLoginUser.pass = ini.Text(QStringLiteral("user"), QStringLiteral("sn"));
-    FLoginUser.option =
-        static_cast<int16_t>(ini.Text(QStringLiteral("user"), QStringLiteral("op")).toInt());
+    // A flag word of 16 bits; anything wider is no option the program wrote.
+    bool ok = false;
+    const int option = ini.Text(QStringLiteral("user"), QStringLiteral("op")).toInt(&ok);
+    FLoginUser.option = ok && option >= std::numeric_limits<int16_t>::min() &&
+                                option <= std::numeric_limits<int16_t>::max()
+                            ? static_cast<int16_t>(option)
+                            : 0;
 }
 
 void TSWGlobal::LoadSettings() {
@@ -39,10 +45,16 @@ void TSWGlobal::LoadSettings() {
     auto text = [&](const char* section, const char* key, const QString& def) {
         return ini.Text(QLatin1String(section), QLatin1String(key), def);
     };
-    auto number = [&](const char* key, qint64 def) {
+    // A number outside its range is brought into it before use (a time-out of 2^32 seconds
+    // would wrap to 0, which libcurl reads as none); text that is no number, or below the
+    // lowest value, is the default.
+    auto number = [&](const char* section, const char* key, const TSettingRange& range) {
         bool ok = false;
-        const qint64 v = text("web", key, QString()).toLongLong(&ok);
-        return ok && v > 0 ? v : def;
+        const qint64 v = text(section, key, QString()).trimmed().toLongLong(&ok);
+        return ok && v >= range.low ? std::min(v, range.high) : range.def;
+    };
+    auto web = [&](const char* key, const TSettingRange& range) {
+        return static_cast<int>(number("web", key, range));
     };
     FServlet = text("web", "servlet", Defaults::Servlet);
     FWebSite = text("web", "website", Defaults::WebSite);
@@ -51,29 +63,25 @@ void TSWGlobal::LoadSettings() {
     FSkinColor = text("sys", "color", Defaults::SkinColor);
     FCsvEncoding = text("sys", "csvencoding", Defaults::CsvEncoding).toLower();
     FWeb.proxy = text("web", "proxy", QString()).trimmed();
-    FWeb.connectTimeoutSec =
-        static_cast<int>(number("connecttimeout", Defaults::ConnectTimeoutSec));
-    FWeb.lowSpeedTimeSec = static_cast<int>(number("lowspeedtime", Defaults::LowSpeedTimeSec));
-    FWeb.totalTimeoutSec = static_cast<int>(number("totaltimeout", Defaults::TotalTimeoutSec));
-    FWeb.maxBodyBytes = number("maxbody", Defaults::MaxBodyBytes);
-    auto count = [&](const char* key, int def) {
-        return static_cast<int>(std::min<qint64>(number(key, def), 100000000));
-    };
-    FWeb.maxPages = count("maxpages", Defaults::MaxPages);
-    FWeb.maxRatings = count("maxratings", Defaults::MaxRatings);
-    FWeb.maxRatePages = count("maxratepages", Defaults::MaxRatePages);
-    bool pauseOk = false;
-    const int pause = text("harvest", "pausems", QString()).toInt(&pauseOk);
-    FHarvestPauseMs = pauseOk && pause >= 0 ? pause : Defaults::HarvestPauseMs;
+    FWeb.connectTimeoutSec = web("connecttimeout", Ranges::ConnectTimeoutSec);
+    FWeb.lowSpeedTimeSec = web("lowspeedtime", Ranges::LowSpeedTimeSec);
+    FWeb.totalTimeoutSec = web("totaltimeout", Ranges::TotalTimeoutSec);
+    FWeb.maxBodyBytes = number("web", "maxbody", Ranges::MaxBodyBytes);
+    FWeb.maxPages = web("maxpages", Ranges::MaxPages);
+    FWeb.maxRatings = web("maxratings", Ranges::MaxRatings);
+    FWeb.maxRatePages = web("maxratepages", Ranges::MaxRatePages);
+    FHarvestPauseMs = static_cast<int>(number("harvest", "pausems", Ranges::HarvestPauseMs));
 }
 
 // Rewrites only the [user] lines; the rest of the file (other sections, comments, order)
 // stays byte for byte as the user left it.
-bool TSWGlobal::SetAccount(const QString& user, const QString& pass, int16_t option) {
+bool TSWGlobal::SetAccount(const QString& user, const QString& pass, int16_t option,
+                           QString* error) {
     return TIniFile::SetValues(IniPath(), QStringLiteral("user"),
                                {{QStringLiteral("id"), user},
                                 {QStringLiteral("sn"), pass},
-                                {QStringLiteral("op"), QString::number(option)}});
+                                {QStringLiteral("op"), QString::number(option)}},
+                               error);
 }
 
 void TSWGlobal::SetNewMsg(bool value) {

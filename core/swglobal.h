@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 // Settings of the session that the Parts leave to us, with their defaults.
@@ -28,6 +29,24 @@ constexpr int MaxRatePages = 2000;
 constexpr int HarvestPauseMs = 2000;
 } // namespace Defaults
 
+// The range a numeric setting is brought into: below `low` (or no number) reads as `def`,
+// above `high` as `high`.
+struct TSettingRange {
+    qint64 low;
+    qint64 high;
+    qint64 def;
+};
+namespace Ranges {
+constexpr TSettingRange ConnectTimeoutSec{1, 300, Defaults::ConnectTimeoutSec};
+constexpr TSettingRange LowSpeedTimeSec{1, 3600, Defaults::LowSpeedTimeSec};
+constexpr TSettingRange TotalTimeoutSec{1, 86400, Defaults::TotalTimeoutSec};
+constexpr TSettingRange MaxBodyBytes{1, qint64(1) << 30, Defaults::MaxBodyBytes};
+constexpr TSettingRange MaxPages{1, 100000000, Defaults::MaxPages};
+constexpr TSettingRange MaxRatings{1, 100000000, Defaults::MaxRatings};
+constexpr TSettingRange MaxRatePages{1, 100000000, Defaults::MaxRatePages};
+constexpr TSettingRange HarvestPauseMs{0, 3600000, Defaults::HarvestPauseMs};
+} // namespace Ranges
+
 // Network settings copied into every HTTP client (workers never read the session).
 struct TWebSettings {
     QString proxy; // "host:port" or a URL; empty = direct
@@ -40,6 +59,9 @@ struct TWebSettings {
     int maxPages = Defaults::MaxPages;
     int maxRatings = Defaults::MaxRatings;
     int maxRatePages = Defaults::MaxRatePages;
+    // Names answered without asking the resolver, as "HOST:PORT:ADDRESS" (curl's resolve
+    // list); not read from system.ini.
+    QStringList resolve;
 };
 
 // The session: settings of system.ini, the logged-in account, and the members that the
@@ -74,7 +96,9 @@ public:
     void SetLoginUser(const TUser& user) { FLoginUser = user; }
 
     // Writes [user] id, sn and op; the caller passes the password already scrambled.
-    bool SetAccount(const QString& user, const QString& pass, int16_t option);
+    // False with error set (the system's reason) when system.ini cannot be written.
+    bool SetAccount(const QString& user, const QString& pass, int16_t option,
+                    QString* error = nullptr);
 
     bool NewMsg() const { return FHasNewMsg; }
     void SetNewMsg(bool value);

@@ -3,7 +3,6 @@
 #include "customers/peercount.h"
 #include "store/dshelpers.h"
 #include "store/swconnection.h"
-#include "store/swstatement.h"
 #include "store/swunidriver.h"
 
 namespace {
@@ -12,15 +11,6 @@ const QString CustomerTemplate = QStringLiteral("select * from customer_base whe
 const QString TradeTemplate = QStringLiteral("select * from customer_trade where 1<0");
 const QString CashFormat = QStringLiteral("0.00元");
 const QString PeerField = QStringLiteral("peerCount");
-
-const QString InsertCustomer = QStringLiteral(
-    "insert or replace into customer_base(userId,taobaoID,userLink,creditGrade,creditCores,"
-    "online,vipGrade,rateTime,rateCash,rateGoods,shopName,shopId,shopType,classId) "
-    "values(?,?,?,?,?,0,?,?,?,?,?,?,?,?)");
-const QString InsertTrade = QStringLiteral(
-    "insert or replace into customer_trade(recordId,userId,taobaoID,creditGrade,creditCores,"
-    "vipGrade,rateTime,rateCash,auctionTitle,auctionSku,auctionLink,rateResult,shopName,shopId,"
-    "industry,industryCn,shopTaobaoID,shopUrl) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
 
 QVariant I(int64_t v) {
     return QVariant::fromValue<qint64>(v);
@@ -103,79 +93,12 @@ bool TCustomerManageObj::ReopenEmpty(TSWDataSet* ds, const QString& sql) {
 bool TCustomerManageObj::DoAddCustomer(const TCustomer& c, const TTradeRecordList& trades) {
     if (!FConn)
         return false;
-    TSWConnection* cnn = FConn->GetConnection();
-    TSWStatement& cu = FSaveCustomer;
-    const bool ok = cu.Ready(cnn, InsertCustomer) && [&] {
-        cu.Int(1, c.userId);
-        cu.Text(2, c.taobaoID);
-        cu.Text(3, c.userLink);
-        cu.Int(4, c.creditGrade);
-        cu.Int(5, c.creditCores);
-        cu.Int(6, c.vipGrade);
-        cu.Text(7, c.rateTime);
-        cu.Real(8, c.rateCash);
-        cu.Text(9, c.rateGoods);
-        cu.Text(10, c.shopName);
-        cu.Int(11, c.shopId);
-        cu.Text(12, c.shopType);
-        cu.Int(13, c.classId);
-        return cu.Run();
-    }();
-    if (!ok) {
-        ++FSkipped;
-        SetLastError(FConn->LastDbError());
-        return false;
-    }
-    TSWStatement& tr = FSaveTrade;
-    if (tr.Ready(cnn, InsertTrade)) {
-        for (const TTradeRecord& t : trades.datas) {
-            tr.Int(1, t.recordId);
-            tr.Int(2, t.userId);
-            tr.Text(3, t.taobaoID);
-            tr.Int(4, t.creditGrade);
-            tr.Int(5, t.creditCores);
-            tr.Int(6, t.vipGrade);
-            tr.Text(7, t.rateTime);
-            tr.Real(8, t.rateCash);
-            tr.Text(9, t.auctionTitle);
-            tr.Text(10, t.auctionSku);
-            tr.Text(11, t.auctionLink);
-            tr.Int(12, t.rateResult);
-            tr.Text(13, t.shopName);
-            tr.Int(14, t.shopId);
-            tr.Int(15, t.industry);
-            tr.Text(16, t.industryCn);
-            tr.Text(17, t.shopTaobaoID);
-            tr.Text(18, t.shopUrl);
-            tr.Run();
-        }
-    }
-    ++FSaved;
-    return true;
-}
-
-bool TCustomerManageObj::BeginSave() {
-    FSaved = 0;
-    FSkipped = 0;
-    if (!FConn || !FConn->StartTransaction()) {
-        SetLastError(FConn ? FConn->LastDbError() : QString());
-        return false;
-    }
-    FInBatch = true;
-    return true;
-}
-
-bool TCustomerManageObj::EndSave() {
-    if (!FInBatch)
-        return false;
-    FInBatch = false;
-    FSaveCustomer.Finish();
-    FSaveTrade.Finish();
-    if (!FConn->CommitTransaction()) {
-        SetLastError(FConn->LastDbError());
-        return false;
-    }
-    return true;
+    if (!FStore)
+        FStore = std::make_unique<TCustomerStore>(FConn);
+    if (FStore->SaveOne(c, trades))
+        return true;
+    SetLastError(FStore->LastError());
+    return false;
 }
 
 // ---- loading -------------------------------------------------------------------------------

@@ -3,8 +3,8 @@
 #include "core/records.h"
 #include "core/swobject.h"
 #include "customers/custcolumns.h"
+#include "customers/customerstore.h"
 #include "store/swdataset.h"
-#include "store/swstatement.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,15 +34,9 @@ public:
     bool ByKey() const { return FByKey; }
     const TCustSearch& Filter() const { return FFilter; }
 
-    // Saves one customer (online stored as 0) and then each of its trades; a trade that
-    // fails is skipped. The result is that of the customer row.
+    // Saves one customer on its own (online stored as 0, its classId) and then each of its
+    // trades; a trade that fails is skipped. Batches go through TCustomerStore::SaveBatch.
     bool DoAddCustomer(const TCustomer& customer, const TTradeRecordList& trades);
-    // Many saves in one transaction: BeginSave, DoAddCustomer for each, EndSave (commits).
-    // A customer that fails is skipped and counted; the others are kept.
-    bool BeginSave();
-    bool EndSave();
-    int SavedCount() const { return FSaved; }
-    int SkippedCount() const { return FSkipped; }
 
     // Loads class classId (-1 all, -2 none, 0 unclassified): the number of saved customers
     // of that class, -1 when the count query fails. The customers are generated once, after
@@ -105,12 +99,7 @@ private:
     TCustCols FCustCols;    // FCust and FOriginCust share the template
     TTradeCols FTradeCols;  // of FOriginTrade
 
-    QHash<int64_t, int> FPeerCounts; // of the loaded class, by buyer
-    int FPeerCol = -1;               // "peerCount" of FCust and FOriginCust
-    bool FInBatch = false;
-    // The save statements, prepared once for a batch.
-    TSWStatement FSaveCustomer;
-    TSWStatement FSaveTrade;
-    int FSaved = 0;
-    int FSkipped = 0;
+    QHash<int64_t, int> FPeerCounts;        // of the loaded class, by buyer
+    int FPeerCol = -1;                      // "peerCount" of FCust and FOriginCust
+    std::unique_ptr<TCustomerStore> FStore; // keeps its statements prepared
 };

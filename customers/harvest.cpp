@@ -1,6 +1,6 @@
 #include "customers/harvest.h"
 
-#include "customers/customermanage.h"
+#include "customers/customerstore.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
@@ -155,9 +155,9 @@ void THarvestObj::StartPeer() {
     FCrawler->SetUserId(FPeer.shop.userId);
     connect(FCrawler.get(), &TNetCustomerProxyObj::RateTrades, this, &THarvestObj::OnTrades,
             Qt::BlockingQueuedConnection);
-    connect(FCrawler.get(), &TNetCustomerProxyObj::RateDone, this, &THarvestObj::OnDone,
+    connect(FCrawler.get(), &TPagedCrawler::Done, this, &THarvestObj::OnDone,
             Qt::BlockingQueuedConnection);
-    connect(FCrawler.get(), &TNetCustomerProxyObj::RateNetFail, this, &THarvestObj::OnNetFail,
+    connect(FCrawler.get(), &TPagedCrawler::NetFail, this, &THarvestObj::OnNetFail,
             Qt::BlockingQueuedConnection);
     Q_EMIT PeerStarted(FSummary.done + FSummary.failed + 1, FSummary.peers, FPeer.shop);
     FCrawler->start();
@@ -199,14 +199,14 @@ void THarvestObj::OnDone() {
     if (FFinishing)
         return;
     FFinishing = true;
-    const TNetCustomerProxyObj::TPageInfo last = FCrawler->LastPage();
+    const TPagedCrawler::TPageInfo last = FCrawler->LastPage();
     THarvestStop stop = THarvestStop::LastPage;
     QString error;
     const QString unread = FCrawler->UnreadPage();
     if (!unread.isEmpty() || !last.hasList) {
         stop = THarvestStop::Failed;
         error = unread.isEmpty() ? QStringLiteral("a rating page could not be read") : unread;
-    } else if (last.currentPageNum != last.maxPage && last.maxPage > RateWatershed.load()) {
+    } else if (last.current != last.total && last.total > RateWatershed.load()) {
         stop = THarvestStop::Watershed;
     }
     FCrawler->Stop();
@@ -256,6 +256,7 @@ void THarvestObj::FinishPeer(THarvestStop stop, const QString& error) {
         result.stop = THarvestStop::Failed;
         result.newBuyers = 0;
         result.newTrades = 0;
+        result.alreadySaved = 0;
     }
     FTrades.reset();
     if (result.stop == THarvestStop::Failed)
@@ -265,6 +266,7 @@ void THarvestObj::FinishPeer(THarvestStop stop, const QString& error) {
     FSummary.pages += result.pages;
     FSummary.newBuyers += result.newBuyers;
     FSummary.newTrades += result.newTrades;
+    FSummary.alreadySaved += result.alreadySaved;
     Q_EMIT PeerDone(result);
 
     if (stop == THarvestStop::Stopped) {
@@ -281,50 +283,29 @@ void THarvestObj::FinishPeer(THarvestStop stop, const QString& error) {
 }
 
 bool THarvestObj::SavePeer(THarvestPeerResult& result) {
-    // Buyers saved before this peer's batch, to tell the new ones.
-    QSet<qint64> buyers;
-    FTrades->ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList&) {
-        buyers.insert(c.userId);
-        return true;
-    });
-    QSet<qint64> known;
-    if (!buyers.isEmpty()) {
-        QStringList ids;
-        for (qint64 id : buyers)
-            ids.append(QString::number(id));
-        const int n =
-            FConn->BuildDS(QStringLiteral("select userId from customer_base where userId in (%1)")
-                               .arg(ids.join(QLatin1Char(','))));
-        for (int i = 0; i < n; ++i, FConn->MoveNext())
-            known.insert(FConn->GetFieldValue(QStringLiteral("userId")).toLongLong());
-        FConn->CloseDS();
-    }
-
-    TCustomerManageObj store(FConn);
-    if (!store.BeginSave()) {
-        result.error = store.GetLastError();
+    // Buyers saved before stay in the class the seller filed them in; the peer is marked
+    // done in the same transaction.
+    TCustomerStore::TOptions options;
+    options.keepSavedClass = true;
+    options.alsoInBatch = [this](QString& error) {
+        if (FJournal.MarkPeerDone(FRun.runId, FPeer.pos, FPeer.shop.userId, FRead, FNewestNow))
+            return true;
+        error = FJournal.GetLastError();
+        return false;
+    };
+    TCustomerStore store(FConn);
+    const TSaveTally tally = store.SaveBatch(
+        FRun.intoClass,
+        [this](const TCustomerStore::TVisit& visit) { FTrades->ForEachCustomer(false, visit); },
+        options);
+    if (!tally.committed) {
+        result.error = tally.error;
         return false;
     }
-    int trades = 0;
-    FTrades->ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& list) {
-        TCustomer saved = c;
-        saved.classId = FRun.intoClass;
-        if (store.DoAddCustomer(saved, list))
-            trades += static_cast<int>(list.datas.size());
-        return true;
-    });
-    if (!FJournal.MarkPeerDone(FRun.runId, FPeer.pos, FPeer.shop.userId, FRead, FNewestNow)) {
-        result.error = FJournal.GetLastError();
-        FConn->RollbackTransaction();
-        return false;
-    }
-    if (!store.EndSave()) {
-        result.error = store.GetLastError();
-        return false;
-    }
-    result.skipped = store.SkippedCount();
-    result.newTrades = trades;
-    result.newBuyers = static_cast<int>((buyers - known).size());
+    result.skipped = tally.skipped;
+    result.newTrades = tally.trades;
+    result.newBuyers = tally.saved - tally.known;
+    result.alreadySaved = tally.known;
     return true;
 }
 

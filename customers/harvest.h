@@ -30,9 +30,10 @@ struct THarvestPeerResult {
     int total = 0;
     TShop shop;
     int pages = 0;
-    int newBuyers = 0; // buyers not saved before
-    int newTrades = 0; // ratings not seen before
-    int skipped = 0;   // customers whose save failed
+    int newBuyers = 0;    // buyers not saved before
+    int newTrades = 0;    // ratings not seen before
+    int alreadySaved = 0; // buyers saved before: they stay in their class
+    int skipped = 0;      // customers whose save failed
     THarvestStop stop = THarvestStop::LastPage;
     QString error;
 };
@@ -44,15 +45,17 @@ struct THarvestSummary {
     int pages = 0;
     int newBuyers = 0;
     int newTrades = 0;
+    int alreadySaved = 0;
     bool stopped = false;
     bool finished = false; // every peer of the run is done
 };
 
 // The new buyers of many saved peers: one peer at a time, its rating pages read with the
 // rating crawler until a page holds a rating already seen (unless the run reads everything),
-// its new buyers saved into one customer class in one transaction together with what was
-// seen, then a pause before the next peer. A run cut short continues with Resume. Drives the
-// crawler from the UI thread; the receiver of the signals may show them.
+// its new buyers saved into one customer class (buyers saved before keep theirs) in one
+// transaction together with what was seen, then a pause before the next peer. A run cut short
+// continues with Resume. Drives the crawler from the UI thread; the receiver of the signals may
+// show them.
 class THarvestObj : public TSWObject {
     Q_OBJECT
 public:

@@ -25,8 +25,6 @@ public:
     // The three sets opened (false when the account database is not connected).
     bool IsReady() const { return FReady; }
 
-    quintptr HParent() const { return FHParent; }
-    void SetHParent(quintptr h) { FHParent = h; }
     TSWDataSet* Customer() const { return FCustomer.get(); }
     TSWDataSet* Trades() const { return FTrades.get(); }
     TSWDataSet* OriginTrade() const { return FOriginTrade.get(); }
@@ -82,7 +80,6 @@ private:
     TTradeRecordList TradesOf(int64_t userId) const;
 
     int FRowSelect = 0;
-    quintptr FHParent = 0;
     std::unique_ptr<TSWDataSet> FCustomer;
     std::unique_ptr<TSWDataSet> FOriginTrade;
     std::unique_ptr<TSWDataSet> FTrades;

@@ -147,6 +147,8 @@ TRatePageResult ParseRatePage(const QString& page, int32_t& watershed, int maxRa
     r.hasList = true;
     const size_t take =
         std::min(list->items().size(), static_cast<size_t>(std::max(0, maxRatings)));
+    if (list->items().size() > take)
+        r.cutAt = static_cast<int32_t>(take);
     r.batch.datas.reserve(static_cast<qsizetype>(take));
     for (size_t i = 0; i < take; ++i) {
         const TJsonValue& item = list->items()[i];
@@ -160,6 +162,10 @@ TRatePageResult ParseRatePage(const QString& page, int32_t& watershed, int maxRa
     r.batch.count = static_cast<int32_t>(r.batch.datas.size());
     r.stop = r.maxPage > watershed || r.currentPageNum == r.maxPage;
     return r;
+}
+
+QString CutText(int32_t cutAt) {
+    return QStringLiteral("本页评价超过%1条，只读取前%1条").arg(cutAt);
 }
 
 void ApplyOnlineStates(TTradeRecordList& batch, const TWWStateList& states) {

@@ -43,7 +43,11 @@ struct TRatePageResult {
     TTradeRecordList batch; // unmasked ratings in page order, online still 0
     QString nicks;          // the batch's nicknames, each followed by ";"
     QString unreadable;     // why the page could not be read as a rating list; empty if read
+    int32_t cutAt = 0;      // the page listed more ratings than this, and only these were read
 };
+
+// "本页评价超过%1条，只读取前%1条": the status of a page cut at cutAt ratings.
+QString CutText(int32_t cutAt);
 
 // Parses a decoded page. A watershed of 0 is replaced by the page's own (when it has one);
 // the stop rule then compares with the updated value. At most maxRatings ratings are read;

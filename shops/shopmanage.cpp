@@ -1,5 +1,6 @@
 #include "shops/shopmanage.h"
 
+#include "shops/peerstore.h"
 #include "shops/shoprows.h"
 #include "store/dshelpers.h"
 #include "store/swdataset.h"
@@ -12,11 +13,6 @@ namespace {
 const QString kSelectAll = QStringLiteral("select * from shop_base");
 
 } // namespace
-
-const QString TShopManageObj::SaveShopSql = QStringLiteral(
-    "insert or replace into shop_base(userId,taobaoID,creditGrade,shopName,shopId,industry,"
-    "industryCn,isB2C,shopType,area,online,goodsList,goodsAmount,shopurl,logourl,classId) "
-    "values(?,?,?,?,?,?,?,?,?,?,0,?,?,?,?,?)");
 
 TShopManageObj::TShopManageObj(TSWUniDriver* AConn, TSWObject* AOwner)
     : TSWObject(AOwner), FConn(AConn) {
@@ -130,16 +126,10 @@ void TShopManageObj::DoFilterShop(bool byKey, const TShopSearch& filter) {
 }
 
 bool TShopManageObj::DoAddShop(const TShop& shop, bool add2DataSet) {
-    if (!FConn)
-        return false;
-    const QVariantList values{qint64(shop.userId), shop.taobaoID,       int(shop.creditGrade),
-                              shop.shopName,       qint64(shop.shopId), shop.industry,
-                              shop.industryCn,     int(shop.isB2C),     shop.shopType,
-                              shop.area,           shop.goodsList,      shop.goodsAmount,
-                              shop.shopUrl,        shop.logoUrl,        shop.classId};
-    const bool ok = FConn->ExecuteCommand(SaveShopSql, values);
+    TPeerStore store(FConn);
+    const bool ok = store.SaveOne(shop);
     if (!ok)
-        FLastError = FConn->LastDbError();
+        FLastError = store.LastError();
     if (add2DataSet && AppendShopIfAbsent(FOriginData.get(), shop))
         AppendShopIfAbsent(FData.get(), shop);
     return ok;
@@ -274,87 +264,4 @@ void TShopManageObj::SelectAll(bool selected) {
     FRowSelect = selected ? rows : 0;
     if (FAfterSelectRec)
         FAfterSelectRec(rows, FRowSelect);
-}
-
-// ---- classes ------------------------------------------------------------------------------
-
-int TShopClassObj::GetShopClassList(TClassList& classList) {
-    classList.nRec = 0;
-    classList.data.clear();
-    if (!FConn)
-        return -1;
-    const int n = FConn->BuildDS(QStringLiteral("select * from shop_class order by showIndex"));
-    if (n < 0) {
-        FLastError = FConn->LastDbError();
-        return -1;
-    }
-    classList.data.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        TClassRec rec;
-        rec.classId = FConn->GetFieldValue(QStringLiteral("classId")).toInt();
-        rec.className = FConn->GetFieldValue(QStringLiteral("className")).toString();
-        rec.showIndex = FConn->GetFieldValue(QStringLiteral("showIndex")).toInt();
-        classList.data.append(rec);
-        FConn->MoveNext();
-    }
-    FConn->CloseDS();
-    classList.nRec = static_cast<int32_t>(classList.data.size());
-    return classList.nRec;
-}
-
-bool TShopClassObj::AddClass(TClassRec& classRec) {
-    if (!FConn)
-        return false;
-    if (FConn->BuildDS(QStringLiteral("select max(classId) as maxId from shop_class")) < 0) {
-        FLastError = FConn->LastDbError();
-        return false;
-    }
-    const QVariant maxId = FConn->GetFieldValue(QStringLiteral("maxId"));
-    FConn->CloseDS();
-    classRec.classId = maxId.isValid() ? maxId.toInt() + 1 : 1;
-    const bool ok = FConn->ExecuteCommand(
-        QStringLiteral("insert into shop_class(classId,className,showIndex) values(?,?,?)"),
-        {classRec.classId, classRec.className, classRec.showIndex});
-    if (!ok)
-        FLastError = FConn->LastDbError();
-    return ok;
-}
-
-bool TShopClassObj::DelClass(int classId) {
-    return FConn && FConn->ExecuteCommand(QStringLiteral("delete from shop_class where classId=?"),
-                                          {classId});
-}
-
-bool TShopClassObj::ModClassName(const QString& classNewName, int classId) {
-    return FConn && FConn->ExecuteCommand(
-                        QStringLiteral("update shop_class set className=? where classId=?"),
-                        {classNewName, classId});
-}
-
-std::optional<int32_t> TShopClassObj::FindClass(const QString& name, bool create) {
-    if (name == UnclassifiedName)
-        return ClassIds::Unclassified;
-    TClassList list;
-    if (GetShopClassList(list) < 0)
-        return std::nullopt;
-    int32_t lastIndex = 0;
-    std::optional<int32_t> otherCase;
-    for (const TClassRec& rec : list.data) {
-        if (rec.className == name)
-            return rec.classId;
-        if (!otherCase && rec.className.compare(name, Qt::CaseInsensitive) == 0)
-            otherCase = rec.classId;
-        lastIndex = std::max(lastIndex, rec.showIndex);
-    }
-    // A name differing only in letter case is the same class, as the class lists see it.
-    if (otherCase)
-        return otherCase;
-    if (!create || name.trimmed().isEmpty())
-        return std::nullopt;
-    TClassRec rec;
-    rec.className = name;
-    rec.showIndex = lastIndex + 1;
-    if (!AddClass(rec))
-        return std::nullopt;
-    return rec.classId;
 }

@@ -6,7 +6,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 
 class TSWDataSet;
 class TSWUniDriver;
@@ -37,8 +36,8 @@ public:
     // byKey: keyword in any of shopName, taobaoID, goodsList. Otherwise keyword in the
     // scope fields, credit, category, area and online all must pass.
     void DoFilterShop(bool byKey, const TShopSearch& filter);
-    // Saves (replaces) the peer in its classId; with add2DataSet also puts it into the
-    // listing when the listing does not hold it yet. The statement's result.
+    // Saves (replaces) the peer in its classId on its own (batches go through TPeerStore);
+    // with add2DataSet also puts it into the listing when it does not hold it yet.
     bool DoAddShop(const TShop& shop, bool add2DataSet);
     int DoDelSelect();
     bool DoDelCurrent();
@@ -61,9 +60,6 @@ public:
     void SetOnSlectRecord(TOnSelectRecord h) { FOnSelectRecord = std::move(h); }
     void SetAfterSelectRec(TAfterSelectRecord h) { FAfterSelectRec = std::move(h); }
     void SetOnModShopClass(TOnMoveRecordNotify h) { FOnModShopClass = std::move(h); }
-
-    // The statement shapes, with "?" for every value.
-    static const QString SaveShopSql;
 
 private:
     void OnOriginAfterFetch(TSWDataSet* dataset);
@@ -89,27 +85,4 @@ private:
     int FRowSelect = 0;
     bool FByKey = false;
     TShopSearch FFilter;
-};
-
-// The classes of saved peers (shop_class).
-class TShopClassObj {
-public:
-    explicit TShopClassObj(TSWUniDriver* AConn) : FConn(AConn) {}
-
-    // Every class ordered by showIndex; their number (-1 when the select fails).
-    int GetShopClassList(TClassList& classList);
-    // New id = max + 1 (1 for the first), written back into classRec.
-    bool AddClass(TClassRec& classRec);
-    bool DelClass(int classId);
-    bool ModClassName(const QString& classNewName, int classId);
-
-    // The id of the class of that name ("未分类" is 0; letter case ignored when no name is
-    // equal); when missing and create is set, a new class after the last one. Empty when not
-    // found or not created.
-    std::optional<int32_t> FindClass(const QString& name, bool create);
-    QString LastError() const { return FLastError; }
-
-private:
-    TSWUniDriver* FConn;
-    QString FLastError;
 };

@@ -1,10 +1,15 @@
 #include "store/accountdb.h"
 
 #include "core/swglobal.h"
+#include "store/swconnection.h"
 #include "store/swunidriver.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStringList>
+#include <initializer_list>
+#include <sqlite3.h>
 
 namespace TSWAccountDB {
 
@@ -86,13 +91,83 @@ bool EnsureHarvestTables(TSWUniDriver& db) {
     return ok;
 }
 
+namespace {
+
+struct TAccountTable {
+    const char* name;
+    std::initializer_list<const char*> columns;
+};
+
+// The tables of the template and the columns the program reads and writes.
+const TAccountTable AccountTables[] = {
+    {"shop_class", {"classId", "className", "showIndex"}},
+    {"customer_class", {"classId", "className", "showIndex"}},
+    {"shop_base",
+     {"userId", "taobaoID", "creditGrade", "shopName", "shopId", "industry", "industryCn", "isB2C",
+      "shopType", "area", "online", "goodsList", "goodsAmount", "shopUrl", "logoUrl", "classId",
+      "check"}},
+    {"customer_base",
+     {"userId", "taobaoID", "userLink", "creditGrade", "creditCores", "online", "vipGrade",
+      "rateTime", "rateCash", "rateGoods", "shopName", "shopId", "shopType", "classId", "check",
+      "shopTaobaoID", "shopUrl"}},
+    {"customer_trade",
+     {"recordId", "userId", "taobaoID", "creditGrade", "creditCores", "vipGrade", "rateTime",
+      "rateCash", "auctionTitle", "auctionSku", "auctionLink", "rateResult", "shopName", "shopId",
+      "industry", "industryCn", "shopTaobaoID", "shopUrl", "online"}},
+    {"msg_user", {"msgId", "msgType", "author", "content", "msgTime"}},
+};
+
+// The columns of a table in lower case (SQLite's names ignore letter case); none when the
+// table is missing.
+QSet<QString> ColumnsOf(TSWConnection& db, const char* table) {
+    QSet<QString> columns;
+    sqlite3_stmt* stmt = db.Prepare(QStringLiteral("select name from pragma_table_info(?)"),
+                                    {QString::fromLatin1(table)});
+    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+        columns.insert(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
+                .toLower());
+    sqlite3_finalize(stmt);
+    return columns;
+}
+
+} // namespace
+
+QString AccountSchemaProblem(TSWConnection& db) {
+    QStringList missing;
+    for (const TAccountTable& table : AccountTables) {
+        const QSet<QString> have = ColumnsOf(db, table.name);
+        if (have.isEmpty()) {
+            missing << QString::fromLatin1(table.name);
+            continue;
+        }
+        for (const char* column : table.columns)
+            if (!have.contains(QString::fromLatin1(column).toLower()))
+                missing << QStringLiteral("%1.%2").arg(QLatin1String(table.name),
+                                                       QLatin1String(column));
+    }
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("not an account database: it lacks %1").arg(missing.join(u", "));
+}
+
+QString DatabaseProblem(const TSWGlobal& session, const QString& account) {
+    const QString path = AccountDbPath(session, account);
+    if (!QFileInfo::exists(path))
+        return {};
+    TSWConnection probe;
+    if (probe.Open(path, AccountSchemaProblem))
+        return {};
+    return probe.LastError();
+}
+
 bool ConnectDB(TSWGlobal& session, const QString& account) {
     if (!CheckAccountName(account, session.AppPath(), nullptr))
         return false;
     TSWUniDriver* db = Driver(session);
     db->SetProgramFolder(session.AppPath());
     db->SetConnectionString(AccountDbPath(session, account));
-    if (!db->Conntect())
+    if (!db->ConnectChecked(AccountSchemaProblem))
         return false;
     // Not fatal: a database that cannot gain them still serves everything else, and the
     // harvest reports the failure when it is used.

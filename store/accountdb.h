@@ -3,6 +3,7 @@
 #include <QString>
 
 class TSWGlobal;
+class TSWConnection;
 class TSWUniDriver;
 
 // Opening the account database of the session (TSWGlobal): its path, creation from the
@@ -39,8 +40,17 @@ TSWUniDriver* Driver(TSWGlobal& session);
 // that fails CheckAccountName gives false without touching any file.
 bool InitDB(TSWGlobal& session, const QString& account);
 // Connects the driver to the account database and emits session.DatabaseConnected(). A file
-// that is not a database or fails the integrity check gives false and is left as it is.
+// that is not a database, is damaged where opening reads, or lacks a table or column of the
+// template (AccountSchemaProblem) gives false, is left as it is, and the driver's
+// LastDbError says why. The harvest tables are added to a database without them.
 bool ConnectDB(TSWGlobal& session, const QString& account);
+
+// Why the open database is no account database: the template's tables or columns it lacks
+// (the harvest tables are not asked for, ConnectDB adds them). Empty when it is one.
+QString AccountSchemaProblem(TSWConnection& db);
+// Why the account's existing data.db cannot be opened, checked without connecting the
+// session; empty when it can or when there is none yet (the login creates it).
+QString DatabaseProblem(const TSWGlobal& session, const QString& account);
 
 // The tables added after the template (CREATE TABLE IF NOT EXISTS, so databases made by
 // older templates gain them and the template's tables are untouched): what the repeated

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QStringList>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -57,6 +58,35 @@ bool Bind(sqlite3_stmt* stmt, int pos, const QVariant& v) {
     }
 }
 
+// Why the file cannot serve as a database: the header and the schema unreadable, or a table
+// whose first page is damaged. Empty when they read.
+QString UnreadableTables(sqlite3* db) {
+    QStringList tables;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "select name from sqlite_schema where type='table'", -1, &stmt,
+                                nullptr);
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            tables << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        return ErrorOf(db);
+    for (const QString& table : tables) {
+        QString quoted = table;
+        quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        const QByteArray sql = "select 1 from \"" + quoted.toUtf8() + "\" limit 1";
+        stmt = nullptr;
+        rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            return QStringLiteral("%1 (table %2)").arg(ErrorOf(db), table);
+    }
+    return {};
+}
+
 } // namespace
 
 TSWConnection::TSWConnection() = default;
@@ -65,7 +95,7 @@ TSWConnection::~TSWConnection() {
     Close();
 }
 
-bool TSWConnection::Open(const QString& path) {
+bool TSWConnection::Open(const QString& path, const TOpenCheck& check) {
     Close();
     sqlite3* db = nullptr;
     const QByteArray file = QFile::encodeName(path);
@@ -80,24 +110,14 @@ bool TSWConnection::Open(const QString& path) {
     FDb = db;
     FPath = path;
 
-    // Check before anything writes: a damaged file must stay exactly as it is.
-    bool ok = false;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK) {
-        int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            ok = text && qstrcmp(text, "ok") == 0;
-            if (!ok)
-                FLastError = QStringLiteral("database integrity check failed: ") +
-                             QString::fromUtf8(text ? text : "");
-        } else {
-            FLastError = ErrorOf(db);
-        }
-    } else {
-        FLastError = ErrorOf(db);
-    }
-    sqlite3_finalize(stmt);
+    // Check before anything writes: a damaged or foreign file must stay exactly as it is.
+    // Only what opening needs is read (the header, the schema and the first page of each
+    // table), not the whole file: a full check reads every page of a large database.
+    FLastError = UnreadableTables(db);
+    bool ok = FLastError.isEmpty();
+    if (ok && check)
+        FLastError = check(*this);
+    ok = ok && FLastError.isEmpty();
     if (ok)
         ok = Exec(QStringLiteral("PRAGMA journal_mode=WAL")) &&
              Exec(QStringLiteral("PRAGMA synchronous=NORMAL"));

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 class TSWDataSet;
@@ -19,10 +20,15 @@ public:
     TSWConnection(const TSWConnection&) = delete;
     TSWConnection& operator=(const TSWConnection&) = delete;
 
-    // Opens (creating the file when missing), checks it with "PRAGMA quick_check" and sets
-    // WAL, synchronous=NORMAL and the busy timeout. A file that is not a database or fails the
-    // check is closed again untouched and the result is false.
-    bool Open(const QString& path);
+    // Looks at a file just opened, before anything writes to it: the reason it cannot be
+    // used, empty when it can.
+    using TOpenCheck = std::function<QString(TSWConnection&)>;
+
+    // Opens (creating the file when missing), checks that its header, its schema and the first
+    // page of every table read, runs `check`, and sets WAL, synchronous=NORMAL and the busy
+    // timeout. A file that is not a database or fails a check is closed again untouched and
+    // the result is false (LastError says why).
+    bool Open(const QString& path, const TOpenCheck& check = {});
     void Close();
     bool IsOpen() const { return FDb != nullptr; }
     const QString& Path() const { return FPath; }

@@ -66,6 +66,5 @@ public:
     virtual bool DeleteTable(const QString& TableName) = 0;
     virtual bool AppendField(const QString& TableName, const QString& FieldName, int DataType) = 0;
     virtual bool DeleteField(const QString& TableName, const QString& FieldName) = 0;
-    virtual bool TableExists(const QString& TableName) = 0;
     virtual bool FieldExists(const QString& TableName, const QString& FieldName) = 0;
 };

@@ -81,6 +81,26 @@ void TSWStatement::Text(int pos, const QString& value) {
                               SQLITE_UTF8));
 }
 
+std::optional<int64_t> TSWStatement::RunForInt(bool& ok) {
+    ok = false;
+    if (!FStmt)
+        return std::nullopt;
+    std::optional<int64_t> value;
+    ok = FBound;
+    if (ok) {
+        const int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW)
+            value = sqlite3_column_int64(FStmt, 0);
+        ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    if (!ok)
+        FConnection->SetLastError(QString::fromUtf8(sqlite3_errmsg(FHandle)));
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+    FBound = true;
+    return value;
+}
+
 bool TSWStatement::Run() {
     if (!FStmt)
         return false;

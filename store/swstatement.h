@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringEncoder>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class TSWConnection;
@@ -31,6 +32,9 @@ public:
     void Text(int pos, const QString& value);
     // Steps through the statement, then resets it and clears the values.
     bool Run();
+    // Like Run, for a select: the first row's first column, nothing when there is no row
+    // or the statement fails (ok tells which).
+    std::optional<int64_t> RunForInt(bool& ok);
 
 private:
     void Check(int rc);

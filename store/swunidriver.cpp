@@ -70,11 +70,15 @@ void TSWUniDriver::SetConnectionString(const QString& AConnectionString) {
 }
 
 bool TSWUniDriver::Conntect() {
+    return ConnectChecked({});
+}
+
+bool TSWUniDriver::ConnectChecked(const TSWConnection::TOpenCheck& check) {
     FDataSet->Close();
     FConnection->Close();
     if (FConnectionString.isEmpty())
         return false;
-    return FConnection->Open(FConnectionString);
+    return FConnection->Open(FConnectionString, check);
 }
 
 bool TSWUniDriver::Disconnect() {
@@ -207,9 +211,6 @@ bool TSWUniDriver::AppendField(const QString&, const QString&, int) {
     return false;
 }
 bool TSWUniDriver::DeleteField(const QString&, const QString&) {
-    return false;
-}
-bool TSWUniDriver::TableExists(const QString&) {
     return false;
 }
 bool TSWUniDriver::FieldExists(const QString&, const QString&) {

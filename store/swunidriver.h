@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/swconnection.h"
 #include "store/swdbdriver.h"
 
 #include <QStringList>
@@ -15,6 +16,8 @@ public:
     void SetConnectionString(const QString& AConnectionString) override;
     QString ConnectionString() const { return FConnectionString; }
     bool Conntect() override;
+    // Conntect with a check of the file before anything writes to it (see TSWConnection::Open).
+    bool ConnectChecked(const TSWConnection::TOpenCheck& check);
     bool Disconnect() override;
     bool StartTransaction() override;
     bool CommitTransaction() override;
@@ -40,7 +43,6 @@ public:
     bool DeleteTable(const QString& TableName) override;
     bool AppendField(const QString& TableName, const QString& FieldName, int DataType) override;
     bool DeleteField(const QString& TableName, const QString& FieldName) override;
-    bool TableExists(const QString& TableName) override;
     bool FieldExists(const QString& TableName, const QString& FieldName) override;
 
     // The connection models open their own datasets on (TSWSystem::CreateDS).

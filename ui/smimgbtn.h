@@ -46,10 +46,6 @@ public:
     void SetCenter(bool value);
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool value);
-    bool IncrementalDisplay() const { return FIncrementalDisplay; }
-    void SetIncrementalDisplay(bool value) { FIncrementalDisplay = value; }
-    bool TabStop() const { return FTabStop; }
-    void SetTabStop(bool value) { FTabStop = value; }
 
     // The picture of the current state and where it is drawn in the client area.
     const QPixmap& CurrentPicture() const;
@@ -89,9 +85,7 @@ private:
     bool FSelected = false;
     int FGroupIndex = 0;
     bool FStretch = false;
-    bool FTabStop = true;
     bool FCenter = false;
-    bool FIncrementalDisplay = false;
     bool FTransparent = false;
     bool FDrawing = false;
     bool FProportional = false;

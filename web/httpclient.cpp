@@ -227,6 +227,9 @@ CURLcode THttpClient::Impl::Perform(const QByteArray& url, const QByteArray& ref
     const QByteArray proxy = settings.proxy.trimmed().toUtf8();
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
+    curl_slist* resolve = nullptr;
+    for (const QString& entry : settings.resolve)
+        resolve = curl_slist_append(resolve, entry.toUtf8().constData());
     if (!contentType.isEmpty()) {
         const QByteArray h = "Content-Type: " + contentType.toUtf8();
         headers = curl_slist_append(headers, h.constData());
@@ -244,6 +247,8 @@ CURLcode THttpClient::Impl::Perform(const QByteArray& url, const QByteArray& ref
         curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
     if (headers)
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    if (resolve)
+        curl_easy_setopt(c, CURLOPT_RESOLVE, resolve);
     // An empty proxy also keeps the environment's proxy variables out.
     curl_easy_setopt(c, CURLOPT_PROXY, proxy.constData());
     curl_easy_setopt(c, CURLOPT_NOPROXY, kNoProxy);
@@ -291,8 +296,10 @@ CURLcode THttpClient::Impl::Perform(const QByteArray& url, const QByteArray& ref
         redirect = QString::fromUtf8(location);
     // The option list must outlive the transfer only.
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(c, CURLOPT_RESOLVE, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
+    curl_slist_free_all(resolve);
 
     if (rc != CURLE_OK && !tooLarge && !aborted.load()) {
         const QString detail = QString::fromUtf8(errbuf).trimmed();

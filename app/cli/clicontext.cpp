@@ -1,6 +1,7 @@
 #include "app/cli/clicontext.h"
 
 #include "account/datasync.h"
+#include "core/savefile.h"
 #include "core/smsystem.h"
 #include "core/textcodec.h"
 #include "store/accountdb.h"
@@ -156,8 +157,14 @@ bool TCliContext::OpenSession() {
         return true;
     if (!FHome.isEmpty()) {
         const QString home = QDir(FHome).absolutePath();
-        if (!QDir().mkpath(home) || !QFileInfo(home).isDir() || !QFileInfo(home).isWritable()) {
-            Say(QStringLiteral("cannot create the program folder %1 (--home)").arg(home));
+        QString why;
+        if (!SaveFile::MakeFolder(home, &why)) {
+            Say(QStringLiteral("cannot create the program folder %1 (--home): %2").arg(home, why));
+            return false;
+        }
+        if (const QString problem = SaveFile::FolderProblem(home); !problem.isEmpty()) {
+            Say(QStringLiteral("cannot write the program folder %1 (--home): %2")
+                    .arg(home, problem));
             return false;
         }
         qputenv("TROVEX_HOME", QFile::encodeName(home));
@@ -187,7 +194,7 @@ int TCliContext::ChangePassword() {
 
 int TCliContext::Enter(bool registerFirst, bool changePassword) {
     if (!OpenSession())
-        return CliExit::Usage;
+        return CliExit::Storage;
 
     const QString lastUser = FSession->LoginUser().id;
     const QString user = FUser.isEmpty() ? lastUser : FUser;
@@ -199,6 +206,13 @@ int TCliContext::Enter(bool registerFirst, bool changePassword) {
     if (!TSWAccountDB::CheckAccountName(user, &nameError)) {
         Say(nameError);
         return CliExit::Usage;
+    }
+    // A database that cannot serve is said before anything is sent.
+    if (const QString problem = TSWAccountDB::DatabaseProblem(*FSession, user);
+        !changePassword && !problem.isEmpty()) {
+        Say(QStringLiteral("the account database %1 cannot be opened: %2")
+                .arg(TSWAccountDB::AccountDbPath(*FSession, user), problem));
+        return CliExit::Storage;
     }
     const QString password = ReadSecret("TROVEX_PASSWORD", "Password: ");
     if (password.isEmpty()) {
@@ -260,8 +274,10 @@ int TCliContext::Enter(bool registerFirst, bool changePassword) {
     FSession->SetLoginUser(account);
     // The next run can leave --user out. A remembered password belongs to the account
     // that was there before, so it goes when the account changes.
-    if (user != lastUser && !FSession->SetAccount(user, QString(), 0))
-        Say(QStringLiteral("note: cannot write [user] id to %1").arg(FSession->IniPath()));
+    QString iniError;
+    if (user != lastUser && !FSession->SetAccount(user, QString(), 0, &iniError))
+        Say(QStringLiteral("note: cannot write [user] id to %1: %2")
+                .arg(FSession->IniPath(), iniError));
 
     if (changePassword) {
         QString newKey;
@@ -277,7 +293,11 @@ int TCliContext::Enter(bool registerFirst, bool changePassword) {
     QString message;
     if (!TSWAccountDB::OpenAccountData(*FSession, user, &message)) {
         Say(message);
-        return CliExit::LoginFailed;
+        const QString cause = DB().LastDbError();
+        Say(QStringLiteral("the account database %1 cannot be opened%2")
+                .arg(TSWAccountDB::AccountDbPath(*FSession, user),
+                     cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
+        return CliExit::Storage;
     }
     return CliExit::Ok;
 }
@@ -294,7 +314,7 @@ bool TCliContext::OpenOutputFile(const QString& path) {
     }
     auto out = std::make_unique<QSaveFile>(path);
     if (!out->open(QIODevice::WriteOnly)) {
-        Say(QStringLiteral("cannot write %1 (--out): %2").arg(path, out->errorString()));
+        Say(QStringLiteral("cannot write %1 (--out): %2").arg(path, SaveFile::FailureText(*out)));
         return false;
     }
     FOut = std::move(out);
@@ -305,8 +325,9 @@ bool TCliContext::CommitOutput() {
     if (!FOut)
         return true;
     const std::unique_ptr<QSaveFile> out = std::move(FOut);
-    if (!out->commit()) {
-        Say(QStringLiteral("cannot write %1 (--out): %2").arg(out->fileName(), out->errorString()));
+    QString why;
+    if (!SaveFile::Commit(*out, &why)) {
+        Say(QStringLiteral("cannot write %1 (--out): %2").arg(out->fileName(), why));
         return false;
     }
     return true;

@@ -18,6 +18,8 @@ constexpr int Usage = 1;
 constexpr int NotFound = 2;
 constexpr int LoginFailed = 3;
 constexpr int CrawlFailed = 4;
+// The program folder, the account database or a file cannot be read or written.
+constexpr int Storage = 5;
 constexpr int Interrupted = 130; // SIGINT
 constexpr int Terminated = 143;  // SIGTERM
 } // namespace CliExit
@@ -77,7 +79,8 @@ public:
     void SetUser(const QString& user) { FUser = user; }
 
     // Points the session at the program folder of --home (created when missing) and
-    // creates the session without logging in. False when the folder cannot be made (said).
+    // creates the session without logging in. False when the folder cannot be made or
+    // written (said with the system's reason); the command exits with CliExit::Storage.
     bool OpenSession();
     // Creates the session, logs in through the account service and opens the account's
     // database; the account becomes [user] id. Returns CliExit::Ok or the code to exit with

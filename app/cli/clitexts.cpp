@@ -47,8 +47,10 @@ const TExplained kTexts[] = {
     // Passwords, as the account dialogs word them.
     {"您所输入的密码过短！", "a password needs at least 6 characters"},
     {"新密码和原密码未改变！", "the new password is the current one"},
-    // Lookups.
+    // Lookups and crawls.
     {"请确认此同行是否存在？", "no such shop was found"},
+    {"本页评价超过", "the rating page lists more ratings than [web] maxratings; the rest are not "
+                     "read"},
     // Exports.
     {"无法写入文件", "cannot write the file"},
     {"没有文件名", "no file name"},

@@ -2,8 +2,7 @@
 #include "app/cli/cliclasses.h"
 #include "app/cli/commands.h"
 #include "app/cli/recordjson.h"
-#include "customers/customerclass.h"
-#include "shops/shopmanage.h"
+#include "store/classstore.h"
 
 namespace {
 std::optional<ClassKind> KindOf(const QString& word) {
@@ -14,10 +13,9 @@ std::optional<ClassKind> KindOf(const QString& word) {
     return std::nullopt;
 }
 
-int ClassList(TCliContext& ctx, ClassKind kind, TClassList& list) {
-    if (kind == ClassKind::Peers)
-        return TShopClassObj(&ctx.DB()).GetShopClassList(list);
-    return TCustomerClassObj(&ctx.DB()).GetCustClassList(list);
+TClassStore StoreOf(TCliContext& ctx, ClassKind kind) {
+    return {&ctx.DB(),
+            kind == ClassKind::Peers ? TClassStore::TKind::Shops : TClassStore::TKind::Customers};
 }
 } // namespace
 
@@ -28,12 +26,8 @@ std::optional<int32_t> ResolveClass(TCliContext& ctx, ClassKind kind, const QStr
     if (name.compare(QLatin1String("unclassified"), Qt::CaseInsensitive) == 0 ||
         name == UnclassifiedName)
         return ClassIds::Unclassified;
-    TClassList list;
-    if (ClassList(ctx, kind, list) >= 0) {
-        for (const TClassRec& rec : list.data)
-            if (rec.className.compare(name, Qt::CaseInsensitive) == 0)
-                return rec.classId;
-    }
+    if (const auto found = StoreOf(ctx, kind).FindClass(name))
+        return found;
     TCliContext::Say(QStringLiteral("no class named %1").arg(name));
     return std::nullopt;
 }
@@ -51,9 +45,9 @@ int CmdClasses(TCliContext& ctx, const QStringList& words) {
     if (const int rc = ctx.Login())
         return rc;
     TClassList list;
-    if (ClassList(ctx, *kind, list) < 0) {
+    if (StoreOf(ctx, *kind).GetClassList(list) < 0) {
         TCliContext::Say(QStringLiteral("the classes cannot be read"));
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     for (const TClassRec& rec : list.data)
         ctx.EmitLine(ClassToJson(rec));

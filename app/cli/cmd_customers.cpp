@@ -3,8 +3,8 @@
 #include "app/cli/commands.h"
 #include "app/cli/crawlloop.h"
 #include "app/cli/recordjson.h"
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
+#include "customers/customerstore.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
@@ -63,14 +63,15 @@ bool Crawl(const TShop& shop, TNetCustTradeObj& model, TStopSignals& stop) {
             TCliContext::Say(QStringLiteral("page %1: %2 customers found")
                                  .arg(++pages)
                                  .arg(model.Customer()->RecordCount()));
+            if (const int32_t cutAt = crawler.LastPage().cutAt; cutAt > 0)
+                TCliContext::Say(RatePage::CutText(cutAt));
         },
         Qt::BlockingQueuedConnection);
     // Connected before the loop's own handler, so the reason comes before the count.
     QObject::connect(
-        &crawler, &TNetCustomerProxyObj::RateNetFail, &model,
-        [&] { TCliContext::Say(crawler.LastError()); }, Qt::BlockingQueuedConnection);
-    const bool complete = RunCrawl(crawler, &TNetCustomerProxyObj::RateNetFail,
-                                   &TNetCustomerProxyObj::RateDone, retries, stop);
+        &crawler, &TPagedCrawler::NetFail, &model, [&] { TCliContext::Say(crawler.LastError()); },
+        Qt::BlockingQueuedConnection);
+    const bool complete = RunCrawl(crawler, retries, stop);
     crawler.WaitFinished(60000);
     // A crawl that ended on a page it could not read did not reach the seller's last page.
     if (!crawler.UnreadPage().isEmpty()) {
@@ -118,7 +119,7 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
         return CliExit::Usage;
     }
     if (!ctx.OpenSession())
-        return CliExit::Usage;
+        return CliExit::Storage;
     if (args.Has(QStringLiteral("out")) && !ctx.OpenOutputFile(args.Value(QStringLiteral("out"))))
         return CliExit::Usage;
     if (const int rc = ctx.Login())
@@ -136,7 +137,7 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
     TNetCustTradeObj model(&ctx.DB());
     if (!model.ClearDataSet()) {
         TCliContext::Say(model.GetLastError());
-        return CliExit::LoginFailed;
+        return CliExit::Storage;
     }
     const bool complete = Crawl(*shop, model, stop);
     if (stop.Caught())
@@ -150,39 +151,26 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
     });
     const bool written = ctx.CommitOutput();
 
-    // The crawl is saved whatever became of --out.
+    // The crawl is saved whatever became of --out; a new class is part of the same batch.
     bool saved = true;
     if (!saveClass.isEmpty()) {
-        saved = false;
-        TCustomerClassObj classes(&ctx.DB());
-        const int32_t classId = classes.EnsureClass(saveClass);
-        TCustomerManageObj store(&ctx.DB());
-        if (classId < 0) {
-            TCliContext::Say(classes.GetLastError());
-        } else if (!store.BeginSave()) {
-            TCliContext::Say(ctx.DB().LastDbError());
-        } else {
-            model.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
-                TCustomer one = c;
-                one.classId = classId;
-                store.DoAddCustomer(one, trades);
-                return true;
-            });
-            saved = store.EndSave();
-            if (!saved)
-                TCliContext::Say(store.GetLastError());
-            else
-                TCliContext::Say(QStringLiteral("saved %1 customers into class %2 (%3 skipped)")
-                                     .arg(store.SavedCount())
-                                     .arg(classId)
-                                     .arg(store.SkippedCount()));
-        }
+        const TSaveTally tally = TCustomerStore(&ctx.DB()).SaveBatch(
+            saveClass,
+            [&](const TCustomerStore::TVisit& visit) { model.ForEachCustomer(false, visit); });
+        saved = tally.committed;
+        if (!saved)
+            TCliContext::Say(QStringLiteral("nothing saved: ") + tally.error);
+        else
+            TCliContext::Say(QStringLiteral("saved %1 customers into class %2 (%3 skipped)")
+                                 .arg(tally.saved)
+                                 .arg(tally.classId)
+                                 .arg(tally.skipped));
     }
     TCliContext::Say(QStringLiteral("%1 customers").arg(model.Customer()->RecordCount()));
     if (stop.Caught())
         return stop.ExitCode();
     if (!written || !saved)
-        return CliExit::Usage;
+        return CliExit::Storage;
     return complete ? CliExit::Ok : CliExit::CrawlFailed;
 }
 
@@ -200,7 +188,7 @@ int CmdListCustomers(TCliContext& ctx, const QStringList& words) {
     TCustomerManageObj store(&ctx.DB());
     if (store.DoQueryCustomer(*classId) < 0) {
         TCliContext::Say(store.GetLastError());
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     // The view derives its customers from their trades, which carry no class: take each
     // customer's from where it is stored.

@@ -53,7 +53,7 @@ int CmdExport(TCliContext& ctx, const QStringList& words) {
     }
     if (!data) {
         TCliContext::Say(QStringLiteral("the saved rows cannot be read"));
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     const QString path = WithExportExtension(args.Value(QStringLiteral("out")), *format);
     TGridExporter exporter;
@@ -63,7 +63,7 @@ int CmdExport(TCliContext& ctx, const QStringList& words) {
                         QString(), *format, path);
     if (written < 0) {
         TCliContext::Say(exporter.GetLastError());
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     // The format's extension may have been added: tell a script which file it got.
     const QString absolute = QFileInfo(path).absoluteFilePath();

@@ -2,9 +2,9 @@
 #include "app/cli/cliclasses.h"
 #include "app/cli/commands.h"
 #include "app/cli/stopsignals.h"
-#include "customers/customerclass.h"
 #include "customers/harvest.h"
 #include "shops/shopmanage.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 
@@ -22,6 +22,7 @@ TJsonValue PeerLine(const THarvestPeerResult& r) {
         .Add(QStringLiteral("pages"), static_cast<int64_t>(r.pages))
         .Add(QStringLiteral("newBuyers"), static_cast<int64_t>(r.newBuyers))
         .Add(QStringLiteral("newTrades"), static_cast<int64_t>(r.newTrades))
+        .Add(QStringLiteral("alreadySaved"), static_cast<int64_t>(r.alreadySaved))
         .Add(QStringLiteral("stop"), HarvestStopText(r.stop));
     if (!r.error.isEmpty())
         b.Add(QStringLiteral("error"), r.error);
@@ -37,6 +38,7 @@ TJsonValue SummaryLine(const THarvestSummary& s) {
         .Add(QStringLiteral("pages"), static_cast<int64_t>(s.pages))
         .Add(QStringLiteral("newBuyers"), static_cast<int64_t>(s.newBuyers))
         .Add(QStringLiteral("newTrades"), static_cast<int64_t>(s.newTrades))
+        .Add(QStringLiteral("alreadySaved"), static_cast<int64_t>(s.alreadySaved))
         .Add(QStringLiteral("finished"), TJsonValue::MakeBool(s.finished))
         .Build();
 }
@@ -100,7 +102,7 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
         if (all) {
             const auto list = PeersOf(ctx, -1);
             if (!list)
-                return CliExit::Usage;
+                return CliExit::Storage;
             sellers = *list;
         } else {
             const auto classId =
@@ -109,7 +111,7 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
                 return CliExit::NotFound;
             const auto list = PeersOf(ctx, *classId);
             if (!list)
-                return CliExit::Usage;
+                return CliExit::Storage;
             sellers = *list;
         }
         if (sellers.isEmpty()) {
@@ -119,15 +121,15 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
         if (harvest.PendingRun())
             TCliContext::Say(QStringLiteral("an earlier harvest was cut short; starting a new "
                                             "one (harvest --resume would have continued it)"));
-        TCustomerClassObj classes(&ctx.DB());
-        const int32_t classId = classes.EnsureClass(into);
+        TClassStore classes(&ctx.DB(), TClassStore::TKind::Customers);
+        const int32_t classId = classes.EnsureClass(into).value_or(-1);
         if (classId < 0) {
             TCliContext::Say(classes.GetLastError());
-            return CliExit::Usage;
+            return CliExit::Storage;
         }
         if (!harvest.Start(sellers, classId, args.Has(QStringLiteral("full")))) {
             TCliContext::Say(harvest.GetLastError());
-            return CliExit::Usage;
+            return CliExit::Storage;
         }
     }
 
@@ -156,11 +158,13 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
     });
     loop.exec();
     ctx.EmitLine(SummaryLine(summary));
-    TCliContext::Say(QStringLiteral("%1 of %2 peers done, %3 new buyers, %4 new trades")
+    TCliContext::Say(QStringLiteral("%1 of %2 peers done, %3 new buyers, %4 new trades, %5 "
+                                    "buyers already saved (left in their classes)")
                          .arg(summary.done)
                          .arg(summary.peers)
                          .arg(summary.newBuyers)
-                         .arg(summary.newTrades));
+                         .arg(summary.newTrades)
+                         .arg(summary.alreadySaved));
     if (stop.Caught() != 0) {
         TCliContext::Say(QStringLiteral("stopped by %1; harvest --resume continues with the "
                                         "peers not done")

@@ -5,6 +5,7 @@
 #include "app/cli/recordjson.h"
 #include "core/smsystem.h"
 #include "shops/category.h"
+#include "shops/peerstore.h"
 #include "shops/shopmanage.h"
 #include "shops/shopnetproxy.h"
 #include "store/dshelpers.h"
@@ -108,68 +109,33 @@ bool Search(const TShopSearch& search, bool byKey, TShopList& found, TStopSignal
         Qt::BlockingQueuedConnection);
     // Connected before the loop's own handler, so the reason comes before the count.
     QObject::connect(
-        &crawler, &TShopNetProxyObj::ShopNetFail, &receiver,
+        &crawler, &TPagedCrawler::NetFail, &receiver,
         [&] { TCliContext::Say(crawler.LastError()); }, Qt::BlockingQueuedConnection);
-    const bool complete = RunCrawl(crawler, &TShopNetProxyObj::ShopNetFail,
-                                   &TShopNetProxyObj::ShopDone, retries, stop);
-    crawler.StopAndWait();
+    const bool complete = RunCrawl(crawler, retries, stop);
+    crawler.WaitFinished();
     return complete;
 }
 
-// Saves every shop into the class in one transaction and says how many were new and how
-// many came from other classes. False when it failed (said).
+// Saves every shop into the class (created when missing) in one transaction and says how
+// many were new and how many came from other classes. False when it failed (said).
 bool SaveShops(TCliContext& ctx, const QString& className, const QVector<TShop>& shops) {
-    TShopClassObj classes(&ctx.DB());
-    const auto classId = classes.FindClass(className, true);
-    if (!classId) {
-        TCliContext::Say(classes.LastError());
+    const TSaveTally tally = TPeerStore(&ctx.DB()).Save(shops, className);
+    if (!tally.committed) {
+        TCliContext::Say(QStringLiteral("nothing saved: ") + tally.error);
         return false;
     }
-    // The class each saved shop is in now: saving moves a shop out of it.
-    QHash<int64_t, int32_t> before;
-    const int rows = ctx.DB().BuildDS(QStringLiteral("select userId,classId from shop_base"));
-    for (int i = 0; i < rows; ++i) {
-        before.insert(ctx.DB().GetFieldValue(QStringLiteral("userId")).toLongLong(),
-                      ctx.DB().GetFieldValue(QStringLiteral("classId")).toInt());
-        ctx.DB().MoveNext();
-    }
-    ctx.DB().CloseDS();
-
-    TShopManageObj store(&ctx.DB());
-    if (!ctx.DB().StartTransaction()) {
-        TCliContext::Say(ctx.DB().LastDbError());
-        return false;
-    }
-    int added = 0, moved = 0, kept = 0;
-    for (TShop shop : shops) {
-        shop.classId = *classId;
-        if (!store.DoAddShop(shop, false)) {
-            TCliContext::Say(store.GetLastError());
-            ctx.DB().RollbackTransaction();
-            return false;
-        }
-        const auto was = before.constFind(shop.userId);
-        if (was == before.cend())
-            ++added;
-        else if (*was != *classId)
-            ++moved;
-        else
-            ++kept;
-        before.insert(shop.userId, *classId);
-    }
-    if (!ctx.DB().CommitTransaction()) {
-        TCliContext::Say(ctx.DB().LastDbError());
-        return false;
-    }
+    if (tally.skipped > 0)
+        TCliContext::Say(
+            QStringLiteral("%1 shops could not be saved: %2").arg(tally.skipped).arg(tally.error));
     TCliContext::Say(QStringLiteral("saved %1 shops into class %2 (%3): %4 new, %5 moved from "
                                     "other classes, %6 already in it")
-                         .arg(added + moved + kept)
-                         .arg(*classId)
+                         .arg(tally.saved)
+                         .arg(tally.classId)
                          .arg(className)
-                         .arg(added)
-                         .arg(moved)
-                         .arg(kept));
-    return true;
+                         .arg(tally.saved - tally.known)
+                         .arg(tally.moved)
+                         .arg(tally.known - tally.moved));
+    return tally.skipped == 0;
 }
 
 } // namespace
@@ -188,7 +154,7 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
         return CliExit::Usage;
     }
     if (!ctx.OpenSession())
-        return CliExit::Usage;
+        return CliExit::Storage;
     QString error;
     const auto search = SearchOf(ctx, args, &error);
     if (!search) {
@@ -222,7 +188,7 @@ int CmdFindPeers(TCliContext& ctx, const QStringList& words) {
     if (stop.Caught())
         return stop.ExitCode();
     if (!written || !saved)
-        return CliExit::Usage;
+        return CliExit::Storage;
     return complete ? CliExit::Ok : CliExit::CrawlFailed;
 }
 
@@ -240,7 +206,7 @@ int CmdListPeers(TCliContext& ctx, const QStringList& words) {
     TShopManageObj store(&ctx.DB());
     if (store.DoQueryShop(*classId) < 0) {
         TCliContext::Say(store.GetLastError());
-        return CliExit::Usage;
+        return CliExit::Storage;
     }
     TSWDataSet* data = store.ShopData();
     for (data->First(); !data->Eof(); data->Next()) {

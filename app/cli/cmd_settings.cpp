@@ -5,8 +5,10 @@
 
 int CmdCategories(TCliContext& ctx, const QStringList& words) {
     TCliArgs args;
-    if (!args.Accept(words, 0, {}, QStringLiteral("categories")) || !ctx.OpenSession())
+    if (!args.Accept(words, 0, {}, QStringLiteral("categories")))
         return CliExit::Usage;
+    if (!ctx.OpenSession())
+        return CliExit::Storage;
     const QString path = CategoryFile::PathIn(ctx.Session().AppPath());
     QString error;
     const auto categories = CategoryFile::Load(path, &error);
@@ -29,15 +31,17 @@ int CmdSetting(TCliContext& ctx, const QStringList& words) {
         TCliContext::Say(QStringLiteral("usage: ") + usage);
         return CliExit::Usage;
     }
-    if (!args.Accept(words, static_cast<int>(words.size()), {}, usage) || !ctx.OpenSession())
+    if (!args.Accept(words, static_cast<int>(words.size()), {}, usage))
         return CliExit::Usage;
+    if (!ctx.OpenSession())
+        return CliExit::Storage;
     const QString section = words.at(0), key = words.at(1);
     const QString path = ctx.Session().IniPath();
     if (words.size() == 3) {
         QString error;
         if (!TIniFile::SetValues(path, section, {{key, words.at(2)}}, &error)) {
             TCliContext::Say(QStringLiteral("cannot write %1: %2").arg(path, error));
-            return CliExit::Usage;
+            return CliExit::Storage;
         }
         return CliExit::Ok;
     }

@@ -2,6 +2,7 @@
 
 #include "app/cli/clicontext.h"
 #include "app/cli/stopsignals.h"
+#include "web/pagedcrawler.h"
 
 #include <QEventLoop>
 #include <QThread>
@@ -11,15 +12,13 @@
 // crawler's data signals are connected by the caller (blocking) before this is called and
 // tell the counter of every page that arrived. True when the crawl reached its end and its
 // last page did not fail.
-template <typename Crawler, typename FailSignal, typename DoneSignal>
-bool RunCrawl(Crawler& crawler, FailSignal failSignal, DoneSignal doneSignal,
-              TRetryCounter& retries, TStopSignals& stop) {
+inline bool RunCrawl(TPagedCrawler& crawler, TRetryCounter& retries, TStopSignals& stop) {
     if (stop.Caught())
         return false;
     QEventLoop loop;
     bool done = false;
     QObject::connect(
-        &crawler, failSignal, &loop,
+        &crawler, &TPagedCrawler::NetFail, &loop,
         [&] {
             if (retries.Failed()) {
                 crawler.Stop();
@@ -28,7 +27,7 @@ bool RunCrawl(Crawler& crawler, FailSignal failSignal, DoneSignal doneSignal,
         },
         Qt::BlockingQueuedConnection);
     QObject::connect(
-        &crawler, doneSignal, &loop,
+        &crawler, &TPagedCrawler::Done, &loop,
         [&] {
             done = true;
             crawler.Stop();

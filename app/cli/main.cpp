@@ -36,14 +36,15 @@ Commands:
   find-customers KEY [--out FILE] [--save CLASS]
       Resolves the shop, reads every rating page and prints one object per customer with
       its "trades". --save stores all of them into the customer class CLASS (created when
-      missing).
+      missing) in one transaction: a save that fails keeps nothing, not even the class.
   find-peers [--keyword K] [--category ID] [--scope LIST] [--advanced] [--area A]
              [--online] [--mall] [--grades 1,7,...] [--out FILE] [--save CLASS]
       Searches the marketplace's shops. --scope is a comma-separated subset of
       shop,owner,ware (default all three). --area, --online, --mall and --grades are
       criteria of the advanced search and imply --advanced. --category takes an id of
       the categories command. --save stores every found shop into the peer class CLASS
-      and says how many were new and how many moved from other classes.
+      (created when missing) in one transaction and says how many were new and how many
+      moved from other classes; a save that fails keeps nothing, not even the class.
   list-peers [--class NAME|all|unclassified]
   list-customers [--class NAME|all|unclassified]
       The saved peers or customers of a class (default all).
@@ -64,7 +65,8 @@ Commands:
       a time, its rating pages read until a page holds a rating seen at an earlier
       harvest, its buyers saved into the customer class CLASS (created when missing) in
       one batch per peer, then a pause of [harvest] pausems milliseconds (default 2000).
-      One line per peer ("seller", "pages", "newBuyers", "newTrades", "stop": known, last
+      Buyers saved before stay in their class ("alreadySaved"). One line per peer
+      ("seller", "pages", "newBuyers", "newTrades", "alreadySaved", "stop": known, last
       page, watershed or failed) and a summary line. --full reads every page again
       (nothing is saved twice). --resume continues a harvest that was cut short with the
       peers it had not done.
@@ -75,7 +77,10 @@ search stops it: what was found so far is written to --out and saved with --save
 exit status is 130 or 143. A second one ends the program at once.
 
 Exit status: 0 success, 1 bad usage, 2 not found, 3 login failed, 4 the crawl ended on a
-network failure or the proxy cannot be reached, 130/143 stopped by SIGINT/SIGTERM.
+network failure or the proxy cannot be reached, 5 storage failure (the program folder,
+the account database, system.ini or an output file cannot be read or written: a full
+disk, a read-only folder, a damaged or foreign database; the system's reason is said),
+130/143 stopped by SIGINT/SIGTERM.
 )";
 
 using Command = int (*)(TCliContext&, const QStringList&);

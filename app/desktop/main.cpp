@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "trovex: another Trovex holds this program folder but does not "
                              "answer.\n");
         return 1;
+    case TSingleInstance::TResult::Unwritable:
+        std::fprintf(stderr, "trovex: cannot use the program folder %s: %s\n",
+                     qUtf8Printable(TSWSystem::GetAppPath()), qUtf8Printable(instance.Problem()));
+        return 1;
     }
     QObject::connect(&instance, &TSingleInstance::ShowRequested, &app, [] {
         for (QWidget* w : QApplication::topLevelWidgets())

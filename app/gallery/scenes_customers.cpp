@@ -1,10 +1,10 @@
 // The customer screens, filled from the simulated marketplace and a fresh account database.
 #include "app/gallery/gallery.h"
 #include "core/smsystem.h"
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 #include "tools/sim/simpages.h"
@@ -141,7 +141,7 @@ TROVEX_GALLERY_SCENE("customers-results") {
     g.Save(g.Shot(&index), QStringLiteral("customers-results-done-detail.png"));
 
     // Saved into a class, then listed on the management page.
-    TCustomerClassObj classes(&scene.db);
+    TClassStore classes(&scene.db, TClassStore::TKind::Customers);
     TClassRec regular{0, QStringLiteral("回头客"), 0};
     classes.AddClass(regular);
     TClassRec other{0, QStringLiteral("大额买家"), 0};
@@ -149,15 +149,9 @@ TROVEX_GALLERY_SCENE("customers-results") {
     r->Model()->SelectAll(true);
     index.ShowManagePage();
     TFamCustomerManage* m = index.CustManage();
-    m->CollectBegin();
-    r->Model()->ForEachCustomer(true, [&](const TCustomer& c, const TTradeRecordList& t) {
-        TCustomer saved = c;
-        saved.classId = regular.classId;
-        m->CollectCustomer(saved, t);
-        return true;
+    TCustomerStore(&scene.db).SaveBatch(regular.classId, [&](const TCustomerStore::TVisit& visit) {
+        r->Model()->ForEachCustomer(true, visit);
     });
-    TCollectTally tally;
-    m->CollectEnd(&tally);
     m->RebuildClassPanel();
     m->LoadClass(m->ClassButton(regular.classId));
     m->ClassButton(regular.classId)->SetState(TButtonState::btMouseDown);

@@ -36,7 +36,7 @@ TROVEX_GALLERY_SCENE("main-window") {
         TFmMain window(&session, ProgramMainParts(session));
         window.move(0, 0);
         g.Save(g.Shot(&window), QStringLiteral("main-window-opened.png"));
-        window.OnKeepAliveState(TKeepAliveState{1});
+        window.SessionWatch()->OnKeepAliveState(TKeepAliveState{1});
         // As a click does: pressed, then the area changes.
         window.imgCustomer->SetState(TButtonState::btMouseDown);
         Q_EMIT window.imgCustomer->clicked();

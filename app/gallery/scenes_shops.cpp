@@ -7,6 +7,7 @@
 #include "core/swglobal.h"
 #include "shops/shopdataproxy.h"
 #include "shops/shopmanage.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 #include "tools/sim/simserver.h"
@@ -117,7 +118,7 @@ TROVEX_GALLERY_SCENE("shops") {
     g.Save(g.Shot(&index), QStringLiteral("shops-results-done.png"));
 
     // Collect some peers into two classes, then list one.
-    TShopClassObj classes(&env.db);
+    TClassStore classes(&env.db, TClassStore::TKind::Shops);
     TClassRec women{0, QStringLiteral("女装同行"), 1}, digital{0, QStringLiteral("数码同行"), 2};
     classes.AddClass(women);
     classes.AddClass(digital);

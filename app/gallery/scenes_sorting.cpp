@@ -59,35 +59,36 @@ TROVEX_GALLERY_SCENE("sorting") {
         [](const QString&, int, const QString&) { return int(TSWSystem::IDOK); });
 
     {
-        TCustomerManageObj store(&db);
-        store.BeginSave();
-        int64_t record = 7000;
-        int64_t uid = 880000;
-        for (const TBuyerSeed& s : Seeds) {
-            ++uid;
-            TTradeRecordList list;
-            for (int p = 0; p < s.peers; ++p) {
-                TTradeRecord t;
-                t.recordId = ++record;
-                t.userId = uid;
-                t.taobaoID = QString::fromUtf8(s.nick);
-                t.creditGrade = static_cast<int16_t>(s.grade);
-                t.vipGrade = static_cast<int16_t>(s.vip);
-                t.rateTime = QString::fromLatin1(s.when);
-                t.rateCash = 39.0 + 20 * p + s.grade;
-                t.auctionTitle = QStringLiteral("2012春装新款 修身连衣裙 %1号").arg(record % 97);
-                t.shopId = 300 + p;
-                t.shopTaobaoID = QString::fromUtf8(Peers[p]);
-                t.shopName = t.shopTaobaoID + QStringLiteral("旗舰店");
-                list.datas << t;
-            }
-            list.count = static_cast<int32_t>(list.datas.size());
-            TCustomer c;
-            c.userId = uid;
-            c.taobaoID = list.datas.first().taobaoID;
-            store.DoAddCustomer(c, list);
-        }
-        store.EndSave();
+        TCustomerStore(&db).SaveBatch(
+            ClassIds::Unclassified, [&](const TCustomerStore::TVisit& visit) {
+                int64_t record = 7000;
+                int64_t uid = 880000;
+                for (const TBuyerSeed& s : Seeds) {
+                    ++uid;
+                    TTradeRecordList list;
+                    for (int p = 0; p < s.peers; ++p) {
+                        TTradeRecord t;
+                        t.recordId = ++record;
+                        t.userId = uid;
+                        t.taobaoID = QString::fromUtf8(s.nick);
+                        t.creditGrade = static_cast<int16_t>(s.grade);
+                        t.vipGrade = static_cast<int16_t>(s.vip);
+                        t.rateTime = QString::fromLatin1(s.when);
+                        t.rateCash = 39.0 + 20 * p + s.grade;
+                        t.auctionTitle =
+                            QStringLiteral("2012春装新款 修身连衣裙 %1号").arg(record % 97);
+                        t.shopId = 300 + p;
+                        t.shopTaobaoID = QString::fromUtf8(Peers[p]);
+                        t.shopName = t.shopTaobaoID + QStringLiteral("旗舰店");
+                        list.datas << t;
+                    }
+                    list.count = static_cast<int32_t>(list.datas.size());
+                    TCustomer c;
+                    c.userId = uid;
+                    c.taobaoID = list.datas.first().taobaoID;
+                    visit(c, list);
+                }
+            });
     }
 
     {

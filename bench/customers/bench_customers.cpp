@@ -169,12 +169,13 @@ void BM_AddCustomers(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto db = std::make_unique<Db>();
-        TCustomerManageObj model(&db->driver);
+        TCustomerStore store(&db->driver);
         state.ResumeTiming();
-        model.BeginSave();
-        for (size_t i = 0; i < s.customers.size(); ++i)
-            model.DoAddCustomer(s.customers[i], s.trades[i]);
-        if (!model.EndSave() || model.SavedCount() != SavedCustomers)
+        const TSaveTally tally = store.SaveBatch(1, [&](const TCustomerStore::TVisit& visit) {
+            for (size_t i = 0; i < s.customers.size(); ++i)
+                visit(s.customers[i], s.trades[i]);
+        });
+        if (!tally.committed || tally.saved != SavedCustomers)
             state.SkipWithError("save failed");
         state.PauseTiming();
         db.reset();
@@ -267,12 +268,11 @@ BENCHMARK(BM_AddCustomers_Baseline)->Unit(benchmark::kMillisecond)->Iterations(5
 struct SavedDbHolder {
     Db db;
     SavedDbHolder() {
-        TCustomerManageObj model(&db.driver);
         const SavedSet& s = ToSave();
-        model.BeginSave();
-        for (size_t i = 0; i < s.customers.size(); ++i)
-            model.DoAddCustomer(s.customers[i], s.trades[i]);
-        model.EndSave();
+        TCustomerStore(&db.driver).SaveBatch(1, [&](const TCustomerStore::TVisit& visit) {
+            for (size_t i = 0; i < s.customers.size(); ++i)
+                visit(s.customers[i], s.trades[i]);
+        });
     }
 };
 

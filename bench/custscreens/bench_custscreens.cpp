@@ -1,9 +1,9 @@
 // The customer screens against the models alone, on the offscreen platform. Each benchmark
 // times the screen and the model in the same iteration and reports their ratio.
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 #include "ui/basewin.h"
@@ -155,21 +155,15 @@ BENCHMARK(BM_CollectPagesThroughTheResults)
 void BM_LoadClassIntoTheManagementGrid(benchmark::State& state) {
     Db db;
     {
-        TCustomerClassObj classes(&db.driver);
+        TClassStore classes(&db.driver, TClassStore::TKind::Customers);
         TClassRec c{0, QStringLiteral("老客户"), 0};
         classes.AddClass(c);
-        TCustomerManageObj store(&db.driver);
-        store.BeginSave();
         TNetCustTradeObj collected(&db.driver);
         for (const TTradeRecordList& b : Batches(100000, 20000))
             collected.AddTradeRecord(b);
-        collected.ForEachCustomer(false, [&](const TCustomer& cust, const TTradeRecordList& t) {
-            TCustomer saved = cust;
-            saved.classId = c.classId;
-            store.DoAddCustomer(saved, t);
-            return true;
+        TCustomerStore(&db.driver).SaveBatch(c.classId, [&](const TCustomerStore::TVisit& visit) {
+            collected.ForEachCustomer(false, visit);
         });
-        store.EndSave();
     }
     // No status service here: the refresher's passes fail at once.
     TWebSettings web;
@@ -211,17 +205,11 @@ BENCHMARK(BM_LoadClassIntoTheManagementGrid)
 
 void BM_SaveTickedFromTheResults(benchmark::State& state) {
     Db db;
-    TCustomerClassObj classes(&db.driver);
+    TClassStore classes(&db.driver, TClassStore::TKind::Customers);
     TClassRec c{0, QStringLiteral("回头客"), 0};
     classes.AddClass(c);
     const auto batches = Batches(20000, 5000);
     TFamCustomer screen(nullptr, &db.driver);
-    TFamCustomerManage page(nullptr, &db.driver);
-    QObject::connect(&screen, &TFamCustomer::CollectBegin, &page,
-                     &TFamCustomerManage::CollectBegin);
-    QObject::connect(&screen, &TFamCustomer::CollectCustomer, &page,
-                     &TFamCustomerManage::CollectCustomer);
-    QObject::connect(&screen, &TFamCustomer::CollectEnd, &page, &TFamCustomerManage::CollectEnd);
     screen.resize(900, 560);
     screen.show();
     for (const TTradeRecordList& b : batches)
@@ -248,19 +236,18 @@ void BM_SaveTickedFromTheResults(benchmark::State& state) {
                                             work.emplace_back(cust, tl);
                                             return true;
                                         });
-        TCustomerManageObj store(&db.driver);
+        TCustomerStore store(&db.driver);
         t.start();
-        store.BeginSave();
-        for (auto& [cust, tl] : work) {
-            cust.classId = c.classId;
-            store.DoAddCustomer(cust, tl);
-        }
-        store.EndSave();
+        const TSaveTally tally =
+            store.SaveBatch(c.classId, [&](const TCustomerStore::TVisit& visit) {
+                for (const auto& [cust, tl] : work)
+                    visit(cust, tl);
+            });
         const double m = Ms(t);
         screenMs += s;
         modelMs += m;
         state.SetIterationTime(s / 1000);
-        if (store.SavedCount() != 5000)
+        if (tally.saved != 5000)
             state.SkipWithError("not every customer was saved");
     }
     TSWSystem::SetMessageBoxHandler(previous);

@@ -2,16 +2,13 @@
 // saved peers.
 #include "bench/support/benchdump.h"
 #include "core/swregex.h"
+#include "customers/ratepage.h"
 #include "shops/shopmanage.h"
 #include "shops/shopsearch.h"
 #include "store/swconnection.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
-
-#ifdef TROVEX_BENCH_PAGES
-#include "customers/ratepage.h"
 #include "tools/sim/simpages.h"
-#endif
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -21,7 +18,6 @@
 
 namespace {
 
-#ifdef TROVEX_BENCH_PAGES
 const Sim::TMarket& Market() {
     static const Sim::TMarket market([] {
         Sim::TOptions o;
@@ -75,7 +71,6 @@ void BM_ParseRatePage(benchmark::State& state) {
     TSWRegex::SetJitEnabled(true);
 }
 BENCHMARK(BM_ParseRatePage)->ArgName("jit")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-#endif
 
 constexpr int kPeers = 100000;
 

@@ -1,7 +1,7 @@
 // Scrolling the customer management page's grid through 100,000 saved customers, one screen
 // a frame, against a plain QTableView over a plain model showing the same rows.
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 #include "ui/customers/custmanage.h"
@@ -33,11 +33,11 @@ struct TSavedCustomers {
         driver.SetConnectionString(dir.filePath(QStringLiteral("data.db")));
         if (!driver.Conntect() || !driver.InitDatabase())
             return;
-        TCustomerClassObj classes(&driver);
+        TClassStore classes(&driver, TClassStore::TKind::Customers);
         TClassRec c{0, QStringLiteral("老客户"), 0};
         classes.AddClass(c);
         TCustomerManageObj store(&driver);
-        store.BeginSave();
+        driver.StartTransaction();
         for (int i = 0; i < kRows; ++i) {
             TTradeRecord t;
             t.recordId = 90000000000LL + i;
@@ -67,7 +67,7 @@ struct TSavedCustomers {
             trades.count = 1;
             store.DoAddCustomer(cust, trades);
         }
-        store.EndSave();
+        driver.CommitTransaction();
         ok = true;
     }
 };

@@ -4,6 +4,7 @@
 #include "core/swglobal.h"
 #include "shops/shopdataproxy.h"
 #include "shops/shopmanage.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 #include "tools/sim/simserver.h"
@@ -74,7 +75,7 @@ struct TEnv {
         db.SetConnectionString(dir.filePath(QStringLiteral("data.db")));
         if (!db.Conntect() || !db.InitDatabase())
             return;
-        TShopClassObj classes(&db);
+        TClassStore classes(&db, TClassStore::TKind::Shops);
         TClassRec rec{0, QStringLiteral("数码"), 1};
         classes.AddClass(rec);
         TShopManageObj m(&db);

@@ -3,6 +3,7 @@
 # and that the installed desktop entry and metainfo validate.
 # Usage: check-install.sh BUILD STAGE APP_ID PROGRAM...
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/utf8-locale.sh"
 build=$1 stage=$2 id=$3
 shift 3
 rm -rf "$stage"

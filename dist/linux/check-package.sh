@@ -2,6 +2,7 @@
 # Builds the Debian package of a build tree and checks its files and declared dependencies.
 # Usage: check-package.sh BUILD OUT PROGRAM...
 set -euo pipefail
+. "$(dirname "$0")/../../scripts/utf8-locale.sh"
 build=$1 out=$2
 shift 2
 rm -rf "$out"

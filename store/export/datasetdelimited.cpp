@@ -138,7 +138,7 @@ void cell(Buffer& b, const TSWDataSet& data, int row, int col, TExportKind kind)
     }
     const TSWFieldType type = data.Field(col).type;
     if (type == TSWFieldType::Text && kind == TExportKind::Text) {
-        b.field(data.TextAt(row, col));
+        b.field(FormulaSafe(data.TextAt(row, col)));
         return;
     }
     if (type == TSWFieldType::Integer) {
@@ -172,7 +172,9 @@ void cell(Buffer& b, const TSWDataSet& data, int row, int col, TExportKind kind)
             break;
         }
     }
-    b.field(ExportCellText(MakeExportCell(kind, data.ValueAt(row, col))));
+    const TExportCell made = MakeExportCell(kind, data.ValueAt(row, col));
+    const QString text = ExportCellText(made);
+    b.field(made.isText() ? FormulaSafe(text) : text);
 }
 
 } // namespace

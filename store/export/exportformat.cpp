@@ -1,5 +1,6 @@
 #include "store/export/exportformat.h"
 
+#include "core/savefile.h"
 #include "core/swglobal.h"
 #include "store/export/xlswriter.h"
 #include "store/export/xlsxfilewriter.h"
@@ -145,17 +146,15 @@ bool WriteExportFileWith(const std::function<bool(QIODevice&, QString*)>& write,
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+        return fail(SaveFile::FailureText(file));
 
     QString why;
-    const bool ok = write(file, &why);
-    if (!ok) {
-        if (why.isEmpty())
-            why = file.errorString();
+    if (!write(file, &why)) {
+        // A writer that stopped at the device's failure leaves the device to say why.
+        if (why.isEmpty() || file.error() != QFileDevice::NoError)
+            why = SaveFile::FailureText(file);
         file.cancelWriting();
         return fail(why);
     }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    return SaveFile::Commit(file, &why) || fail(why);
 }

@@ -112,6 +112,17 @@ TEncoding EncodingFromSetting(const QString& setting) {
     return TEncoding::Utf8Bom;
 }
 
+bool LooksLikeFormula(QStringView text) {
+    if (text.isEmpty())
+        return false;
+    const char16_t c = text.front().unicode();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+QString FormulaSafe(const QString& text) {
+    return LooksLikeFormula(text) ? QLatin1Char('\'') + text : text;
+}
+
 bool WriteDelimited(const TExportTable& table, QIODevice& out, const TDelimitedOptions& options) {
     Sink sink(out, options.encoding);
     if (options.encoding == TEncoding::Utf8Bom)
@@ -128,7 +139,8 @@ bool WriteDelimited(const TExportTable& table, QIODevice& out, const TDelimitedO
         for (qsizetype c = 0; c < cells.size(); ++c) {
             if (c)
                 sink.add(options.separator);
-            delimitedField(sink, ExportCellText(cells[c]), options.separator);
+            const QString text = ExportCellText(cells[c]);
+            delimitedField(sink, cells[c].isText() ? FormulaSafe(text) : text, options.separator);
         }
         sink.add(eol);
     }

@@ -17,9 +17,17 @@ struct TDelimitedOptions {
     TEncoding encoding = TEncoding::Utf8Bom;
 };
 
+// Whether a spreadsheet would take the text for a formula: it starts with "=", "+", "-",
+// "@", a tab or CR.
+bool LooksLikeFormula(QStringView text);
+// The text with an apostrophe before it when it looks like a formula (a spreadsheet shows it
+// as text then), else as it is.
+QString FormulaSafe(const QString& text);
+
 // RFC 4180: CRLF line ends; a field with the separator, a quotation mark, CR or LF is
-// quoted, its quotation marks doubled. CSV uses ",", TXT a tab. Texts are written as they
-// are, also when they start with "=", "+", "-" or "@": nicknames must read back unchanged.
+// quoted, its quotation marks doubled. CSV uses ",", TXT a tab. A text cell that looks like
+// a formula gets a leading apostrophe (a nickname "=HYPERLINK(…)" must not run); numbers and
+// titles are written as they are.
 bool WriteDelimited(const TExportTable& table, QIODevice& out, const TDelimitedOptions& options);
 
 // A UTF-8 HTML page with one table: the titles as header cells, every text escaped.

@@ -1,5 +1,7 @@
 #include "store/export/xlsxfilewriter.h"
 
+#include "core/savefile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <xlsxwriter.h>
 
@@ -65,7 +69,8 @@ void RemoveLeftovers(const QString& folder) {
 }
 
 // A scratch folder beside the target when out is a file there, else in the temporary folder.
-std::unique_ptr<QTemporaryDir> MakeScratch(const QIODevice& out) {
+// Null when neither can be made, with why set to the system's reason of the last attempt.
+std::unique_ptr<QTemporaryDir> MakeScratch(const QIODevice& out, QString* why) {
     QStringList places;
     if (const auto* file = qobject_cast<const QFileDevice*>(&out);
         file && !file->fileName().isEmpty())
@@ -77,8 +82,22 @@ std::unique_ptr<QTemporaryDir> MakeScratch(const QIODevice& out) {
             QDir(place).filePath(ScratchPrefix + QStringLiteral("XXXXXX")));
         if (dir->isValid())
             return dir;
+        *why = SaveFile::IsDiskFull(place) ? SaveFile::DiskFullText(place, dir->errorString())
+                                           : dir->errorString();
     }
     return nullptr;
+}
+
+// The library says "Zip generic error" when its disk is full: name the disk then.
+QString LibraryFailure(const QString& scratch, lxw_error err) {
+    const QString why = QString::fromUtf8(lxw_strerror(err));
+    return SaveFile::IsDiskFull(scratch) ? SaveFile::DiskFullText(scratch, why) : why;
+}
+
+QString ScratchFailure(const QString& scratch) {
+    return SaveFile::IsDiskFull(scratch)
+               ? SaveFile::DiskFullText(scratch, QString::fromLocal8Bit(std::strerror(ENOSPC)))
+               : QStringLiteral("%1 不能写入").arg(QDir::toNativeSeparators(scratch));
 }
 
 } // namespace
@@ -86,13 +105,14 @@ std::unique_ptr<QTemporaryDir> MakeScratch(const QIODevice& out) {
 bool Write(const TExportTable& table, QIODevice& out, QString* error, int rowsPerSheet) {
     // The library writes to a file name; the workbook is built in a private folder and then
     // copied to the device, so a failure never leaves a partial file at the user's path.
-    const std::unique_ptr<QTemporaryDir> scratch = MakeScratch(out);
+    QString why;
+    const std::unique_ptr<QTemporaryDir> scratch = MakeScratch(out, &why);
     if (!scratch)
-        return fail(error, QStringLiteral("无法创建临时文件夹"));
+        return fail(error, QStringLiteral("无法创建临时文件夹：") + why);
     const QTemporaryDir& dir = *scratch;
     QLockFile owner(dir.filePath(ScratchLock));
     if (!owner.tryLock(0))
-        return fail(error, QStringLiteral("无法创建临时文件夹"));
+        return fail(error, QStringLiteral("无法创建临时文件夹：") + ScratchFailure(dir.path()));
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("export.xlsx")));
     QByteArray tmp = QFile::encodeName(dir.path());
 
@@ -148,11 +168,10 @@ bool Write(const TExportTable& table, QIODevice& out, QString* error, int rowsPe
             }
         }
     }
+    if (err == LXW_NO_ERROR)
+        err = workbook_close(wb.release());
     if (err != LXW_NO_ERROR)
-        return fail(error, QString::fromUtf8(lxw_strerror(err)));
-    err = workbook_close(wb.release());
-    if (err != LXW_NO_ERROR)
-        return fail(error, QString::fromUtf8(lxw_strerror(err)));
+        return fail(error, LibraryFailure(dir.path(), err));
 
     QFile file(dir.filePath(QStringLiteral("export.xlsx")));
     if (!file.open(QIODevice::ReadOnly))

@@ -113,26 +113,33 @@ int main(int argc, char** argv) {
         return 3;
     if (point == "before-begin")
         raise(SIGKILL);
-    TCustomerManageObj store(&db);
-    if (!store.BeginSave())
-        return 4;
-    for (int i = 0; i < kCustomers; ++i) {
-        if (point == "mid-batch" && i == k)
+    TCustomerStore store(&db);
+    TCustomerStore::TOptions options;
+    options.alsoInBatch = [&](QString&) {
+        if (point == "before-commit")
             raise(SIGKILL);
-        TCustomer c;
-        c.userId = int64_t(batch) * 100000 + i;
-        c.taobaoID = QStringLiteral("b%1_%2").arg(batch).arg(i);
-        c.classId = batch;
-        if (!store.DoAddCustomer(c, Trades(c.userId, c.taobaoID)))
-            return 5;
-    }
-    if (point == "before-commit")
-        raise(SIGKILL);
-    if (point == "wal-write" || point == "count") {
-        gWatch = Watch::Wal;
-        gKillAt = point == "count" ? 0 : k;
-    }
-    if (!store.EndSave())
+        if (point == "wal-write" || point == "count") {
+            gWatch = Watch::Wal;
+            gKillAt = point == "count" ? 0 : k;
+        }
+        return true;
+    };
+    const TSaveTally tally = store.SaveBatch(
+        batch,
+        [&](const TCustomerStore::TVisit& visit) {
+            for (int i = 0; i < kCustomers; ++i) {
+                if (point == "mid-batch" && i == k)
+                    raise(SIGKILL);
+                TCustomer c;
+                c.userId = int64_t(batch) * 100000 + i;
+                c.taobaoID = QStringLiteral("b%1_%2").arg(batch).arg(i);
+                visit(c, Trades(c.userId, c.taobaoID));
+            }
+        },
+        options);
+    if (tally.skipped > 0)
+        return 5;
+    if (!tally.committed)
         return 6;
     gWatch = Watch::None;
     if (point == "after-commit")

@@ -1,10 +1,10 @@
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
 #include "custtestdb.h"
 #include "qtapptest.h"
+#include "store/classstore.h"
 #include "tools/sim/simpages.h"
 #include "tools/sim/simserver.h"
 #include "web/endpoints.h"
@@ -40,10 +40,10 @@ public:
             },
             Qt::BlockingQueuedConnection);
         connect(
-            c, &TNetCustomerProxyObj::RateDone, this, [this] { log += QLatin1Char('D'); },
+            c, &TPagedCrawler::Done, this, [this] { log += QLatin1Char('D'); },
             Qt::BlockingQueuedConnection);
         connect(
-            c, &TNetCustomerProxyObj::RateNetFail, this, [this] { log += QLatin1Char('F'); },
+            c, &TPagedCrawler::NetFail, this, [this] { log += QLatin1Char('F'); },
             Qt::BlockingQueuedConnection);
     }
     TNetCustomerProxyObj* crawler;
@@ -365,17 +365,14 @@ TEST_F(Crawler, CollectedCustomersAreSavedIntoAClassAndReadBack) {
     }
     ASSERT_EQ(collected.Customer()->RecordCount(), static_cast<int>(buyers.size()));
 
-    TCustomerClassObj classes(&db.db);
-    const int32_t classId = classes.EnsureClass(QStringLiteral("同行客户"));
+    const TSaveTally tally = TCustomerStore(&db.db).SaveBatch(
+        QStringLiteral("同行客户"),
+        [&](const TCustomerStore::TVisit& visit) { collected.ForEachCustomer(false, visit); });
+    ASSERT_TRUE(tally.committed);
+    ASSERT_EQ(tally.skipped, 0);
+    const int32_t classId = tally.classId;
     ASSERT_GT(classId, 0);
     TCustomerManageObj saved(&db.db);
-    ASSERT_TRUE(saved.BeginSave());
-    collected.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& t) {
-        TCustomer into = c;
-        into.classId = classId;
-        return saved.DoAddCustomer(into, t);
-    });
-    ASSERT_TRUE(saved.EndSave());
     EXPECT_EQ(saved.DoQueryCustomer(classId), static_cast<int>(buyers.size()));
     EXPECT_EQ(saved.Trades()->RecordCount(), trades);
     EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) as v from customer_trade where shopId=%1")

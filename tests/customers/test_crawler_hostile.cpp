@@ -33,10 +33,9 @@ public:
             },
             blocking);
         connect(
-            c, &TNetCustomerProxyObj::RateDone, this, [this] { log += QLatin1Char('D'); },
-            blocking);
+            c, &TPagedCrawler::Done, this, [this] { log += QLatin1Char('D'); }, blocking);
         connect(
-            c, &TNetCustomerProxyObj::RateNetFail, this,
+            c, &TPagedCrawler::NetFail, this,
             [this, c, stopAfterFailures] {
                 log += QLatin1Char('F');
                 errors << c->LastError();

@@ -1,4 +1,3 @@
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
 #include "custtestdb.h"
 #include "store/swdataset.h"
@@ -265,64 +264,4 @@ TEST_F(CustomerManage, DeletesAndMovesTickedCustomers) {
     EXPECT_TRUE(model->DoUpdateCustClass(2, 0));
     EXPECT_EQ(model->DoQueryCustomer(0), 2);
     EXPECT_EQ(model->DoQueryCustomer(1), 5);
-}
-
-TEST_F(CustomerManage, BatchSaveKeepsOthersWhenOneCustomerFails) {
-    // A customer row the database refuses.
-    ASSERT_TRUE(t.db.ExecuteCommand(QStringLiteral(
-        "create trigger refuse before insert on customer_base when new.taobaoID='bad' "
-        "begin select raise(abort,'refused'); end")));
-    ASSERT_TRUE(model->BeginSave());
-    for (int u = 1; u <= 5; ++u) {
-        const TTradeRecord x = MakeTrade(u, u, u == 3 ? U("bad") : QStringLiteral("ok%1").arg(u));
-        EXPECT_EQ(model->DoAddCustomer(CustomerOf(x, 0), ListOf({x})), u != 3);
-    }
-    EXPECT_TRUE(model->EndSave());
-    EXPECT_EQ(model->SavedCount(), 4);
-    EXPECT_EQ(model->SkippedCount(), 1);
-    EXPECT_EQ(t.Scalar(QStringLiteral("select count(*) as v from customer_base")), 4);
-    // The refused customer's trades are not saved either.
-    EXPECT_EQ(t.Scalar(QStringLiteral("select count(*) as v from customer_trade")), 4);
-}
-
-TEST(CustomerClass, IdsNamesAndOrder) {
-    TCustTestDb t;
-    ASSERT_TRUE(t.Open());
-    TCustomerClassObj classes(&t.db);
-    TClassRec first;
-    first.className = U("老客户's");
-    ASSERT_TRUE(classes.AddClass(first));
-    EXPECT_EQ(first.classId, 1);
-    EXPECT_EQ(first.showIndex, 1);
-
-    for (int id : {2, 5})
-        ASSERT_TRUE(t.db.ExecuteCommand(
-            QStringLiteral(
-                "insert into customer_class(classId,className,showIndex) values(%1,'c%1',%1)")
-                .arg(id)));
-    TClassRec next;
-    next.className = U("next");
-    next.showIndex = 3; // a given position is kept
-    ASSERT_TRUE(classes.AddClass(next));
-    EXPECT_EQ(next.classId, 6);
-    ASSERT_TRUE(classes.DelClass(6));
-    TClassRec again;
-    again.className = U("again");
-    ASSERT_TRUE(classes.AddClass(again));
-    EXPECT_EQ(again.classId, 6);
-
-    ASSERT_TRUE(classes.ModClassName(U("it's renamed"), 2));
-    TClassList list;
-    ASSERT_EQ(classes.GetCustClassList(list), 4);
-    QStringList names;
-    for (const TClassRec& r : list.data)
-        names << r.className;
-    EXPECT_EQ(names, (QStringList{U("老客户's"), U("it's renamed"), U("c5"), U("again")}));
-
-    EXPECT_EQ(classes.EnsureClass(U("C5")), 5);
-    EXPECT_EQ(classes.EnsureClass(UnclassifiedName), 0);
-    const int32_t created = classes.EnsureClass(U("新分类"));
-    EXPECT_EQ(created, 7);
-    ASSERT_EQ(classes.GetCustClassList(list), 5);
-    EXPECT_EQ(list.data.constLast().className, U("新分类"));
 }

@@ -43,8 +43,7 @@ TEST(CustomerSave, StoresWhatTheBoundValuesPathStores) {
     ASSERT_TRUE(t.Open());
     TCustTestDb reference;
     ASSERT_TRUE(reference.Open());
-    TCustomerManageObj model(&t.db);
-    ASSERT_TRUE(model.BeginSave());
+    QVector<std::pair<TCustomer, TTradeRecordList>> batch;
     int64_t id = 1;
     for (const QString& s : texts) {
         TTradeRecord tr = MakeTrade(id * 10, id, s, -1.5 * static_cast<double>(id), s);
@@ -64,7 +63,7 @@ TEST(CustomerSave, StoresWhatTheBoundValuesPathStores) {
         TTradeRecordList l;
         l.datas = {tr};
         l.count = 1;
-        ASSERT_TRUE(model.DoAddCustomer(c, l));
+        batch.append({c, l});
 
         auto q = [](int64_t v) { return QVariant::fromValue<qint64>(v); };
         ASSERT_TRUE(reference.db.ExecuteCommand(
@@ -86,8 +85,13 @@ TEST(CustomerSave, StoresWhatTheBoundValuesPathStores) {
              tr.industryCn, tr.shopTaobaoID, tr.shopUrl}));
         ++id;
     }
-    ASSERT_TRUE(model.EndSave());
-    EXPECT_EQ(model.SavedCount(), texts.size());
+    const TSaveTally tally =
+        TCustomerStore(&t.db).SaveBatch(2, [&](const TCustomerStore::TVisit& visit) {
+            for (const auto& [c, l] : batch)
+                visit(c, l);
+        });
+    ASSERT_TRUE(tally.committed);
+    EXPECT_EQ(tally.saved, texts.size());
     for (int64_t k = 1; k < id; ++k) {
         const QStringList got = StoredRow(t.db, "customer_base", k);
         ASSERT_FALSE(got.isEmpty());
@@ -124,12 +128,23 @@ TEST(CustomerSave, KeepsSavingAfterTheDatabaseIsReopenedAndReportsAFailedRow) {
     ASSERT_TRUE(t.db.ExecuteCommand(
         QStringLiteral("create trigger no_five before insert on customer_base when new.userId=5 "
                        "begin select raise(abort, 'refused five'); end")));
-    ASSERT_TRUE(model.BeginSave());
+    const TSaveTally tally =
+        TCustomerStore(&t.db).SaveBatch(0, [&](const TCustomerStore::TVisit& visit) {
+            for (int64_t user : {5, 6}) {
+                TTradeRecordList l;
+                l.datas = {MakeTrade(user * 10, user, QStringLiteral("b%1").arg(user))};
+                l.count = 1;
+                TCustomer c;
+                c.userId = user;
+                c.taobaoID = l.datas[0].taobaoID;
+                visit(c, l);
+            }
+        });
+    ASSERT_TRUE(tally.committed);
+    EXPECT_EQ(tally.skipped, 1);
+    EXPECT_EQ(tally.saved, 1);
+    EXPECT_TRUE(tally.error.contains(QStringLiteral("refused five")));
     EXPECT_FALSE(save(5));
-    EXPECT_TRUE(save(6));
-    ASSERT_TRUE(model.EndSave());
-    EXPECT_EQ(model.SkippedCount(), 1);
-    EXPECT_EQ(model.SavedCount(), 1);
     EXPECT_TRUE(model.GetLastError().contains(QStringLiteral("refused five")));
     EXPECT_EQ(t.Scalar(QStringLiteral("select count(*) as v from customer_base")), 3);
 }

@@ -299,3 +299,47 @@ TEST_F(Harvest, AnUnreadablePageFailsThePeerWithItsReason) {
                             .arg(Shop(peers.at(0)).nick)),
               0);
 }
+
+// Buyers the seller filed by hand stay in their class: the harvest adds their new trades and
+// counts them as already saved, and adds only the buyers it has not saved before.
+TEST_F(Harvest, BuyersSavedBeforeStayInTheirClass) {
+    const auto filed = BuyerIds(peers.at(0));
+    ASSERT_GE(filed.size(), 2U);
+    std::set<qint64> mine;
+    for (qint64 b : filed) {
+        if (mine.size() == 2)
+            break;
+        mine.insert(b);
+        ASSERT_TRUE(db.db.ExecuteCommand(
+            QStringLiteral("insert into customer_base(userId,taobaoID,classId) values(?,?,3)"),
+            {QVariant::fromValue<qint64>(b), QStringLiteral("filed%1").arg(b)}));
+    }
+    const TRunLog run = RunToEnd();
+    ASSERT_TRUE(run.summary);
+    EXPECT_TRUE(run.summary->finished);
+    EXPECT_EQ(Column(QStringLiteral("select userId as v from customer_base where classId=3")),
+              mine);
+    // Their trades with this peer were saved all the same.
+    for (qint64 b : mine)
+        EXPECT_FALSE(Column(QStringLiteral("select recordId as v from customer_trade where "
+                                           "userId=%1 and shopId=%2")
+                                .arg(b)
+                                .arg(Shop(peers.at(0)).shopId))
+                         .empty());
+    std::set<qint64> all;
+    for (int64_t p : peers) {
+        const auto b = BuyerIds(p);
+        all.insert(b.begin(), b.end());
+    }
+    int buyersNew = 0, already = 0;
+    for (const THarvestPeerResult& r : run.peers) {
+        buyersNew += r.newBuyers;
+        already += r.alreadySaved;
+    }
+    EXPECT_EQ(run.peers.at(0).alreadySaved, 2);
+    EXPECT_EQ(buyersNew, static_cast<int>(all.size()) - 2);
+    EXPECT_EQ(run.summary->newBuyers, buyersNew);
+    EXPECT_EQ(run.summary->alreadySaved, already);
+    EXPECT_EQ(Column(QStringLiteral("select count(*) as v from customer_base where classId=7")),
+              std::set<qint64>{static_cast<qint64>(all.size()) - 2});
+}

@@ -229,3 +229,22 @@ TEST(RatePage, TheFirstOfARepeatedMemberNameCountsAndNamesKeepTheirCase) {
     EXPECT_EQ(t.taobaoID, QStringLiteral("ann"));
     EXPECT_EQ(t.rateCash, 4.5);
 }
+
+// A page listing more ratings than [web] maxratings is read up to the limit and says so.
+TEST(RatePage, APageCutAtTheRatingLimitSaysSo) {
+    const QString page =
+        Page(R"({"rateList":{"watershed":1,"currentPageNum":1,"maxPage":1,"rateListDetail":[)"
+             R"({"displayUserNick":"a1"},{"displayUserNick":"a2"},{"displayUserNick":"a3"},)"
+             R"({"displayUserNick":"a4"},{"displayUserNick":"a5"}]}})");
+    struct Case {
+        int maxRatings;
+        int32_t count, cutAt;
+    } cases[] = {{3, 3, 3}, {4, 4, 4}, {5, 5, 0}, {1000, 5, 0}};
+    for (const Case& c : cases) {
+        int32_t w = 0;
+        const TRatePageResult r = ParseRatePage(page, w, c.maxRatings);
+        EXPECT_EQ(r.batch.count, c.count) << c.maxRatings;
+        EXPECT_EQ(r.cutAt, c.cutAt) << c.maxRatings;
+    }
+    EXPECT_EQ(CutText(20), U("本页评价超过20条，只读取前20条"));
+}

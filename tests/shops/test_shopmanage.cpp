@@ -248,39 +248,3 @@ TEST_F(ShopManage, TicksAndOnlineMirror) {
         Model->ShopData()->Int64At(6, Model->ShopData()->FieldIndex(QStringLiteral("online"))), 1);
     EXPECT_EQ(Model->ShopData()->RecNo(), 4);
 }
-
-TEST_F(ShopManage, Classes) {
-    TShopClassObj classes(&Db.db);
-    TClassList list;
-    EXPECT_EQ(classes.GetShopClassList(list), 0);
-    TClassRec a{0, U("同行'A"), 2};
-    ASSERT_TRUE(classes.AddClass(a));
-    EXPECT_EQ(a.classId, 1);
-    TClassRec b{0, U("B"), 0};
-    ASSERT_TRUE(classes.AddClass(b));
-    EXPECT_EQ(b.classId, 2);
-    EXPECT_EQ(classes.GetShopClassList(list), 2);
-    EXPECT_EQ(list.data.at(0), (TClassRec{2, U("B"), 0})); // ordered by showIndex
-    EXPECT_EQ(list.data.at(1), (TClassRec{1, U("同行'A"), 2}));
-
-    ASSERT_TRUE(classes.ModClassName(U("C'--"), 2));
-    ASSERT_EQ(classes.GetShopClassList(list), 2);
-    EXPECT_EQ(list.data.at(0).className, U("C'--"));
-
-    EXPECT_EQ(classes.FindClass(U("同行'A"), false), 1);
-    EXPECT_EQ(classes.FindClass(U("未分类"), false), 0);
-    EXPECT_FALSE(classes.FindClass(U("new"), false));
-    const auto created = classes.FindClass(U("new"), true);
-    ASSERT_TRUE(created);
-    EXPECT_EQ(*created, 3);
-    // Names are told apart without regard to letter case, as the class lists refuse doubles.
-    EXPECT_EQ(classes.FindClass(U("NEW"), true), 3);
-    EXPECT_EQ(classes.GetShopClassList(list), 3);
-
-    for (int id : {1, 2, 3})
-        ASSERT_TRUE(classes.DelClass(id));
-    EXPECT_EQ(classes.GetShopClassList(list), 0);
-    TClassRec again{0, U("again"), 0};
-    ASSERT_TRUE(classes.AddClass(again));
-    EXPECT_EQ(again.classId, 1);
-}

@@ -98,10 +98,10 @@ struct Receiver {
             &c, &TShopNetProxyObj::ShopFound, &context,
             [this](const TShopList& list) { shops += list.shops; }, blocking);
         QObject::connect(
-            &c, &TShopNetProxyObj::ShopNetFail, &context, [this] { ++netFails; }, blocking);
+            &c, &TPagedCrawler::NetFail, &context, [this] { ++netFails; }, blocking);
         // The results page ends the search on the first "done".
         QObject::connect(
-            &c, &TShopNetProxyObj::ShopDone, &context,
+            &c, &TPagedCrawler::Done, &context,
             [this, &c] {
                 ++done;
                 c.Stop();
@@ -241,25 +241,26 @@ TEST_F(SimTest, PauseContinueAndStop) {
     // Pause as soon as the first page arrives (between pages, as the screen does).
     rx.onPage = [&] {
         if (rx.pages.size() == 1)
-            crawler.SetPaused(true);
+            crawler.Pause();
     };
     crawler.start();
     ASSERT_TRUE(RunUntil([&] { return rx.shops.size() == 40; }));
     const size_t requests = SearchQueries().size();
     // Several pass intervals: nothing is requested while paused.
-    RunUntil([] { return false; }, 6 * TShopNetProxyObj::PassIntervalMs);
+    RunUntil([] { return false; }, 6 * TPagedCrawler::PassIntervalMs);
     EXPECT_EQ(SearchQueries().size(), requests);
     EXPECT_EQ(rx.pages.size(), 1u);
     EXPECT_FALSE(crawler.isFinished());
 
-    crawler.SetPaused(false);
+    crawler.Continue();
     ASSERT_TRUE(RunUntil([&] { return rx.pages.size() >= 2; }));
-    crawler.SetPaused(true);
+    crawler.Pause();
     // Stop while paused ends the thread; nothing arrives afterwards.
-    crawler.StopAndWait();
+    crawler.Stop();
+    crawler.WaitFinished();
     EXPECT_TRUE(crawler.isFinished());
     const size_t pages = rx.pages.size();
-    RunUntil([] { return false; }, 3 * TShopNetProxyObj::PassIntervalMs);
+    RunUntil([] { return false; }, 3 * TPagedCrawler::PassIntervalMs);
     EXPECT_EQ(rx.pages.size(), pages);
     EXPECT_EQ(rx.done, 0);
 }

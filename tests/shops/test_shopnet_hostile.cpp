@@ -43,7 +43,7 @@ protected:
             &c, &TShopNetProxyObj::ShopPage, &context,
             [this](int total, int current) { pages.emplace_back(current, total); }, blocking);
         QObject::connect(
-            &c, &TShopNetProxyObj::ShopNetFail, &context,
+            &c, &TPagedCrawler::NetFail, &context,
             [&, failures] {
                 errors << c.LastError();
                 if (errors.size() >= failures)
@@ -51,7 +51,7 @@ protected:
             },
             blocking);
         QObject::connect(
-            &c, &TShopNetProxyObj::ShopDone, &context,
+            &c, &TPagedCrawler::Done, &context,
             [&] {
                 ++done;
                 c.Stop();

@@ -1,9 +1,11 @@
 #include "core/swglobal.h"
 #include "store/accountdb.h"
+#include "store/swconnection.h"
 #include "store/swunidriver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -117,6 +119,98 @@ TEST_F(AccountDb, UnreadableDatabaseIsReportedAndKept) {
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_EQ(again.readAll(), QByteArray(5000, 'x'));
     EXPECT_EQ(Connected, 0);
+}
+
+namespace {
+
+// A database file made by running these statements on a fresh file.
+QByteArray MakeDatabase(const QString& path, const QStringList& statements) {
+    {
+        TSWConnection conn;
+        if (!conn.Open(path))
+            return {};
+        for (const QString& sql : statements)
+            if (!conn.Exec(sql))
+                return {};
+    }
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList TemplateStatements() {
+    QFile t(QStringLiteral(TROVEX_SOURCE_DIR "/share/template/createdb.sql"));
+    if (!t.open(QIODevice::ReadOnly))
+        return {};
+    return TSWUniDriver::SplitScript(QString::fromUtf8(t.readAll()));
+}
+
+} // namespace
+
+// An empty file or a database of another program opens as SQLite, but it is no account
+// database: refused before anything writes to it (the screens then offer to move it aside),
+// and the reason names what it lacks.
+TEST_F(AccountDb, AFileWithoutTheAccountTablesIsRefusedAndKept) {
+    QStringList noMessages = TemplateStatements();
+    noMessages.removeIf([](const QString& s) { return s.contains(QStringLiteral("msg_user")); });
+    QStringList noShopUrl = TemplateStatements();
+    for (QString& s : noShopUrl)
+        if (s.contains(QStringLiteral("table if not exists customer_base")))
+            s.replace(QStringLiteral(",\n    shopUrl text"), QString());
+    struct Case {
+        const char* name;
+        QStringList statements;
+        const char* lacks;
+    } cases[] = {
+        {"empty", {}, "shop_class"},
+        {"foreign",
+         {QStringLiteral("create table notes(id integer primary key, body text)")},
+         "shop_base"},
+        {"nomessages", noMessages, "msg_user"},
+        {"noshopurl", noShopUrl, "customer_base.shopUrl"},
+    };
+    for (const Case& c : cases) {
+        const QString account = QString::fromLatin1(c.name);
+        const QString path = AccountDbPath(*Session, account);
+        QDir().mkpath(QFileInfo(path).path());
+        QByteArray before;
+        if (c.statements.isEmpty()) {
+            QFile empty(path);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        } else {
+            before = MakeDatabase(path, c.statements);
+            ASSERT_FALSE(before.isEmpty()) << c.name;
+        }
+        const QStringList files = Entries(QFileInfo(path).path());
+
+        EXPECT_TRUE(DatabaseProblem(*Session, account).contains(QLatin1String(c.lacks)))
+            << c.name << ": " << DatabaseProblem(*Session, account).toStdString();
+        QString message;
+        EXPECT_FALSE(OpenAccountData(*Session, account, &message)) << c.name;
+        EXPECT_EQ(message, ConnectFailedText) << c.name;
+        EXPECT_TRUE(Driver(*Session)->LastDbError().contains(QLatin1String(c.lacks)))
+            << c.name << ": " << Driver(*Session)->LastDbError().toStdString();
+        QFile after(path);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before) << c.name;
+        EXPECT_EQ(Entries(QFileInfo(path).path()), files) << c.name;
+    }
+    EXPECT_EQ(Connected, 0);
+}
+
+// A database of an older template, before the harvest tables: it opens and gains them.
+TEST_F(AccountDb, AnOlderDatabaseGainsTheHarvestTables) {
+    const QString path = AccountDbPath(*Session, QStringLiteral("older"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_FALSE(MakeDatabase(path, TemplateStatements()).isEmpty());
+    EXPECT_TRUE(DatabaseProblem(*Session, QStringLiteral("older")).isEmpty());
+    QString message;
+    ASSERT_TRUE(OpenAccountData(*Session, QStringLiteral("older"), &message))
+        << message.toStdString();
+    auto* db = Session->Get<TSWUniDriver>(TSWGlobal::DB);
+    for (const char* table : {"harvest_peer", "harvest_seen", "harvest_run", "harvest_run_peer"})
+        EXPECT_EQ(db->BuildDS(QStringLiteral("select * from %1").arg(QLatin1String(table))), 0)
+            << table;
+    EXPECT_EQ(Connected, 1);
 }
 
 TEST_F(AccountDb, UnsafeNameTouchesNoFile) {

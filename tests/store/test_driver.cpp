@@ -183,7 +183,6 @@ TEST_F(Driver, CommandsReportFailures) {
     EXPECT_FALSE(Db.ExecuteCommand(QStringLiteral("select ?"), {})); // value count mismatch
     EXPECT_TRUE(Db.ExecuteCommand(QStringLiteral("create table t(x);")));
     EXPECT_FALSE(Db.ExecuteProcedure(QStringLiteral("p"), {}));
-    EXPECT_FALSE(Db.TableExists(QStringLiteral("shop_base")));
 }
 
 TEST_F(Driver, TransactionsCommitAndRollBack) {

@@ -7,8 +7,6 @@
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
-#include <netdb.h>
-#include <unistd.h>
 
 namespace {
 
@@ -78,23 +76,14 @@ TEST_F(HostileHttp, EveryTransportFaultIsABoundedFailure) {
 }
 
 TEST_F(HostileHttp, ARedirectToALocalServiceIsRefusedAlsoWithoutAProxy) {
-    // A name of this machine that is no address literal: only the address curl connects to
-    // shows that it is local.
-    char name[256] = {0};
-    ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found)
-        GTEST_SKIP() << "the host name does not resolve";
-    const bool loopback =
-        (ntohl(reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr) >> 24) == 127;
-    freeaddrinfo(found);
-    if (!loopback)
-        GTEST_SKIP() << "the host name is not a loopback name here";
+    // A name that is no address literal, pinned to the server's address, so that only the
+    // address curl connects to shows that it is local, whatever this machine calls itself.
+    const std::string name = "peer-shop.example";
+    const QString pinned =
+        QStringLiteral("%1:%2:127.0.0.1").arg(QString::fromStdString(name)).arg(sim->port());
 
     const QString self =
-        QStringLiteral("http://%1:%2").arg(QString::fromLatin1(name)).arg(sim->port());
+        QStringLiteral("http://%1:%2").arg(QString::fromStdString(name)).arg(sim->port());
     Hostile::TOptions o;
     o.fault = Hostile::TFault::RedirectTo;
     o.host = name;
@@ -104,6 +93,7 @@ TEST_F(HostileHttp, ARedirectToALocalServiceIsRefusedAlsoWithoutAProxy) {
 
     TWebSettings direct = web;
     direct.proxy.clear();
+    direct.resolve = {pinned};
     THttpClient client(direct);
     const THttpResponse r = client.Get(self + QStringLiteral("/start"));
     EXPECT_FALSE(r.ok);

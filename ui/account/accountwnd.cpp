@@ -2,6 +2,7 @@
 
 #include "core/swglobal.h"
 #include "core/textcodec.h"
+#include "ui/offuithread.h"
 #include "ui/uisystem.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QThread>
 
 // Installed on the application while a request runs: drops the dialog's input.
 class TAccountWnd::TInputGuard : public QObject {
@@ -32,10 +32,8 @@ TAccountWnd::TAccountWnd(TSWGlobal& session, QWidget* parent, const QString& cap
     lblTips->setStyleSheet(QStringLiteral("color: #1e5a3c; background: transparent;"));
 }
 
-TAccountWnd::~TAccountWnd() {
-    if (FWorker)
-        FWorker->wait();
-}
+// A request under way goes on alone: it works on copies, and its answer is dropped.
+TAccountWnd::~TAccountWnd() = default;
 
 TWebSettings TAccountWnd::ServiceWeb(const TSWGlobal& session) {
     TWebSettings web = session.Web();
@@ -50,19 +48,17 @@ void TAccountWnd::ShowTips(const QString& text) {
 }
 
 void TAccountWnd::RunService(std::function<void()> work, std::function<void()> done) {
-    if (FWorker)
+    if (FBusy)
         return;
-    FWorker.reset(QThread::create(std::move(work)));
+    FBusy = true;
     FGuard = std::make_unique<TInputGuard>(this);
     qApp->installEventFilter(FGuard.get());
-    connect(FWorker.get(), &QThread::finished, this, [this, done = std::move(done)] {
+    RunOffUiThread(this, std::move(work), [this, done = std::move(done)] {
         FGuard.reset();
-        FWorker->wait();
-        FWorker.reset();
+        FBusy = false;
         done();
         Q_EMIT ServiceAnswered();
     });
-    FWorker->start();
 }
 
 void TAccountWnd::reject() {

@@ -10,7 +10,6 @@
 
 class QLabel;
 class QLineEdit;
-class QThread;
 
 // A skinned account dialog that sends one service request at a time off the UI thread. While
 // a request runs the dialog stays painted and can be dragged by its title, shows its progress
@@ -21,7 +20,7 @@ public:
     TAccountWnd(TSWGlobal& session, QWidget* parent, const QString& caption);
     ~TAccountWnd() override;
 
-    bool Busy() const { return FWorker != nullptr; }
+    bool Busy() const { return FBusy; }
     QLabel* lblTips = nullptr;
 
     // The network settings of the account service: the session's time-outs, no proxy (the
@@ -35,7 +34,8 @@ Q_SIGNALS:
 protected:
     // Sets the progress text and lets the dialog repaint before going on.
     void ShowTips(const QString& text);
-    // Runs `work` on a worker thread; `done` runs on the UI thread once it has ended.
+    // Runs `work` off the UI thread (see RunOffUiThread); `done` runs on the UI thread once it
+    // has ended, unless the dialog has gone.
     void RunService(std::function<void()> work, std::function<void()> done);
     // One account-service request: `request` runs on the worker with a TDataSync of the
     // session's servlet and time-outs and fills its T; `done` gets the result, the error
@@ -69,7 +69,7 @@ private:
     class TInputGuard;
     bool Ignored(QObject* watched, QEvent* event) const;
 
-    std::unique_ptr<QThread> FWorker;
+    bool FBusy = false;
     std::unique_ptr<TInputGuard> FGuard;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/customers/custclass.h"
 
-#include "customers/customerclass.h"
+#include "store/classstore.h"
+#include "ui/classpanel.h"
 #include "ui/customers/custscreen.h"
 #include "ui/uisystem.h"
 
@@ -37,8 +38,7 @@ TFmCustClass::TFmCustClass(QWidget* owner, TSWUniDriver* db)
 
     AddItem(TClassObj(UnclassifiedName, ClassIds::Unclassified, 0));
     TClassList list;
-    TCustomerClassObj store(FDb);
-    if (FDb && store.GetCustClassList(list) > 0) {
+    if (FDb && TClassStore::Customers(FDb).GetClassList(list) > 0) {
         for (const TClassRec& c : list.data)
             AddItem(TClassObj(c.className, c.classId, c.showIndex));
     }
@@ -60,28 +60,14 @@ void TFmCustClass::SetCurClass(const TClassRec& current) {
 }
 
 void TFmCustClass::NewClicked() {
-    QString name;
-    if (!TSWSystem::InputQuery(QStringLiteral("新加类别"), QStringLiteral("请输入类别名称>>>"),
-                               name))
-        return;
-    // Taken as typed; only a name the list already shows (in any letter case) is refused.
-    for (int i = 0; i < cbbClass->count(); ++i) {
-        if (cbbClass->itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
-            TSWSystem::MessageBox(QStringLiteral("此类别已经存在，请添加一个新类别名称！"),
-                                  TSWSystem::MB_ICONINFORMATION);
-            return;
-        }
-    }
-    const TClassObj last = cbbClass->itemData(cbbClass->count() - 1).value<TClassObj>();
+    // Taken as typed; an empty name or one already there (in any letter case) is refused.
     TClassRec rec;
-    rec.className = name;
-    rec.showIndex = last.no + 1;
-    TCustomerClassObj store(FDb);
-    if (!FDb || !store.AddClass(rec))
+    if (!AskNewClass(FDb, TClassStore::TKind::Customers, QStringLiteral("新加类别"),
+                     QStringLiteral("请输入类别名称>>>"), rec, FCreateLater))
         return;
     AddItem(TClassObj(rec.className, rec.classId, rec.showIndex));
     cbbClass->setCurrentIndex(cbbClass->count() - 1);
-    FNewClass = true;
+    FNewClass = !FCreateLater;
 }
 
 void TFmCustClass::OkClicked() {
@@ -96,8 +82,9 @@ void TFmCustClass::OkClicked() {
 }
 
 bool ChooseCustClass(QWidget* owner, const TClassRec& current, TClassRec& chosen, bool& newClass,
-                     TSWUniDriver* db) {
+                     TSWUniDriver* db, bool createLater) {
     TFmCustClass dialog(owner, db);
+    dialog.SetCreateLater(createLater);
     dialog.SetCurClass(current);
     const bool ok = dialog.ShowMoal();
     if (ok)

@@ -21,6 +21,9 @@ public:
     void SetCurClass(const TClassRec& current);
     const TClassRec& ClassRec() const { return FClassRec; }
     bool NewClass() const { return FNewClass; }
+    // A class new in the chooser is not stored here: ClassRec() names it, with classId
+    // ClassIds::NothingChosen, for the save that creates it in its own transaction.
+    void SetCreateLater(bool later) { FCreateLater = later; }
     // True when the user confirmed a class.
     bool ShowMoal() { return ShowModal(); }
 
@@ -38,9 +41,11 @@ private:
     TSWUniDriver* FDb = nullptr;
     TClassRec FClassRec;
     bool FNewClass = false;
+    bool FCreateLater = false;
 };
 
 // Runs the chooser: true with `chosen` when the user confirmed a class. `newClass` tells
-// whether a class was created, also when the user then cancelled.
+// whether a class was created, also when the user then cancelled. With createLater a new class
+// is only named (see TFmCustClass::SetCreateLater).
 bool ChooseCustClass(QWidget* owner, const TClassRec& current, TClassRec& chosen, bool& newClass,
-                     TSWUniDriver* db = nullptr);
+                     TSWUniDriver* db = nullptr, bool createLater = false);

@@ -41,14 +41,11 @@ TFamCustomer* TFamCustomerIndex::Results() {
         FCustomer = new TFamCustomer(this, FDb, FWeb);
         FCustomer->hide();
         connect(FCustomer, &TFamCustomer::SearchAgain, this, &TFamCustomerIndex::SearchAgain);
-        // The saves go to the management page, created hidden when needed.
-        connect(FCustomer, &TFamCustomer::CollectBegin, this, [this] { Manage()->CollectBegin(); });
-        connect(FCustomer, &TFamCustomer::CollectCustomer, this,
-                [this](const TCustomer& c, const TTradeRecordList& t) {
-                    Manage()->CollectCustomer(c, t);
-                });
-        connect(FCustomer, &TFamCustomer::CollectEnd, this,
-                [this](TCollectTally* tally) { Manage()->CollectEnd(tally); });
+        // A page not made yet reads the saved customers when it is first shown.
+        connect(FCustomer, &TFamCustomer::Saved, this, [this](int32_t classId) {
+            if (FCustManage)
+                FCustManage->ClassSaved(classId);
+        });
         connect(FCustomer, &TFamCustomer::ClassChanged, this, [this] {
             if (FCustManage)
                 FCustManage->RebuildClassPanel();

@@ -1,9 +1,9 @@
 #include "ui/customers/custmanage.h"
 
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
 #include "customers/custstats.h"
 #include "store/swdataset.h"
+#include "ui/classpanel.h"
 #include "ui/customers/custclass.h"
 #include "ui/customers/customer.h"
 #include "ui/customers/custstatsform.h"
@@ -26,19 +26,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int ClassButtonHeight = 30;
-
 void Info(const QString& text) {
     TSWSystem::MessageBox(text, TSWSystem::MB_ICONINFORMATION);
-}
-
-int TagOf(const TSMImgBtn* b) {
-    return b ? b->property("tag").toInt() : ClassIds::NothingChosen;
 }
 
 } // namespace
@@ -54,24 +47,11 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     FCustFilter.endTime = QDateTime(today, QTime(0, 0));
 
     // Left: the class panel.
-    pnlClass = new QScrollArea(this);
-    pnlClass->setObjectName(QStringLiteral("pnlClass"));
-    pnlClass->setFixedWidth(150);
-    pnlClass->setWidgetResizable(false);
-    pnlClass->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FClassBox = new QWidget;
-    FClassBox->setObjectName(QStringLiteral("pnlClassButtons"));
-    pnlClass->setWidget(FClassBox);
-    pnlClass->setContextMenuPolicy(Qt::CustomContextMenu);
-    FClassBox->setContextMenuPolicy(Qt::CustomContextMenu);
-    pmClass = new QMenu(this);
-    pmClass->setObjectName(QStringLiteral("pmClass"));
-    nModClass = pmClass->addAction(QStringLiteral("修改分类"));
-    nModClass->setObjectName(QStringLiteral("nModClass"));
-    nDelClass = pmClass->addAction(QStringLiteral("删除分类"));
-    nDelClass->setObjectName(QStringLiteral("nDelClass"));
-    nNewClass = pmClass->addAction(QStringLiteral("添加分类"));
-    nNewClass->setObjectName(QStringLiteral("nNewClass"));
+    pnlClass = new TClassPanel(
+        FDb, TClassStore::TKind::Customers,
+        {QStringLiteral("全部买家"),
+         QStringLiteral("类别删除后不可恢复，类别下客户会自动归到未分类，%1确定删除%2？")},
+        this);
 
     // Top: the filter row.
     pnlTop = new QFrame(this);
@@ -166,8 +146,6 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     nNetWare = pmDetail->addAction(QStringLiteral("查看宝贝详情"));
     nNetWare->setObjectName(QStringLiteral("nNetWare"));
 
-    RebuildClassPanel();
-
     // The online refresher walks all customers of the query; it starts paused.
     FWWStateThread = std::make_unique<TWWOnlineThread>(nullptr, FWeb);
     FWWStateThread->SetData(FCustManageObj->OrginCust());
@@ -237,13 +215,13 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     connect(btnExport, &QPushButton::clicked, this, &TFamCustomerManage::ExportClicked);
     connect(btnStats, &QPushButton::clicked, this, &TFamCustomerManage::StatsClicked);
     connect(btnMoveClass, &QPushButton::clicked, this, &TFamCustomerManage::MoveClicked);
-    connect(nNewClass, &QAction::triggered, this, &TFamCustomerManage::NewClassClicked);
-    connect(nModClass, &QAction::triggered, this, &TFamCustomerManage::ModClassClicked);
-    connect(nDelClass, &QAction::triggered, this, &TFamCustomerManage::DelClassClicked);
-    connect(pnlClass, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { ShowClassMenu(FClassBox->mapFrom(pnlClass, p)); });
-    connect(FClassBox, &QWidget::customContextMenuRequested, this,
-            &TFamCustomerManage::ShowClassMenu);
+    connect(pnlClass, &TClassPanel::ClassClicked, this, &TFamCustomerManage::LoadClass);
+    connect(pnlClass, &TClassPanel::ClassRenamed, this,
+            [this](int32_t classId, const QString& name) {
+                if (FCurClass.classId == classId)
+                    FCurClass.className = name;
+            });
+    connect(pnlClass, &TClassPanel::ClassDeleted, this, [this] { LoadClass(nullptr); });
     DBGridCust->SetTickHandler([this](int row) { ToggleRow(row); });
     DBGridCust->SetTitleHandler([this](bool tickAll) { TickTitleClicked(tickAll); });
     DBGridCust->installEventFilter(this);
@@ -289,6 +267,8 @@ void TFamCustomerManage::SetUIState(int state) {
                                          btnDelete, btnMoveClass, btnStats})
         w->setEnabled(idle);
     DBGridCust->horizontalHeader()->setSectionsClickable(idle);
+    if (idle && FReloadDue)
+        QMetaObject::invokeMethod(this, &TFamCustomerManage::ReloadIfDue, Qt::QueuedConnection);
 }
 
 bool TFamCustomerManage::Empty() const {
@@ -304,162 +284,38 @@ bool TFamCustomerManage::eventFilter(QObject* watched, QEvent* event) {
     return QFrame::eventFilter(watched, event);
 }
 
-// ---- saving what the results hand over ------------------------------------------------------
+// ---- saves made elsewhere ------------------------------------------------------------------
 
-void TFamCustomerManage::CollectBegin() {
-    FBatchOpen = FCustManageObj->BeginSave();
-}
-
-void TFamCustomerManage::CollectCustomer(const TCustomer& customer,
-                                         const TTradeRecordList& trades) {
-    FCustManageObj->DoAddCustomer(customer, trades);
-}
-
-void TFamCustomerManage::CollectEnd(TCollectTally* tally) {
-    const int saved = FCustManageObj->SavedCount();
-    const int skipped = FCustManageObj->SkippedCount();
-    // Without the transaction every customer was written on its own.
-    const bool kept = FBatchOpen ? FCustManageObj->EndSave() : true;
-    FBatchOpen = false;
-    if (tally == nullptr)
+void TFamCustomerManage::ClassSaved(int32_t classId) {
+    const int32_t shown = FCurClass.classId;
+    if (shown == ClassIds::NothingChosen || (shown != ClassIds::All && shown != classId) ||
+        FReloadDue)
         return;
-    tally->answered = true;
-    tally->saved = kept ? saved : 0;
-    tally->failed = kept ? skipped : saved + skipped;
+    FReloadDue = true;
+    QMetaObject::invokeMethod(this, &TFamCustomerManage::ReloadIfDue, Qt::QueuedConnection);
+}
+
+void TFamCustomerManage::ReloadIfDue() {
+    if (!FReloadDue || FState != Idle)
+        return; // SetUIState(Idle) asks again
+    FReloadDue = false;
+    // Inside a handler that lets events run, the load waits for it (LoadClass defers).
+    if (TSMImgBtn* button = ClassButton(FCurClass.classId))
+        LoadClass(button);
 }
 
 // ---- the class panel -----------------------------------------------------------------------
 
 QList<TSMImgBtn*> TFamCustomerManage::ClassButtons() const {
-    return FButtons;
+    return pnlClass->Buttons();
 }
 
 TSMImgBtn* TFamCustomerManage::ClassButton(int32_t classId) const {
-    for (TSMImgBtn* b : FButtons) {
-        if (TagOf(b) == classId)
-            return b;
-    }
-    return nullptr;
-}
-
-TSMImgBtn* TFamCustomerManage::AddClassButton(const TClassRec& cls, bool userClass, int at) {
-    auto* b = new TSMImgBtn(FClassBox);
-    b->setObjectName(QStringLiteral("btnClass%1").arg(cls.classId));
-    b->SetGroupIndex(1);
-    b->SetStretch(true);
-    TSystemResObj::SetClassPanel(b);
-    b->SetCaption(cls.className);
-    b->setToolTip(cls.className);
-    b->setProperty("tag", cls.classId);
-    b->SetRightSelect(userClass);
-    connect(b, &TSMImgBtn::clicked, this, [this, b] { LoadClass(b); });
-    FButtons.insert(at < 0 ? FButtons.size() : at, b);
-    b->show();
-    PlaceClassButtons();
-    return b;
-}
-
-void TFamCustomerManage::PlaceClassButtons() {
-    const int w = pnlClass->viewport()->width() > 0 ? pnlClass->width() - 4 : 146;
-    for (int i = 0; i < FButtons.size(); ++i)
-        FButtons.at(i)->setGeometry(0, i * ClassButtonHeight, w, ClassButtonHeight);
-    FClassBox->resize(w, qMax(1, static_cast<int>(FButtons.size())) * ClassButtonHeight);
+    return pnlClass->Button(classId);
 }
 
 void TFamCustomerManage::RebuildClassPanel() {
-    qDeleteAll(FButtons);
-    FButtons.clear();
-    FMenuButton = nullptr;
-    AddClassButton({ClassIds::All, QStringLiteral("全部买家"), 0}, false);
-    TClassList list;
-    TCustomerClassObj store(FDb);
-    if (FDb && store.GetCustClassList(list) > 0) {
-        for (const TClassRec& c : list.data)
-            AddClassButton(c, true);
-    }
-    AddClassButton({ClassIds::Unclassified, UnclassifiedName, 0}, false);
-    // The class on show stays pressed.
-    if (TSMImgBtn* current = ClassButton(FCurClass.classId))
-        current->SetState(TButtonState::btMouseDown);
-}
-
-void TFamCustomerManage::ShowClassMenu(const QPoint& pos) {
-    if (FState != Idle)
-        return;
-    // The button under the mouse, else the one pressed.
-    TSMImgBtn* target = qobject_cast<TSMImgBtn*>(FClassBox->childAt(pos));
-    if (target == nullptr) {
-        for (TSMImgBtn* b : FButtons) {
-            if (b->State() == TButtonState::btMouseDown)
-                target = b;
-        }
-    }
-    FMenuButton = target;
-    const bool userClass = target && TagOf(target) > 0;
-    nModClass->setEnabled(userClass);
-    nDelClass->setEnabled(userClass);
-    nNewClass->setEnabled(true);
-    pmClass->popup(FClassBox->mapToGlobal(pos));
-}
-
-void TFamCustomerManage::NewClassClicked() {
-    QString name;
-    if (!TSWSystem::InputQuery(QStringLiteral("新类别"), QStringLiteral("请输入类别名称"), name))
-        return;
-    if (name.trimmed().isEmpty()) {
-        Info(QStringLiteral("请输入新建的类别名称！"));
-        return;
-    }
-    TClassRec rec;
-    rec.className = name;
-    TCustomerClassObj store(FDb);
-    if (!FDb || !store.AddClass(rec))
-        return;
-    // New classes go after the user's classes, before "未分类".
-    AddClassButton(rec, true, static_cast<int>(FButtons.size()) - 1);
-}
-
-void TFamCustomerManage::ModClassClicked() {
-    TSMImgBtn* b = FMenuButton;
-    if (b == nullptr || TagOf(b) <= 0)
-        return;
-    QString name = b->toolTip();
-    if (!TSWSystem::InputQuery(QStringLiteral("更改类别名称"), QStringLiteral("请输入类别新名称"),
-                               name))
-        return;
-    if (name.trimmed().isEmpty()) {
-        Info(QStringLiteral("请输入类别名称！"));
-        return;
-    }
-    TCustomerClassObj store(FDb);
-    if (!FDb || !store.ModClassName(name, TagOf(b)))
-        return;
-    b->SetCaption(name);
-    b->setToolTip(name);
-    if (FCurClass.classId == TagOf(b))
-        FCurClass.className = name;
-}
-
-void TFamCustomerManage::DelClassClicked() {
-    TSMImgBtn* b = FMenuButton;
-    if (b == nullptr || TagOf(b) <= 0)
-        return;
-    const QString question =
-        QStringLiteral("类别删除后不可恢复，类别下客户会自动归到未分类，%1确定删除%2？")
-            .arg(QStringLiteral("\n\r"), b->toolTip());
-    if (TSWSystem::MessageBox(question, TSWSystem::MB_OKCANCEL | TSWSystem::MB_ICONQUESTION) !=
-        TSWSystem::IDOK)
-        return;
-    const int id = TagOf(b);
-    TCustomerClassObj store(FDb);
-    if (!FDb || !store.DelClass(id) ||
-        !FCustManageObj->DoUpdateCustClass(id, ClassIds::Unclassified))
-        return;
-    LoadClass(nullptr);
-    FButtons.removeOne(b);
-    FMenuButton = nullptr;
-    b->deleteLater();
-    PlaceClassButtons();
+    pnlClass->Rebuild();
 }
 
 // ---- loading -------------------------------------------------------------------------------
@@ -473,14 +329,10 @@ void TFamCustomerManage::LoadClass(TSMImgBtn* button) {
     CustScreen::THandlerGuard::TScope scope(FGuard, this);
     if (!FWWStateThread->Paused())
         FWWStateThread->Pause();
-    if (button) {
-        FCurClass = {TagOf(button), button->toolTip(), 0};
+    FCurClass = pnlClass->ClassOf(button);
+    pnlClass->SetListed(FCurClass.classId);
+    if (button)
         CustScreen::ShowOperate(lblOperate, QStringLiteral("正在查询..."));
-    } else {
-        FCurClass = {ClassIds::NothingChosen, QString(), 0};
-        for (TSMImgBtn* b : FButtons)
-            b->SetState(TButtonState::btNormal);
-    }
     SetUIState(Querying);
     DBGridCust->SetTitleImage(0);
     FBuffed = false;
@@ -491,12 +343,10 @@ void TFamCustomerManage::LoadClass(TSMImgBtn* button) {
         const QString text = QStringLiteral("查询客户失败！") + FCustManageObj->GetLastError();
         lblOperate->setText(text);
         TSWSystem::MessageBox(text, TSWSystem::MB_ICONSTOP);
-        if (button)
-            button->SetCaption(FCurClass.className);
+        pnlClass->ShowCount(FCurClass.classId, -1);
         return;
     }
-    if (button)
-        button->SetCaption(QStringLiteral("%1(%2)").arg(FCurClass.className).arg(n));
+    pnlClass->ShowCount(FCurClass.classId, n);
 }
 
 // ---- filters and ticks ---------------------------------------------------------------------

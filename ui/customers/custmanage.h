@@ -13,18 +13,17 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QScrollArea;
 class QVBoxLayout;
+class TClassPanel;
 class TCustomerManageObj;
 class TDBGridEh;
 class TSMImgBtn;
 class TSWUniDriver;
 class TWWOnlineThread;
-struct TCollectTally;
 
 // The management page of the customer function: the classes as buttons on the left, the
 // saved customers of the class chosen with their trades, quick and advanced filters, ticks,
-// move, delete, export and the links; it also saves the customers the results hand over.
+// move, delete, export and the links.
 class TFamCustomerManage : public QFrame {
     Q_OBJECT
 public:
@@ -63,11 +62,7 @@ public:
     TSMImgBtn* imgFilter = nullptr;
     QLabel* lblSuper = nullptr;
     QLabel* lblOperate = nullptr;
-    QMenu* pmClass = nullptr;
-    QAction* nModClass = nullptr;
-    QAction* nDelClass = nullptr;
-    QAction* nNewClass = nullptr;
-    QScrollArea* pnlClass = nullptr;
+    TClassPanel* pnlClass = nullptr;
     QLabel* Label1 = nullptr;
     QMenu* pmSys = nullptr;
     QAction* nLinkCust = nullptr;
@@ -76,10 +71,10 @@ public:
     QAction* nNetWare = nullptr;
 
 public Q_SLOTS:
-    // The saves handed over by the results screen.
-    void CollectBegin();
-    void CollectCustomer(const TCustomer& customer, const TTradeRecordList& trades);
-    void CollectEnd(TCollectTally* tally);
+    // Customers were saved into or moved out of a class elsewhere: the class shown is read
+    // again when it is that class (or all), once the saver's handler and any own action of
+    // this page are over.
+    void ClassSaved(int32_t classId);
     // A class was created elsewhere.
     void RebuildClassPanel();
     // Loads a class button's customers; null loads the empty view.
@@ -93,9 +88,6 @@ public Q_SLOTS:
     void MoveClicked();
     void ExportClicked();
     void StatsClicked();
-    void NewClassClicked();
-    void ModClassClicked();
-    void DelClassClicked();
     void ToggleRow(int row);
     void TickTitleClicked(bool tickAll);
 
@@ -104,12 +96,10 @@ protected:
 
 private:
     void SetUIState(int state);
-    TSMImgBtn* AddClassButton(const TClassRec& cls, bool userClass, int at = -1);
-    void PlaceClassButtons();
-    void ShowClassMenu(const QPoint& pos);
     bool Empty() const;
     void RunFilter(bool byKey);
     bool Deferred(void (TFamCustomerManage::*action)());
+    void ReloadIfDue();
 
     TSWUniDriver* FDb = nullptr;
     TWebSettings FWeb;
@@ -117,11 +107,8 @@ private:
     std::unique_ptr<TWWOnlineThread> FWWStateThread;
     TCustSearch FCustFilter;
     TClassRec FCurClass{ClassIds::NothingChosen, QString(), 0};
-    QWidget* FClassBox = nullptr;
-    QList<TSMImgBtn*> FButtons;
-    TSMImgBtn* FMenuButton = nullptr;
     int FState = Idle;
     bool FBuffed = false;
-    bool FBatchOpen = false;
+    bool FReloadDue = false; // a save changed the class shown while the page was busy
     CustScreen::THandlerGuard FGuard;
 };

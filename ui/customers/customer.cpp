@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -168,8 +169,7 @@ TFamCustomer::~TFamCustomer() {
     if (FCustProxyObj) {
         FCustProxyObj->Stop();
         // Delivers a batch the worker may be sending meanwhile (ignored now).
-        while (!FCustProxyObj->WaitFinished(1000)) {
-        }
+        FCustProxyObj->WaitFinished();
         FCustProxyObj.reset();
     }
     DBGridCust->SetDataSet(nullptr);
@@ -216,6 +216,7 @@ void TFamCustomer::FindCustomers(const TShop& shop) {
         return;
     }
     FRetry = 0;
+    FCutAt = 0;
     lblOperate->clear();
     SetUIState(Crawling);
     FTradeObj->ClearDataSet();
@@ -242,14 +243,14 @@ void TFamCustomer::FindCustomers(const TShop& shop) {
         },
         Qt::BlockingQueuedConnection);
     connect(
-        crawler, &TNetCustomerProxyObj::RateNetFail, this,
+        crawler, &TPagedCrawler::NetFail, this,
         [this, current] {
             if (current())
                 OnRateNetFail();
         },
         Qt::BlockingQueuedConnection);
     connect(
-        crawler, &TNetCustomerProxyObj::RateDone, this,
+        crawler, &TPagedCrawler::Done, this,
         [this, current] {
             if (current())
                 StopCrawl();
@@ -283,11 +284,16 @@ void TFamCustomer::OnRateTrades(const TTradeRecordList& trades) {
     FTradeObj->AddTradeRecord(batch);
     if (cust->RecNo() != qMax(0, current))
         cust->MoveTo(qMax(0, current));
+    // A page listing more ratings than are read says so (the crawler waits meanwhile).
+    const int32_t cutAt = FCustProxyObj ? FCustProxyObj->LastPage().cutAt : 0;
+    FCutAt = std::max(FCutAt, cutAt);
+    QString tips =
+        QStringLiteral("已找到%1个同行买家...").arg(FTradeObj->Customer()->RecordCount());
+    if (cutAt > 0)
+        tips += QLatin1Char(' ') + RatePage::CutText(cutAt);
     // Repainted with every page the crawler's pace allows (pages come 50 ms apart or more);
     // batches that arrive faster are painted together.
-    CustScreen::ShowOperate(
-        lblTips, QStringLiteral("已找到%1个同行买家...").arg(FTradeObj->Customer()->RecordCount()),
-        false);
+    CustScreen::ShowOperate(lblTips, tips, false);
 }
 
 void TFamCustomer::OnRateNetFail() {
@@ -349,8 +355,11 @@ void TFamCustomer::OnCrawlEnd() {
     imgStop->hide();
     lblFilter->show();
     lblKey->setText(QStringLiteral("同行\"%1\"的客户搜索完毕").arg(FShop.taobaoID));
-    lblTips->setText(
-        QStringLiteral("搜索结束，共找到%1个同行客户").arg(FTradeObj->Customer()->RecordCount()));
+    QString tips =
+        QStringLiteral("搜索结束，共找到%1个同行客户").arg(FTradeObj->Customer()->RecordCount());
+    if (FCutAt > 0)
+        tips += QStringLiteral("（") + RatePage::CutText(FCutAt) + QStringLiteral("）");
+    lblTips->setText(tips);
     // A busy action under way returns to idle itself.
     if (FState <= Crawling)
         SetUIState(Idle);
@@ -456,24 +465,44 @@ bool TFamCustomer::ChooseClass(TClassRec& chosen) {
     current.classId = ClassIds::All;
     current.className = UnclassifiedName;
     bool created = false;
-    const bool ok = ChooseCustClass(this, current, chosen, created, FDb);
+    // A class new in the chooser is made by the save, in its transaction.
+    const bool ok = ChooseCustClass(this, current, chosen, created, FDb, true);
     if (created)
         Q_EMIT ClassChanged();
     return ok;
 }
 
-void TFamCustomer::ReportCollect(const TCollectTally& tally, bool one) {
-    if (tally.failed > 0) {
-        const QString text = one ? QStringLiteral("收藏客户失败，该客户未能保存！")
-                                 : QStringLiteral("共收藏同行客户%1个，另有%2个客户未能保存！")
-                                       .arg(tally.saved)
-                                       .arg(tally.failed);
+TSaveTally TFamCustomer::Collect(const TClassRec& chosen, const TCustomerStore::TSource& source) {
+    TCustomerStore store(FDb);
+    const TSaveTally tally = chosen.classId == ClassIds::NothingChosen
+                                 ? store.SaveBatch(chosen.className, source)
+                                 : store.SaveBatch(chosen.classId, source);
+    if (tally.committed && tally.classCreated)
+        Q_EMIT ClassChanged();
+    if (tally.committed && tally.saved > 0) {
+        Q_EMIT Saved(tally.classId);
+        for (int32_t from : tally.movedFrom)
+            Q_EMIT Saved(from);
+    }
+    return tally;
+}
+
+void TFamCustomer::ReportCollect(const TSaveTally& tally, int count, bool one) {
+    const int saved = tally.committed ? tally.saved : 0;
+    const int failed = count - saved;
+    if (failed > 0) {
+        QString text = one ? QStringLiteral("收藏客户失败，该客户未能保存！")
+                           : QStringLiteral("共收藏同行客户%1个，另有%2个客户未能保存！")
+                                 .arg(saved)
+                                 .arg(failed);
+        if (!tally.committed && !tally.error.isEmpty())
+            text += QLatin1Char('\n') + tally.error; // nothing was kept: say why
         lblOperate->setText(text);
         TSWSystem::MessageBox(text, TSWSystem::MB_ICONSTOP);
         return;
     }
     const QString text = one ? QStringLiteral("收藏客户操作已完成！")
-                             : QStringLiteral("共收藏同行客户%1个").arg(tally.saved);
+                             : QStringLiteral("共收藏同行客户%1个").arg(saved);
     lblOperate->setText(text);
     Info(text);
 }
@@ -493,14 +522,9 @@ void TFamCustomer::CollectOneClicked() {
     if (!FTradeObj->DataSetToModel(customer))
         return;
     FTradeObj->DataSetToModel(FTradeObj->Trades(), trades);
-    customer.classId = chosen.classId;
-    TCollectTally tally;
-    Q_EMIT CollectBegin();
-    Q_EMIT CollectCustomer(customer, trades);
-    Q_EMIT CollectEnd(&tally);
-    if (!tally.answered)
-        tally = {true, 0, 1};
-    ReportCollect(tally, true);
+    const TSaveTally tally =
+        Collect(chosen, [&](const TCustomerStore::TVisit& visit) { visit(customer, trades); });
+    ReportCollect(tally, 1, true);
 }
 
 void TFamCustomer::CollectClicked() {
@@ -519,27 +543,22 @@ void TFamCustomer::CollectClicked() {
         return;
     CustScreen::THandlerGuard::TScope scope(FGuard, this);
     const int back = FState;
-    int count = 0;
     SetUIState(Saving);
     TSWBookmark mark = FTradeObj->DoStartCollectCust();
-    Q_EMIT CollectBegin();
-    FTradeObj->ForEachCustomer(true, [&](const TCustomer& c, const TTradeRecordList& trades) {
-        TCustomer customer = c;
-        customer.classId = chosen.classId;
-        ++count;
-        Q_EMIT CollectCustomer(customer, trades);
-        if (CustScreen::OperateDue())
-            CustScreen::ShowOperate(
-                lblOperate, QStringLiteral("正在收藏同行客户，已收藏%1个...").arg(count), false);
-        return !FDestroying;
+    int count = 0;
+    const TSaveTally tally = Collect(chosen, [&](const TCustomerStore::TVisit& visit) {
+        FTradeObj->ForEachCustomer(true, [&](const TCustomer& c, const TTradeRecordList& t) {
+            ++count;
+            if (CustScreen::OperateDue())
+                CustScreen::ShowOperate(
+                    lblOperate, QStringLiteral("正在收藏同行客户，已收藏%1个...").arg(count),
+                    false);
+            return visit(c, t) && !FDestroying;
+        });
     });
-    TCollectTally tally;
-    Q_EMIT CollectEnd(&tally);
     FTradeObj->DoEndCollectCust(mark);
-    if (!tally.answered)
-        tally = {true, 0, count};
     SetUIState(back);
-    ReportCollect(tally, false);
+    ReportCollect(tally, count, false);
 }
 
 void TFamCustomer::ExportClicked() {

@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 #include "core/swglobal.h"
+#include "customers/customerstore.h"
 #include "ui/customers/custscreen.h"
 #include "web/endpoints.h"
 
@@ -17,14 +18,6 @@ class TNetCustTradeObj;
 class TNetCustomerProxyObj;
 class TSMImgBtn;
 class TSWUniDriver;
-
-// What the receiver of a batch save reports back: how many customers it kept and how many
-// it could not save. `answered` stays false when nobody received the save.
-struct TCollectTally {
-    bool answered = false;
-    int saved = 0;
-    int failed = 0;
-};
 
 // The collection results of the customer function: crawls a peer's rating pages, shows the
 // buyers with their trades, and lets the user filter, tick, save, export, chat and look up.
@@ -95,10 +88,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // "重新查找": show the search entry prefilled with the shop.
     void SearchAgain(const TShop& shop);
-    // A save: Begin, one Collect per customer (with its trades, class set), End with the tally.
-    void CollectBegin();
-    void CollectCustomer(const TCustomer& customer, const TTradeRecordList& trades);
-    void CollectEnd(TCollectTally* tally);
+    // The saved customers of this class changed: some were saved into it or moved out of it.
+    void Saved(int32_t classId);
     // A class was created in the chooser.
     void ClassChanged();
     // A crawler is about to start (observers connect to it here, before its first page).
@@ -113,9 +104,9 @@ private:
     void StopCrawl();
     void OnCrawlEnd();
     bool ChooseClass(TClassRec& chosen);
-    // Hands the customers to the receiver in one batch; false when nothing was answered.
-    TCollectTally Collect(const QVector<std::pair<TCustomer, TTradeRecordList>>& one, bool ticked);
-    void ReportCollect(const TCollectTally& tally, bool one);
+    // Saves the customers of the source into the class in one batch; tells who shows them.
+    TSaveTally Collect(const TClassRec& chosen, const TCustomerStore::TSource& source);
+    void ReportCollect(const TSaveTally& tally, int count, bool one);
     bool Empty() const;
     void ShowPopup(const QPoint& pos);
     void ShowDetailPopup(const QPoint& pos);
@@ -130,6 +121,8 @@ private:
     std::unique_ptr<TNetCustomerProxyObj> FCustProxyObj;
     int FState = Idle;
     int FRetry = 0;
+    int32_t FCutAt = 0; // a page of this crawl was cut at [web] maxratings ratings
+
     bool FDestroying = false;
     CustScreen::THandlerGuard FGuard;
 };

@@ -1,6 +1,7 @@
 #include "ui/customers/custsearch.h"
 
 #include "shops/findshop.h"
+#include "ui/offuithread.h"
 #include "ui/placeholder.h"
 #include "ui/smimgbtn.h"
 #include "ui/sysresobj.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QThread>
 
 struct TFamCustomerSearch::TLookup {
     explicit TLookup(const TWebSettings& web) : lookup(web) {}
@@ -69,11 +69,9 @@ TFamCustomerSearch::TFamCustomerSearch(QWidget* parent, const TWebSettings& web)
 }
 
 TFamCustomerSearch::~TFamCustomerSearch() {
-    if (FThread) {
+    // The lookup ends soon on its own thread; its answer is dropped.
+    if (FLookup)
         FLookup->lookup.Abort();
-        FThread->wait();
-        delete FThread;
-    }
 }
 
 void TFamCustomerSearch::resizeEvent(QResizeEvent* event) {
@@ -102,22 +100,19 @@ void TFamCustomerSearch::Search() {
         return;
     lblTips->setText(QStringLiteral("正在验证..."));
     SetLooking(true);
-    FLookup = std::make_unique<TLookup>(FWeb);
-    FLookup->key = edtKey->text();
-    TLookup* job = FLookup.get();
-    FThread = QThread::create([job] { job->found = job->lookup.DoFindShop(job->key); });
-    connect(FThread, &QThread::finished, this, &TFamCustomerSearch::LookupDone);
-    FThread->start();
+    auto job = std::make_shared<TLookup>(FWeb);
+    job->key = edtKey->text();
+    FLookup = job;
+    RunOffUiThread(
+        this, [job] { job->found = job->lookup.DoFindShop(job->key); },
+        [this, job] { LookupDone(*job); });
 }
 
-void TFamCustomerSearch::LookupDone() {
-    FThread->wait();
-    delete FThread;
-    FThread = nullptr;
-    const std::unique_ptr<TLookup> job = std::move(FLookup);
+void TFamCustomerSearch::LookupDone(const TLookup& job) {
+    FLookup.reset();
     SetLooking(false);
-    if (job->found) {
-        FShop = job->lookup.Shop();
+    if (job.found) {
+        FShop = job.lookup.Shop();
         lblTips->setText(QStringLiteral("验证通过，准备搜索同行客户..."));
         lblTips->repaint();
         Q_EMIT FindCustomers(FShop);

@@ -9,7 +9,6 @@
 
 class QLabel;
 class QLineEdit;
-class QThread;
 class TSMImgBtn;
 
 // The search entry of the customer function: the user types a peer's shop address, rating
@@ -54,11 +53,10 @@ protected:
 
 private:
     struct TLookup;
-    void LookupDone();
+    void LookupDone(const TLookup& job);
     void SetLooking(bool looking);
 
     TWebSettings FWeb;
     TShop FShop;
-    std::unique_ptr<TLookup> FLookup;
-    QThread* FThread = nullptr;
+    std::shared_ptr<TLookup> FLookup; // shared with the lookup's thread
 };

@@ -2,49 +2,31 @@
 
 #include "core/swglobal.h"
 #include "store/swunidriver.h"
-
-#ifdef TROVEX_HAVE_UI_ACCOUNT
 #include "ui/account/about.h"
 #include "ui/account/altpass.h"
 #include "ui/account/feedback.h"
-#endif
-#ifdef TROVEX_HAVE_UI_SHOPS
-#include "ui/shops/shopindex.h"
-#endif
-#ifdef TROVEX_HAVE_UI_CUSTOMERS
 #include "ui/customers/custindex.h"
-#endif
+#include "ui/shops/shopindex.h"
 
 #include <QPointer>
 
 namespace {
 
-TMainArea PeersArea([[maybe_unused]] TSWGlobal& session, [[maybe_unused]] TFmMain* window,
-                    QWidget* parent) {
-#ifdef TROVEX_HAVE_UI_SHOPS
+TMainArea PeersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
     auto* frame = new TFamShopIndex(session.Get<TSWUniDriver>(TSWGlobal::DB), parent);
     QObject::connect(window, &TFmMain::ShopTab, frame, &TFamShopIndex::ShowTab);
     QObject::connect(frame, &TFamShopIndex::FindCustomers, window, &TFmMain::FindCustomers);
     return {frame, [frame] { return frame->TabIndex(); }};
-#else
-    return {new QWidget(parent), {}};
-#endif
 }
 
-TMainArea CustomersArea([[maybe_unused]] TSWGlobal& session, [[maybe_unused]] TFmMain* window,
-                        QWidget* parent) {
-#ifdef TROVEX_HAVE_UI_CUSTOMERS
+TMainArea CustomersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
     auto* frame =
         new TFamCustomerIndex(parent, session.Get<TSWUniDriver>(TSWGlobal::DB), session.Web());
     QObject::connect(window, &TFmMain::CustTab, frame, &TFamCustomerIndex::SwitchTab);
-    QObject::connect(
-        window, &TFmMain::FindCustomersInArea, frame,
-        [frame](const TShop& shop, int mode) { frame->FindCustomers(shop, mode == 0); });
+    QObject::connect(window, &TFmMain::FindCustomersInArea, frame,
+                     [frame](const TShop& shop) { frame->FindCustomers(shop, true); });
     QObject::connect(frame, &TFamCustomerIndex::TabIndexChanged, window, &TFmMain::AreaPageChanged);
     return {frame, [frame] { return frame->TabIndex(); }};
-#else
-    return {new QWidget(parent), {}};
-#endif
 }
 
 } // namespace
@@ -58,7 +40,6 @@ TMainParts ProgramMainParts(TSWGlobal& session) {
         return area == 0 ? PeersArea(*owner, window, parent)
                          : CustomersArea(*owner, window, parent);
     };
-#ifdef TROVEX_HAVE_UI_ACCOUNT
     parts.changePassword = [owner](QWidget* parent) {
         if (owner == nullptr)
             return false;
@@ -75,6 +56,5 @@ TMainParts ProgramMainParts(TSWGlobal& session) {
         TFmFeedBack dialog(*owner, parent);
         dialog.ShowModal();
     };
-#endif
     return parts;
 }

@@ -1,6 +1,5 @@
 #include "ui/main/mainwindow.h"
 
-#include "account/msgmanage.h"
 #include "core/swglobal.h"
 #include "ui/cjkfont.h"
 #include "ui/skinpalette.h"
@@ -54,14 +53,14 @@ QLabel* Text(QWidget* parent, const char* name, const QColor& color) {
 
 TFmMain::TFmMain(TSWGlobal* session, TMainParts parts, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), FSession(session),
-      FParts(std::move(parts)) {
+      FParts(std::move(parts)), FWatch(new TSessionWatch(session, FParts.ticks, this)) {
     setObjectName(QStringLiteral("FmMain"));
+    connect(FWatch, &TSessionWatch::ConnectionConfirmed, this, &TFmMain::ShowConnected);
+    connect(FWatch, &TSessionWatch::Refused, this, &TFmMain::EndApplication);
     FormCreate();
 }
 
 void TFmMain::FormCreate() {
-    FShopTask = TUIAction::uaIdle;
-    FCustTask = TUIAction::uaIdle;
     FCanClose = false;
 
     const QString account = FSession != nullptr ? FSession->LoginUser().id : QString();
@@ -141,7 +140,7 @@ void TFmMain::FormCreate() {
 
     // The areas, then the keep-alive, then the shape, then the handlers.
     ShowArea(0, true);
-    StartKeepAlive();
+    FWatch->Start();
     ApplyShape();
 
     connect(imgShop, &TSMImgBtn::clicked, this, [this] { ShowArea(0, false); });
@@ -202,7 +201,7 @@ void TFmMain::CreateMenu() {
 TFmMain::~TFmMain() {
     // Results still arriving while the thread ends are handled, but none ends the program twice.
     FEnded = true;
-    StopKeepAlive();
+    FWatch->Stop();
     if (FSession != nullptr)
         if (auto* tray = FSession->Get<TTrayIcon>(TSWGlobal::TrayIcon);
             tray && tray->Menu() == pmSys)
@@ -415,65 +414,21 @@ void TFmMain::TabClicked(TSMImgBtn* tab) {
         Q_EMIT CustTab(page);
 }
 
-void TFmMain::FindCustomers(const TShop& shop, int mode) {
+void TFmMain::FindCustomers(const TShop& shop) {
     // A copy: the sender's record may go while the customers area works with it.
     const TShop copy = shop;
     ShowArea(1, true);
     imgTab1->SetState(TButtonState::btMouseDown);
-    Q_EMIT FindCustomersInArea(copy, mode);
+    Q_EMIT FindCustomersInArea(copy);
 }
 
-// ---------------------------------------------------------------- keep-alive
+// ---------------------------------------------------------------- the session
 
-void TFmMain::StartKeepAlive() {
-    if (FKeepAlive != nullptr || FSession == nullptr)
-        return;
-    auto* thread = new TKeepAliveThread(nullptr, FParts.ticks);
-    thread->SetServlet(FSession->Servlet());
-    thread->SetVersion(FSession->Version());
-    thread->SetWebSettings(FSession->Web());
-    thread->SetUser(FSession->LoginUser());
-    // The thread waits in each of these until the window has handled it.
-    connect(thread, &TKeepAliveThread::KeepAliveState, this, &TFmMain::OnKeepAliveState,
-            Qt::BlockingQueuedConnection);
-    connect(thread, &TKeepAliveThread::ServiceMessage, this, &TFmMain::OnServiceMessage,
-            Qt::BlockingQueuedConnection);
-    FKeepAlive = thread;
-    thread->start();
-}
-
-void TFmMain::StopKeepAlive() {
-    if (FKeepAlive == nullptr)
-        return;
-    TKeepAliveThread* thread = FKeepAlive;
-    thread->TerminateAndWait();
-    FKeepAlive = nullptr;
-    delete thread;
-}
-
-void TFmMain::OnKeepAliveState(const TKeepAliveState& state) {
-    switch (state.r) {
-    case 1:
-        if (imgState->property("tag").toInt() == 0) {
-            imgState->setProperty("tag", 1);
-            FConnected = true;
-            TSystemResObj::SetConnected(imgState);
-            lblStates->setText(ConnectedText);
-            lblStates->adjustSize();
-        }
-        break;
-    case -2:
-        EndApplication(state.r, QStringLiteral("您的帐号存在异常已被禁用！"));
-        break;
-    case -3:
-        EndApplication(state.r, QStringLiteral("您的帐号在别处已登录，您将被迫下线！"));
-        break;
-    case -4:
-        EndApplication(state.r, QStringLiteral("您当前所使用版本过旧，请下载新版本！"));
-        break;
-    default:
-        break;
-    }
+void TFmMain::ShowConnected() {
+    imgState->setProperty("tag", 1);
+    TSystemResObj::SetConnected(imgState);
+    lblStates->setText(ConnectedText);
+    lblStates->adjustSize();
 }
 
 void TFmMain::EndApplication(int code, const QString& text) {
@@ -485,26 +440,11 @@ void TFmMain::EndApplication(int code, const QString& text) {
     close();
 }
 
-void TFmMain::OnServiceMessage(int messageType, const TFAQMessage& message) {
-    if (messageType != 1 || FSession == nullptr)
-        return;
-    const TFAQMessage copy = message;
-    if (auto* store = FSession->Get<TMsgManageObj>(TSWGlobal::SysMsgObj))
-        store->DoAddMessage(copy);
-    FSession->SetNewMsg(true);
-}
-
 void TFmMain::ChangePassword() {
     if (!FParts.changePassword)
         return;
-    if (FKeepAlive != nullptr)
-        FKeepAlive->Pause();
-    const bool changed = FParts.changePassword(this);
-    if (FKeepAlive != nullptr) {
-        if (changed && FSession != nullptr)
-            FKeepAlive->SetUser(FSession->LoginUser());
-        FKeepAlive->Resume();
-    }
+    FWatch->Pause();
+    FWatch->Resume(FParts.changePassword(this));
 }
 
 // ---------------------------------------------------------------- closing

@@ -2,10 +2,10 @@
 
 #include "account/keepalive.h"
 #include "core/records.h"
+#include "ui/main/sessionwatch.h"
 #include "ui/titledrag.h"
 
 #include <QPoint>
-#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -16,19 +16,6 @@ class QAction;
 class TSMImgBtn;
 class TSWGlobal;
 class TFmMain;
-
-// The task state of a work area.
-enum class TUIAction {
-    uaIdle,
-    uaSuspend,
-    uaSearch,
-    uaFilter,
-    uaSelect,
-    uaCollect,
-    uaMove,
-    uaExport,
-    uaFriend
-};
 
 // One work area as the main window sees it: the frame, and its current page (0 or 1 for the
 // find pages, 2 for the manage page).
@@ -57,7 +44,7 @@ struct TMainParts {
 
 // The application's main window: the title area with the area buttons and page tabs, the two
 // work areas (created on first use and kept), the status bar with the connection state, the
-// system menu, and the keep-alive of the session.
+// system menu, and the watch over the session.
 class TFmMain : public QWidget {
     Q_OBJECT
 public:
@@ -78,8 +65,9 @@ public:
     // The area's frame, or null before its first use.
     QWidget* AreaFrame(int area) const;
     bool Maximised() const { return FMaximised; }
-    bool Connected() const { return FConnected; }
-    TKeepAliveThread* KeepAlive() const { return FKeepAlive; }
+    bool Connected() const { return FWatch->Connected(); }
+    TSessionWatch* SessionWatch() const { return FWatch; }
+    TKeepAliveThread* KeepAlive() const { return FWatch->KeepAlive(); }
     QMenu* SystemMenu() const { return pmSys; }
 
     // Shows the window from the tray or for a second start: shown, normal size, on top.
@@ -116,9 +104,7 @@ public:
 public Q_SLOTS:
     // A peer screen asks for the customers of a shop: the customers area is shown with its
     // first tab pressed, and the request passed on.
-    void FindCustomers(const TShop& shop, int mode);
-    void OnKeepAliveState(const TKeepAliveState& state);
-    void OnServiceMessage(int messageType, const TFAQMessage& message);
+    void FindCustomers(const TShop& shop);
     // The desktop session is ending: close without asking.
     void SessionEnding();
     void ToggleMaximise();
@@ -130,8 +116,8 @@ Q_SIGNALS:
     void ShopTab(int page);
     // To the customers area: the same.
     void CustTab(int page);
-    // To the customers area: find the customers of this shop (mode 0 starts a crawl).
-    void FindCustomersInArea(const TShop& shop, int mode);
+    // To the customers area: find the customers of this shop (a crawl starts there).
+    void FindCustomersInArea(const TShop& shop);
     // The window closed for good; the program ends.
     void Ended();
     // A verification ended the session (-2, -3, -4), after its box was answered.
@@ -150,8 +136,7 @@ private:
     void LayoutControls();
     void PaintBackgrounds();
     void ApplyShape();
-    void StartKeepAlive();
-    void StopKeepAlive();
+    void ShowConnected();
     // area: 0 peers, 1 customers; internal = not by a click of the area's button.
     void ShowArea(int area, bool internal);
     void UpdateTabs();
@@ -162,13 +147,11 @@ private:
 
     TSWGlobal* FSession = nullptr;
     TMainParts FParts;
-    TUIAction FShopTask = TUIAction::uaIdle;
-    TUIAction FCustTask = TUIAction::uaIdle;
+    TSessionWatch* FWatch = nullptr;
     int FLeft = 0;
     int FTop = 0;
     bool FCanClose = false;
     bool FMaximised = false;
-    bool FConnected = false;
     bool FCentred = false;
     bool FEnded = false;
     TTitleDrag FTitleDrag;
@@ -178,5 +161,4 @@ private:
     };
     std::array<TAreaSlot, 2> FAreas;
     int FFunIndex = 0;
-    QPointer<TKeepAliveThread> FKeepAlive;
 };

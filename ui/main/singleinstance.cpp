@@ -1,5 +1,7 @@
 #include "ui/main/singleinstance.h"
 
+#include "core/savefile.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -35,7 +37,16 @@ TSingleInstance::TResult TSingleInstance::Acquire(int answerTimeoutMs) {
         Listen();
         return TResult::First;
     }
+    // Only a lock held by another process is another instance; anything else is the folder.
+    const QLockFile::LockError error = FLock->error();
     FLock.reset();
+    if (error != QLockFile::LockFailedError) {
+        const QString folder = QFileInfo(FLockPath).absolutePath();
+        FProblem = SaveFile::FolderProblem(folder);
+        if (FProblem.isEmpty())
+            FProblem = QStringLiteral("cannot create %1").arg(QDir::toNativeSeparators(FLockPath));
+        return TResult::Unwritable;
+    }
     return AskFirstToShow(answerTimeoutMs) ? TResult::Raised : TResult::Unreachable;
 }
 

@@ -17,11 +17,16 @@ public:
     ~TSingleInstance() override;
 
     enum class TResult {
-        First,      // this process holds the folder; ShowRequested tells of later starts
-        Raised,     // another process holds it and was asked to show itself
-        Unreachable // another process holds it but did not answer
+        First,       // this process holds the folder; ShowRequested tells of later starts
+        Raised,      // another process holds it and was asked to show itself
+        Unreachable, // another process holds it but did not answer
+        Unwritable   // the lock file cannot be made there (Problem() says why)
     };
     TResult Acquire(int answerTimeoutMs = 3000);
+
+    // Why the lock file could not be made: the system's reason (a read-only folder, a full
+    // disk); empty unless Acquire answered Unwritable.
+    QString Problem() const { return FProblem; }
 
     bool IsFirst() const { return FLock != nullptr && FLock->isLocked(); }
     QString LockPath() const { return FLockPath; }
@@ -39,6 +44,7 @@ private:
     bool AskFirstToShow(int timeoutMs);
 
     QString FLockPath;
+    QString FProblem;
     QString FServerName;
     std::unique_ptr<QLockFile> FLock;
     QLocalServer* FServer = nullptr;

@@ -1,7 +1,7 @@
 #include "ui/shops/shopclass.h"
 
-#include "shops/shopmanage.h"
-#include "ui/shops/shopscreens.h"
+#include "store/classstore.h"
+#include "ui/classpanel.h"
 #include "ui/uisystem.h"
 
 #include <QComboBox>
@@ -15,7 +15,7 @@ constexpr int kNoRole = Qt::UserRole + 1;
 } // namespace
 
 TFmShopClass::TFmShopClass(TSWUniDriver* db, QWidget* owner)
-    : TWnd(owner, QStringLiteral("同行分类")), FClassObj(std::make_unique<TShopClassObj>(db)) {
+    : TWnd(owner, QStringLiteral("同行分类")), FDb(db) {
     auto* hint = new QLabel(QStringLiteral("将同行收藏到以下分类>>>"), this);
     hint->setGeometry(24, TitleHeight + 20, 300, 20);
     auto* label = new QLabel(QStringLiteral("分类："), this);
@@ -33,7 +33,7 @@ TFmShopClass::TFmShopClass(TSWUniDriver* db, QWidget* owner)
     cbbClass->setItemData(0, 0, kIdRole);
     cbbClass->setItemData(0, 0, kNoRole);
     TClassList classes;
-    FClassObj->GetShopClassList(classes);
+    TClassStore::Shops(FDb).GetClassList(classes);
     for (const TClassRec& c : classes.data) {
         cbbClass->addItem(c.className);
         cbbClass->setItemData(cbbClass->count() - 1, c.classId, kIdRole);
@@ -53,29 +53,15 @@ bool TFmShopClass::ShowMoal() {
 }
 
 void TFmShopClass::NewClassClicked() {
-    using namespace TSWSystem;
-    QString name;
-    if (!InputQuery(QStringLiteral("新加类别"), QStringLiteral("请输入类别名称>>>"), name))
-        return;
-    // A class without a name could never be told apart in the lists.
-    if (name.trimmed().isEmpty()) {
-        MessageBox(QStringLiteral("请输入新建的类别名称！"), MB_ICONINFORMATION);
-        return;
-    }
-    if (ShopScreens::FindEntry(cbbClass, name) >= 0) {
-        MessageBox(QStringLiteral("此类别已经存在，请添加一个新类别名称！"), MB_ICONINFORMATION);
-        return;
-    }
     TClassRec rec;
-    rec.className = name;
-    rec.showIndex = cbbClass->itemData(cbbClass->count() - 1, kNoRole).toInt() + 1;
-    if (!FClassObj->AddClass(rec))
+    if (!AskNewClass(FDb, TClassStore::TKind::Shops, QStringLiteral("新加类别"),
+                     QStringLiteral("请输入类别名称>>>"), rec, FCreateLater))
         return;
     cbbClass->addItem(rec.className);
     cbbClass->setItemData(cbbClass->count() - 1, rec.classId, kIdRole);
     cbbClass->setItemData(cbbClass->count() - 1, rec.showIndex, kNoRole);
     cbbClass->setCurrentIndex(cbbClass->count() - 1);
-    FNewClass = true;
+    FNewClass = !FCreateLater;
 }
 
 void TFmShopClass::OkClicked() {
@@ -87,8 +73,10 @@ void TFmShopClass::OkClicked() {
     CloseWithResult(true);
 }
 
-bool ChooseShopClass(QWidget* owner, TSWUniDriver* db, TClassRec& chosen, bool& newClass) {
+bool ChooseShopClass(QWidget* owner, TSWUniDriver* db, TClassRec& chosen, bool& newClass,
+                     bool createLater) {
     TFmShopClass dialog(db, owner);
+    dialog.SetCreateLater(createLater);
     const bool confirmed = dialog.ShowMoal();
     if (confirmed)
         chosen = dialog.ClassRec();

@@ -3,11 +3,8 @@
 #include "core/records.h"
 #include "ui/basewin.h"
 
-#include <memory>
-
 class QComboBox;
 class QPushButton;
-class TShopClassObj;
 class TSWUniDriver;
 
 // The class chooser: "未分类" and the saved peers' classes; a new class can be created here.
@@ -21,6 +18,9 @@ public:
     bool ShowMoal();
     const TClassRec& ClassRec() const { return FClassRec; }
     bool NewClass() const { return FNewClass; }
+    // A class new in the chooser is not stored here: ClassRec() names it, with classId
+    // ClassIds::NothingChosen, for the save that creates it in its own transaction.
+    void SetCreateLater(bool later) { FCreateLater = later; }
 
     QComboBox* cbbClass = nullptr;
     QPushButton* btnNew = nullptr;
@@ -32,10 +32,13 @@ private:
     void OkClicked();
 
     TClassRec FClassRec;
-    std::unique_ptr<TShopClassObj> FClassObj;
+    TSWUniDriver* FDb = nullptr;
     bool FNewClass = false;
+    bool FCreateLater = false;
 };
 
 // Runs the chooser owned by `owner`: true with `chosen` set when the user confirmed a class;
-// `newClass` tells whether a class was created in it (also when cancelled afterwards).
-bool ChooseShopClass(QWidget* owner, TSWUniDriver* db, TClassRec& chosen, bool& newClass);
+// `newClass` tells whether a class was created in it (also when cancelled afterwards). With
+// createLater a new class is only named (see TFmShopClass::SetCreateLater).
+bool ChooseShopClass(QWidget* owner, TSWUniDriver* db, TClassRec& chosen, bool& newClass,
+                     bool createLater = false);

@@ -1,6 +1,6 @@
 #include "ui/shops/shopharvest.h"
 
-#include "customers/customerclass.h"
+#include "store/classstore.h"
 #include "store/swunidriver.h"
 #include "ui/shops/shopscreens.h"
 #include "ui/uisystem.h"
@@ -124,8 +124,8 @@ void TShopHarvestBar::StartClicked() {
         TSWSystem::MessageBox(QStringLiteral("请输入客户类别名称！"), TSWSystem::MB_ICONWARNING);
         return;
     }
-    TCustomerClassObj classes(FDb);
-    const int32_t classId = classes.EnsureClass(name);
+    TClassStore classes(FDb, TClassStore::TKind::Customers);
+    const int32_t classId = classes.EnsureClass(name).value_or(-1);
     if (classId < 0) {
         TSWSystem::MessageBox(QStringLiteral("创建客户类别失败！") + classes.GetLastError(),
                               TSWSystem::MB_ICONSTOP);
@@ -176,6 +176,8 @@ void TShopHarvestBar::Ended(const THarvestSummary& s) {
                    .arg(s.peers)
                    .arg(s.newBuyers)
                    .arg(s.newTrades);
+    if (s.alreadySaved > 0)
+        text += QStringLiteral("，%1个客户已收藏过，留在原类别").arg(s.alreadySaved);
     if (s.failed > 0)
         text += QStringLiteral("，%1个同行更新失败，下次可继续").arg(s.failed);
     FStatus->setText(text);

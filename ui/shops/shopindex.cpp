@@ -43,9 +43,11 @@ TFamShop* TFamShopIndex::EnsureResults() {
             if (FShopManage != nullptr)
                 FShopManage->RebuildClassPanel();
         });
-        // Collecting creates the management frame, hidden, when it does not exist yet.
-        FShop->SetCollectHandler(
-            [this](const TShop& shop) { return EnsureManage()->CollectShop(shop); });
+        // A frame not made yet reads the saved peers when it is first shown.
+        connect(FShop, &TFamShop::Saved, this, [this](int32_t classId) {
+            if (FShopManage != nullptr)
+                FShopManage->ClassSaved(classId);
+        });
     }
     return FShop;
 }

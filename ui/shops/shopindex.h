@@ -37,9 +37,8 @@ public Q_SLOTS:
     void ShowManagePage();
 
 Q_SIGNALS:
-    // Find a peer's customers (kind 0: start a crawl); the main window routes it to the
-    // customer area.
-    void FindCustomers(const TShop& shop, int kind);
+    // Find a peer's customers; the main window routes it to the customer area.
+    void FindCustomers(const TShop& shop);
 
 private:
     TFamShopSearch* EnsureSearch();

@@ -2,6 +2,7 @@
 
 #include "shops/shopmanage.h"
 #include "store/swdataset.h"
+#include "ui/classpanel.h"
 #include "ui/dbgrideh.h"
 #include "ui/exportgrid.h"
 #include "ui/placeholder.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace TSWSystem;
@@ -31,8 +31,6 @@ using ShopScreens::ShowOperate;
 using ShopScreens::ShowProgress;
 
 namespace {
-constexpr int kButtonHeight = 30;
-constexpr int kPanelWidth = 150;
 const QString kFilterHint = QStringLiteral("输入您想查找的同行掌柜名、主营宝贝或店铺名称");
 } // namespace
 
@@ -42,12 +40,11 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(4);
 
-    pnlClass = new QScrollArea(this);
-    pnlClass->setFixedWidth(kPanelWidth);
-    pnlClass->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FClassHost = new QWidget;
-    FClassHost->setContextMenuPolicy(Qt::CustomContextMenu);
-    pnlClass->setWidget(FClassHost);
+    pnlClass = new TClassPanel(
+        db, TClassStore::TKind::Shops,
+        {QStringLiteral("全部同行"),
+         QStringLiteral("类别删除后不可恢复，类别下同行会自动归到未分类，%1是否删除%2？")},
+        this);
     outer->addWidget(pnlClass);
 
     auto* pnlClient = new QWidget(this);
@@ -113,15 +110,16 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
             pmSys->popup(DBGridEh->viewport()->mapToGlobal(pos));
     });
 
-    pmClass = new QMenu(this);
-    nNewClass = pmClass->addAction(QStringLiteral("添加分类"), this, &TFamShopManage::NewClass);
-    nModClass = pmClass->addAction(QStringLiteral("修改分类"), this, &TFamShopManage::ModClass);
-    nDelClass = pmClass->addAction(QStringLiteral("删除分类"), this, &TFamShopManage::DelClass);
-    connect(pmClass, &QMenu::aboutToShow, this, &TFamShopManage::PrepareClassMenu);
-    connect(FClassHost, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    connect(pnlClass, &TClassPanel::ClassClicked, this, [this](TSMImgBtn* button) {
         if (FState == Idle)
-            pmClass->popup(FClassHost->mapToGlobal(pos));
+            OnClassClick(button);
     });
+    connect(pnlClass, &TClassPanel::ClassRenamed, this,
+            [this](int32_t classId, const QString& name) {
+                if (FListed.classId == classId)
+                    FListed.className = name;
+            });
+    connect(pnlClass, &TClassPanel::ClassDeleted, this, [this] { OnClassClick(nullptr); });
 
     DBGridEh->SetTickHandler([this](int row) { TickRow(row); });
     DBGridEh->SetTitleHandler([this](bool tickAll) { TickAll(tickAll); });
@@ -143,7 +141,6 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
 
     SetUIState(Idle);
     TPlaceholder::Attach(edtKey, kFilterHint);
-    RebuildClassPanel();
 
     FWWStateThread = new TWWOnlineThread(this);
 
@@ -233,6 +230,8 @@ void TFamShopManage::SetUIState(int state) {
     DBGridEh->horizontalHeader()->setSectionsClickable(idle);
     if (HarvestBar)
         HarvestBar->SetIdle(idle);
+    if (idle && FReloadDue)
+        QMetaObject::invokeMethod(this, &TFamShopManage::ReloadIfDue, Qt::QueuedConnection);
 }
 
 QVector<int64_t> TFamShopManage::HarvestPeers() const {
@@ -251,54 +250,20 @@ QVector<int64_t> TFamShopManage::HarvestPeers() const {
     return ticked.isEmpty() ? listed : ticked;
 }
 
-TSMImgBtn* TFamShopManage::AddClassButton(const TClassRec& rec, bool rightSelect) {
-    auto* button = new TSMImgBtn(FClassHost);
-    TSystemResObj::SetClassPanel(button);
-    button->SetStretch(true);
-    button->SetGroupIndex(1);
-    button->SetCaption(rec.className);
-    button->setToolTip(rec.className);
-    button->setProperty("classId", rec.classId);
-    button->SetRightSelect(rightSelect);
-    button->setGeometry(0, static_cast<int>(FButtons.size()) * kButtonHeight, kPanelWidth - 4,
-                        kButtonHeight);
-    button->show();
-    FButtons.append(button);
-    FClassHost->resize(kPanelWidth - 4, static_cast<int>(FButtons.size()) * kButtonHeight);
-    connect(button, &TSMImgBtn::clicked, this, [this, button] {
-        if (FState == Idle)
-            OnClassClick(button);
-    });
-    return button;
+void TFamShopManage::RebuildClassPanel() {
+    pnlClass->Rebuild();
 }
 
-void TFamShopManage::RebuildClassPanel() {
-    for (TSMImgBtn* b : FButtons) {
-        b->hide();
-        b->deleteLater();
-    }
-    FButtons.clear();
-    AddClassButton({-1, QStringLiteral("全部同行"), 0}, false);
-    TShopClassObj classes(FDb);
-    TClassList list;
-    classes.GetShopClassList(list);
-    for (const TClassRec& rec : list.data)
-        AddClassButton(rec, true);
-    AddClassButton({0, QStringLiteral("未分类"), 0}, false);
+QList<TSMImgBtn*> TFamShopManage::ClassButtons() const {
+    return pnlClass->Buttons();
 }
 
 TSMImgBtn* TFamShopManage::ClassButton(int classId) const {
-    for (TSMImgBtn* b : FButtons)
-        if (b->property("classId").toInt() == classId)
-            return b;
-    return nullptr;
+    return pnlClass->Button(classId);
 }
 
 TSMImgBtn* TFamShopManage::SelectedClassButton() const {
-    for (TSMImgBtn* b : FButtons)
-        if (b->State() == TButtonState::btMouseDown)
-            return b;
-    return nullptr;
+    return pnlClass->PressedButton();
 }
 
 void TFamShopManage::OnClassClick(TSMImgBtn* button) {
@@ -306,12 +271,10 @@ void TFamShopManage::OnClassClick(TSMImgBtn* button) {
     FRefresherWasRunning = !FWWStateThread->Paused();
     if (FRefresherWasRunning)
         FWWStateThread->Pause();
-    if (button != nullptr) {
-        FListed = {button->property("classId").toInt(), button->toolTip(), 0};
+    FListed = pnlClass->ClassOf(button);
+    pnlClass->SetListed(FListed.classId);
+    if (button != nullptr)
         ShowOperate(lblOperate, QStringLiteral("正在查询..."));
-    } else {
-        FListed = {-2, QString(), 0};
-    }
     DBGridEh->SetTitleImage(0);
     const int n = FShopManageObj->DoQueryShop(FListed.classId);
     if (n < 0) {
@@ -324,12 +287,24 @@ void TFamShopManage::OnClassClick(TSMImgBtn* button) {
                    MB_ICONSTOP);
         return;
     }
-    if (button != nullptr)
-        button->SetCaption(QStringLiteral("%1(%2)").arg(FListed.className).arg(n));
+    pnlClass->ShowCount(FListed.classId, n);
 }
 
-bool TFamShopManage::CollectShop(const TShop& shop) {
-    return FShopManageObj->DoAddShop(shop, false);
+void TFamShopManage::ClassSaved(int32_t classId) {
+    if (FListed.classId == ClassIds::NothingChosen ||
+        (FListed.classId != ClassIds::All && FListed.classId != classId) || FReloadDue)
+        return;
+    // Read once, after the saver's handler: several classes may be told about one save.
+    FReloadDue = true;
+    QMetaObject::invokeMethod(this, &TFamShopManage::ReloadIfDue, Qt::QueuedConnection);
+}
+
+void TFamShopManage::ReloadIfDue() {
+    if (!FReloadDue || FState != Idle)
+        return; // SetUIState(Idle) asks again
+    FReloadDue = false;
+    if (TSMImgBtn* button = ClassButton(FListed.classId))
+        OnClassClick(button);
 }
 
 void TFamShopManage::QuickFilter() {
@@ -493,7 +468,7 @@ void TFamShopManage::FindCustomersClicked() {
     if (MessageBox(QStringLiteral("查找【") + shop.taobaoID + QStringLiteral("】同行客户吗？"),
                    MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
-    Q_EMIT FindCustomers(shop, 0);
+    Q_EMIT FindCustomers(shop);
 }
 
 void TFamShopManage::OpenShopPage() {
@@ -510,67 +485,4 @@ void TFamShopManage::ShowDetails() {
     TFmViewShop dialog(this);
     dialog.SetData(FShopManageObj->ShopData());
     dialog.ShowModal();
-}
-
-void TFamShopManage::PrepareClassMenu() {
-    TSMImgBtn* down = SelectedClassButton();
-    const bool userClass = down != nullptr && down->property("classId").toInt() > 0;
-    nModClass->setEnabled(userClass);
-    nDelClass->setEnabled(userClass);
-}
-
-void TFamShopManage::NewClass() {
-    QString name;
-    if (!InputQuery(QStringLiteral("新类别"), QStringLiteral("请输入类别名称"), name))
-        return;
-    if (name.trimmed().isEmpty()) {
-        MessageBox(QStringLiteral("请输入新建的类别名称！"), MB_ICONINFORMATION);
-        return;
-    }
-    TClassRec rec{0, name, 0};
-    TShopClassObj classes(FDb);
-    if (classes.AddClass(rec))
-        AddClassButton(rec, true);
-}
-
-void TFamShopManage::ModClass() {
-    TSMImgBtn* down = SelectedClassButton();
-    if (down == nullptr || down->property("classId").toInt() <= 0)
-        return;
-    QString name = down->toolTip();
-    if (!InputQuery(QStringLiteral("更改类别名称"), QStringLiteral("请输入类别新名称"), name))
-        return;
-    if (name.trimmed().isEmpty()) {
-        MessageBox(QStringLiteral("请输入类别名称！"), MB_ICONINFORMATION);
-        return;
-    }
-    TShopClassObj classes(FDb);
-    if (!classes.ModClassName(name, down->property("classId").toInt()))
-        return;
-    down->SetCaption(name);
-    down->setToolTip(name);
-    if (FListed.classId == down->property("classId").toInt())
-        FListed.className = name;
-}
-
-void TFamShopManage::DelClass() {
-    TSMImgBtn* down = SelectedClassButton();
-    if (down == nullptr || down->property("classId").toInt() <= 0)
-        return;
-    const int classId = down->property("classId").toInt();
-    const QString question =
-        QStringLiteral("类别删除后不可恢复，类别下同行会自动归到未分类，%1是否删除%2？")
-            .arg(QStringLiteral("\n\r"), down->toolTip());
-    if (MessageBox(question, MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
-        return;
-    TShopClassObj classes(FDb);
-    if (!classes.DelClass(classId) || !FShopManageObj->DoUpdateShopClass(classId, 0))
-        return;
-    OnClassClick(nullptr);
-    FButtons.removeOne(down);
-    down->hide();
-    down->deleteLater();
-    for (int i = 0; i < FButtons.size(); ++i)
-        FButtons[i]->move(0, i * kButtonHeight);
-    FClassHost->resize(kPanelWidth - 4, static_cast<int>(FButtons.size()) * kButtonHeight);
 }

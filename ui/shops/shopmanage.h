@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QScrollArea;
+class TClassPanel;
 class TDBGridEh;
 class TLinkLabel;
 class TSMImgBtn;
@@ -44,9 +44,10 @@ public:
     const TClassRec& ListedClass() const { return FListed; }
     TShopManageObj* Model() const { return FShopManageObj.get(); }
     TWWOnlineThread* Refresher() const { return FWWStateThread; }
-    // The class buttons from the top: "全部同行", the classes, "未分类", then added ones.
-    const QList<TSMImgBtn*>& ClassButtons() const { return FButtons; }
+    // The class buttons from the top: "全部同行", the classes, "未分类".
+    QList<TSMImgBtn*> ClassButtons() const;
     TSMImgBtn* ClassButton(int classId) const;
+    // The button of the listed class.
     TSMImgBtn* SelectedClassButton() const;
 
     QLabel* lblOperate = nullptr;
@@ -54,7 +55,7 @@ public:
     QLabel* imgInput = nullptr;
     TSMImgBtn* imgFilter = nullptr;
     TLinkLabel* lblSuper = nullptr;
-    QScrollArea* pnlClass = nullptr;
+    TClassPanel* pnlClass = nullptr;
     TDBGridEh* DBGridEh = nullptr;
     QPushButton* btnMoveClass = nullptr;
     QPushButton* btnDelete = nullptr;
@@ -66,14 +67,11 @@ public:
     QAction* nCustomer = nullptr;
     QAction* nDelete = nullptr;
     QAction* nMoveClass = nullptr;
-    QMenu* pmClass = nullptr;
-    QAction* nNewClass = nullptr;
-    QAction* nModClass = nullptr;
-    QAction* nDelClass = nullptr;
 
 public Q_SLOTS:
-    // Saves a collected peer into its classId; the list on screen is not changed.
-    bool CollectShop(const TShop& shop);
+    // Peers were saved into a class elsewhere: the listing is read again when it shows that
+    // class (or all peers), at once when idle, else when the page next becomes idle.
+    void ClassSaved(int32_t classId);
     // A class was created elsewhere.
     void RebuildClassPanel();
     // Lists a class's peers (null: no class).
@@ -88,27 +86,22 @@ public Q_SLOTS:
     void FindCustomersClicked();
     void OpenShopPage();
     void ShowDetails();
-    void NewClass();
-    void ModClass();
-    void DelClass();
-    // Enables the class menu's entries for the button that is down.
-    void PrepareClassMenu();
 
 Q_SIGNALS:
-    void FindCustomers(const TShop& shop, int kind);
+    void FindCustomers(const TShop& shop);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetUIState(int state);
-    TSMImgBtn* AddClassButton(const TClassRec& rec, bool rightSelect);
     void TickRow(int row);
     void TickAll(bool tickAll);
     bool ChooseClass(TClassRec& chosen);
     // The class to move to, asked in the chooser; false when cancelled or unchanged.
     bool ChooseMoveTarget(TClassRec& chosen);
     int ViewRows() const;
+    void ReloadIfDue();
     // The ticked peers' seller ids, else every listed one's.
     QVector<int64_t> HarvestPeers() const;
 
@@ -117,8 +110,7 @@ private:
     TClassRec FListed{-2, QString(), 0};
     std::unique_ptr<TShopManageObj> FShopManageObj;
     TWWOnlineThread* FWWStateThread = nullptr; // owned; ended and freed before the model
-    QWidget* FClassHost = nullptr;
-    QList<TSMImgBtn*> FButtons;
     int FState = Idle;
     bool FRefresherWasRunning = false;
+    bool FReloadDue = false; // a save changed the listed class while the page was busy
 };

@@ -1,5 +1,6 @@
 #include "ui/shops/shopresult.h"
 
+#include "shops/peerstore.h"
 #include "shops/shopdataproxy.h"
 #include "shops/shopnetproxy.h"
 #include "store/swdataset.h"
@@ -128,7 +129,8 @@ TFamShop::~TFamShop() {
     // Handlers delivered while the crawler is waited for find the frame closing and return.
     FClosing = true;
     if (FShopNet != nullptr) {
-        FShopNet->StopAndWait();
+        FShopNet->Stop();
+        FShopNet->WaitFinished();
         delete FShopNet;
         FShopNet = nullptr;
     }
@@ -186,9 +188,9 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
     const auto blocking = Qt::BlockingQueuedConnection;
     connect(crawler, &TShopNetProxyObj::ShopPage, this, &TFamShop::OnShopPage, blocking);
     connect(crawler, &TShopNetProxyObj::ShopFound, this, &TFamShop::OnShopFound, blocking);
-    connect(crawler, &TShopNetProxyObj::ShopNetFail, this, &TFamShop::OnNetFail, blocking);
+    connect(crawler, &TPagedCrawler::NetFail, this, &TFamShop::OnNetFail, blocking);
     connect(
-        crawler, &TShopNetProxyObj::ShopDone, this,
+        crawler, &TPagedCrawler::Done, this,
         [this] {
             if (!FClosing)
                 StopCrawl();
@@ -243,14 +245,14 @@ void TFamShop::SearchClicked() {
         break;
     case ModeSearching:
         if (FShopNet != nullptr)
-            FShopNet->SetPaused(true);
+            FShopNet->Pause();
         imgSearch->SetCaption(QStringLiteral("继续查找"));
         FSearchMode = ModePaused;
         SetUIState(Paused);
         break;
     case ModePaused:
         if (FShopNet != nullptr)
-            FShopNet->SetPaused(false);
+            FShopNet->Continue();
         imgSearch->SetCaption(QStringLiteral("暂停查找"));
         FSearchMode = ModeSearching;
         SetUIState(Searching);
@@ -341,7 +343,8 @@ bool TFamShop::CurrentShop(TShop& shop) const {
 
 bool TFamShop::ChooseClass(TClassRec& chosen) {
     bool newClass = false;
-    const bool confirmed = ChooseShopClass(this, FDb, chosen, newClass);
+    // A class new in the chooser is made by the save, in its transaction.
+    const bool confirmed = ChooseShopClass(this, FDb, chosen, newClass, true);
     if (newClass)
         Q_EMIT ClassChanged();
     return confirmed;
@@ -361,8 +364,7 @@ void TFamShop::CollectTicked() {
         return;
     const int before = FState;
     SetUIState(Collecting);
-    int saved = 0;
-    int failed = 0;
+    QVector<TShop> ticked;
     TSWDataSet* shops = FShopData->Shops();
     const int current = shops->RecNo();
     shops->DisableControls();
@@ -379,26 +381,13 @@ void TFamShop::CollectTicked() {
         const int rows = shops->RecordCount();
         for (int row = 0; row < rows; ++row) {
             shops->MoveTo(row);
-            if (!FShopData->RowInSelected())
-                continue;
             TShop shop;
-            if (!CurrentShop(shop))
-                continue;
-            shop.classId = chosen.classId;
-            if (FCollect && FCollect(shop))
-                ++saved;
-            else
-                ++failed;
-            ShopScreens::ShowProgress(lblOperate,
-                                      QStringLiteral("正在收藏，已收藏%1个同行...").arg(saved));
+            if (FShopData->RowInSelected() && CurrentShop(shop))
+                ticked.append(shop);
         }
     }
-    if (failed == 0)
-        MessageBox(QStringLiteral("共收藏%1个同行！").arg(saved), MB_ICONINFORMATION);
-    else
-        MessageBox(QStringLiteral("共收藏%1个同行，%2个同行收藏失败！").arg(saved).arg(failed),
-                   MB_ICONSTOP);
-    lblOperate->setText(QStringLiteral("共收藏%1个同行").arg(saved));
+    ShopScreens::ShowProgress(lblOperate, QStringLiteral("正在收藏%1个同行...").arg(ticked.size()));
+    SaveShops(ticked, chosen, false);
     SetUIState(before);
 }
 
@@ -413,11 +402,39 @@ void TFamShop::CollectCurrent() {
     TShop shop;
     if (!CurrentShop(shop))
         return;
-    shop.classId = chosen.classId;
-    if (FCollect && FCollect(shop))
-        MessageBox(QStringLiteral("收藏同行操作已完成！"), MB_ICONINFORMATION);
-    else
-        MessageBox(QStringLiteral("收藏同行失败！"), MB_ICONSTOP);
+    SaveShops({shop}, chosen, true);
+}
+
+void TFamShop::SaveShops(const QVector<TShop>& shops, const TClassRec& chosen, bool one) {
+    TPeerStore store(FDb);
+    const TSaveTally tally = chosen.classId == ClassIds::NothingChosen
+                                 ? store.Save(shops, chosen.className)
+                                 : store.Save(shops, chosen.classId);
+    if (tally.committed && tally.classCreated)
+        Q_EMIT ClassChanged();
+    if (tally.committed && tally.saved > 0) {
+        Q_EMIT Saved(tally.classId);
+        for (int32_t from : tally.movedFrom)
+            Q_EMIT Saved(from);
+    }
+    const int saved = tally.committed ? tally.saved : 0;
+    const int failed = static_cast<int>(shops.size()) - saved;
+    QString text;
+    if (failed > 0) {
+        text = one ? QStringLiteral("收藏同行失败！")
+                   : QStringLiteral("共收藏%1个同行，%2个同行收藏失败！").arg(saved).arg(failed);
+        if (!tally.committed && !tally.error.isEmpty())
+            text += QLatin1Char('\n') + tally.error; // nothing was kept: say why
+    } else if (tally.moved > 0) {
+        // Saving moves a peer out of the class it was in: the user is told.
+        text = QStringLiteral("共收藏%1个同行，其中%2个从其他类别移入").arg(saved).arg(tally.moved);
+    } else {
+        text = one ? QStringLiteral("收藏同行操作已完成！")
+                   : QStringLiteral("共收藏%1个同行！").arg(saved);
+    }
+    MessageBox(text, failed > 0 ? MB_ICONSTOP : MB_ICONINFORMATION);
+    if (!one)
+        lblOperate->setText(QStringLiteral("共收藏%1个同行").arg(saved));
 }
 
 void TFamShop::ExportTicked() {
@@ -449,7 +466,7 @@ void TFamShop::FindCustomersClicked() {
     if (MessageBox(QStringLiteral("确定查找【") + shop.shopName + QStringLiteral("】同行客户吗？"),
                    MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
-    Q_EMIT FindCustomers(shop, 0);
+    Q_EMIT FindCustomers(shop);
 }
 
 void TFamShop::OpenShopPage() {

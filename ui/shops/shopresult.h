@@ -3,7 +3,6 @@
 #include "core/records.h"
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -39,10 +38,6 @@ public:
     TFamShop(TSWUniDriver* db, QWidget* parent = nullptr);
     // Stops the crawler and waits for it before the model it feeds goes.
     ~TFamShop() override;
-
-    // Saves one collected peer (the management frame's work); false when it was not saved.
-    using TCollectHandler = std::function<bool(const TShop& shop)>;
-    void SetCollectHandler(TCollectHandler handler) { FCollect = std::move(handler); }
 
     int State() const { return FState; }
     int SearchMode() const { return FSearchMode; }
@@ -90,8 +85,10 @@ Q_SIGNALS:
     void SearchAgain(const TShopSearch& criteria);
     // A class was created in the chooser.
     void ClassChanged();
-    // Find this peer's customers (kind 0: start a crawl).
-    void FindCustomers(const TShop& shop, int kind);
+    // The saved peers of this class changed: some were saved into it or moved out of it.
+    void Saved(int32_t classId);
+    // Find this peer's customers.
+    void FindCustomers(const TShop& shop);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,13 +102,14 @@ private:
     void ShowTicked();
     bool ChooseClass(TClassRec& chosen);
     bool CurrentShop(TShop& shop) const;
+    // Saves the shops into the chosen class and says how it went.
+    void SaveShops(const QVector<TShop>& shops, const TClassRec& chosen, bool one);
     int ViewRows() const;
 
     TSWUniDriver* FDb = nullptr;
     TShopSearch FShopSearch;
     std::unique_ptr<TShopDataProxyObj> FShopData;
     TShopNetProxyObj* FShopNet = nullptr; // owned while it runs; freed when it has ended
-    TCollectHandler FCollect;
     int FState = Idle;
     int FSearchMode = ModeIdle;
     int FNetFail = 0;

@@ -1,43 +1,15 @@
 #include "ui/shops/viewshop.h"
 
 #include "store/swdataset.h"
+#include "ui/offuithread.h"
 #include "ui/swgraphics.h"
 #include "ui/uisystem.h"
 #include "web/webfile.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
-
-namespace {
-
-// Downloads one logo off the UI thread and hands the bytes over.
-class TLogoJob : public QThread {
-    Q_OBJECT
-public:
-    TLogoJob(QString url, QString nick, TWebSettings settings)
-        : FUrl(std::move(url)), FNick(std::move(nick)), FSettings(std::move(settings)) {}
-
-Q_SIGNALS:
-    void Done(bool downloaded, const QByteArray& bytes);
-
-protected:
-    void run() override {
-        QString fileName = FNick;
-        std::unique_ptr<QBuffer> stream;
-        const bool ok = TSWSystem::DownloadWebFileToStream(FUrl, fileName, stream, FSettings);
-        Q_EMIT Done(ok, stream ? stream->data() : QByteArray());
-    }
-
-private:
-    const QString FUrl;
-    const QString FNick;
-    const TWebSettings FSettings;
-};
-
-} // namespace
+#include <memory>
 
 TFmViewShop::TFmViewShop(QWidget* owner) : TWnd(owner, QStringLiteral("查看店铺详情")) {
     resize(440, 300);
@@ -102,13 +74,23 @@ void TFmViewShop::StartLogo(const QString& url, const QString& nick) {
     if (FLogo == TLogo::Pending)
         return;
     FLogo = TLogo::Pending;
-    // The job lives on its own: closing the dialog never waits for a slow picture, and what
-    // arrives after the dialog has gone is dropped with the connection.
-    auto* job = new TLogoJob(url, nick, CurrentWebSettings());
-    connect(job, &TLogoJob::Done, this, &TFmViewShop::ShowLogo);
-    connect(job, &QThread::finished, job, &QObject::deleteLater);
-    connect(qApp, &QCoreApplication::aboutToQuit, job, [job] { job->wait(); });
-    job->start();
+    // Closing the dialog never waits for a slow picture; what arrives after it has gone is
+    // dropped.
+    struct TDownload {
+        bool ok = false;
+        QByteArray bytes;
+    };
+    auto download = std::make_shared<TDownload>();
+    RunOffUiThread(
+        this,
+        [download, url, nick, settings = CurrentWebSettings()] {
+            QString fileName = nick;
+            std::unique_ptr<QBuffer> stream;
+            download->ok = TSWSystem::DownloadWebFileToStream(url, fileName, stream, settings);
+            if (stream)
+                download->bytes = stream->data();
+        },
+        [this, download] { ShowLogo(download->ok, download->bytes); });
 }
 
 void TFmViewShop::ShowLogo(bool downloaded, const QByteArray& bytes) {
@@ -131,5 +113,3 @@ void TFmViewShop::ShowLogo(bool downloaded, const QByteArray& bytes) {
     FLogo = TLogo::NoImage;
     Q_EMIT LogoDone();
 }
-
-#include "viewshop.moc"

@@ -2,6 +2,7 @@
 // marketplace simulator over loopback, and the account database read back with sqlite3.
 #include "account/datasync.h"
 #include "core/lenientjson.h"
+#include "tinyfs.h"
 #include "tools/account-service/accountservice.h"
 #include "tools/sim/simserver.h"
 
@@ -287,6 +288,63 @@ TEST_F(CliTest, FindsPeersSavesThemAndListsThem) {
               mall.lines.size());
 }
 
+// A --save that fails keeps nothing: not the rows, and not the class it made for them.
+TEST_F(CliTest, AFailedSaveLeavesNoClassBehind) {
+    struct Case {
+        QStringList args;
+        const char* table;
+        const char* classes;
+        const char* raise; // what the refusing trigger does
+    } cases[] = {
+        {{QStringLiteral("find-peers")}, "shop_base", "shop_class", "abort"},
+        {{QStringLiteral("find-peers")}, "shop_base", "shop_class", "rollback"},
+        {{QStringLiteral("find-customers"), AShop().nick},
+         "customer_base",
+         "customer_class",
+         "abort"},
+        {{QStringLiteral("find-customers"), AShop().nick},
+         "customer_base",
+         "customer_class",
+         "rollback"},
+    };
+    ASSERT_EQ(Run({QStringLiteral("find-peers"), QStringLiteral("--keyword"),
+                   QStringLiteral("none such")})
+                  .exitCode,
+              0); // the account database exists
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            QStringLiteral("%1 %2").arg(c.args.first(), QLatin1String(c.raise)).toStdString());
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
+            const QByteArray sql = QStringLiteral("drop trigger if exists refuse; create trigger "
+                                                  "refuse before insert on %1 begin select "
+                                                  "raise(%2, 'refused by the test'); end")
+                                       .arg(QLatin1String(c.table), QLatin1String(c.raise))
+                                       .toUtf8();
+            EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const TRun run =
+            Run(c.args + QStringList{QStringLiteral("--save"), QStringLiteral("失败类")});
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_FALSE(run.lines.isEmpty()); // the crawl itself went well
+        EXPECT_TRUE(run.err.contains(QStringLiteral("nothing saved: ")) &&
+                    run.err.contains(QStringLiteral("refused by the test")))
+            << run.err.toStdString();
+        EXPECT_EQ(SqlInt(QStringLiteral("select count(*) from %1")
+                             .arg(QLatin1String(c.classes))
+                             .toUtf8()
+                             .constData()),
+                  0);
+        EXPECT_EQ(SqlInt(QStringLiteral("select count(*) from %1")
+                             .arg(QLatin1String(c.table))
+                             .toUtf8()
+                             .constData()),
+                  0);
+    }
+}
+
 // --area, --online, --mall and --grades are criteria of the advanced search: each one alone
 // narrows the result instead of being dropped.
 TEST_F(CliTest, AdvancedCriteriaImplyTheAdvancedSearch) {
@@ -463,10 +521,78 @@ TEST_F(CliTest, FailuresNameTheirCause) {
     const QString home = FHome.filePath(QStringLiteral("file/home"));
     const TRun noHome = RunWith({QStringLiteral("classes"), QStringLiteral("peers")}, kPassword,
                                 {QStringLiteral("--home"), home, QStringLiteral("--user"), kUser});
-    EXPECT_EQ(noHome.exitCode, 1);
-    EXPECT_TRUE(
-        noHome.err.contains(QStringLiteral("cannot create the program folder %1").arg(home)))
+    EXPECT_EQ(noHome.exitCode, 5);
+    EXPECT_TRUE(noHome.err.contains(
+        QStringLiteral("cannot create the program folder %1 (--home): Not a directory").arg(home)))
         << noHome.err.toStdString();
+}
+
+// Storage failures exit with 5 and the system's reason: a full disk under system.ini and
+// under --out (the old files stay byte for byte), a read-only --home, and a data.db that is
+// no account database (said before anything is sent).
+TEST_F(CliTest, StorageFailuresNameTheirCause) {
+    TTinyFs fs("1m"); // room for a new program folder
+    if (!fs.Ready())
+        GTEST_SKIP() << fs.SkipReason();
+    const QString tiny = fs.FilePath(QStringLiteral("home"));
+    const QStringList tinyHome{QStringLiteral("--home"), tiny};
+    const QStringList setProxy{QStringLiteral("setting"), QStringLiteral("web"),
+                               QStringLiteral("proxy"), QStringLiteral("127.0.0.1:9")};
+    ASSERT_EQ(RunWith(setProxy, QString(), tinyHome).exitCode, 0);
+    const QString ini = QDir(tiny).filePath(QStringLiteral("system.ini"));
+    const QByteArray iniBefore = ReadFile(ini);
+    const QString out = fs.FilePath(QStringLiteral("peers.jsonl"));
+    {
+        QFile old(out);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous\n");
+    }
+    ASSERT_TRUE(fs.Fill());
+
+    const TRun setting = RunWith({QStringLiteral("setting"), QStringLiteral("web"),
+                                  QStringLiteral("proxy"), QStringLiteral("127.0.0.1:10")},
+                                 QString(), tinyHome);
+    EXPECT_EQ(setting.exitCode, 5);
+    EXPECT_TRUE(setting.err.contains(QStringLiteral("磁盘已满"))) << setting.err.toStdString();
+    EXPECT_EQ(ReadFile(ini), iniBefore);
+
+    const TRun found = Run({QStringLiteral("find-peers"), QStringLiteral("--out"), out});
+    EXPECT_EQ(found.exitCode, 5);
+    EXPECT_TRUE(found.err.contains(QStringLiteral("cannot write %1 (--out)").arg(out)))
+        << found.err.toStdString();
+    EXPECT_TRUE(found.err.contains(QStringLiteral("磁盘已满"))) << found.err.toStdString();
+    EXPECT_EQ(ReadFile(out), QByteArray("previous\n"));
+
+    fs.Empty();
+    ASSERT_TRUE(fs.RemountReadOnly(true));
+    const TRun readOnly = RunWith(setProxy, QString(), tinyHome);
+    EXPECT_EQ(readOnly.exitCode, 5);
+    EXPECT_TRUE(readOnly.err.contains(
+        QStringLiteral("cannot write the program folder %1 (--home): Read-only file system")
+            .arg(tiny)))
+        << readOnly.err.toStdString();
+    ASSERT_TRUE(fs.RemountReadOnly(false));
+
+    // A database of another program where the account's data.db belongs.
+    QDir().mkpath(QFileInfo(DbPath()).path());
+    QFile::remove(DbPath());
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "create table notes(body text)", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray foreign = ReadFile(DbPath());
+    const int before = sServiceRequests.load();
+    const TRun listed = Run({QStringLiteral("classes"), QStringLiteral("peers")});
+    EXPECT_EQ(listed.exitCode, 5);
+    EXPECT_TRUE(listed.err.contains(
+        QStringLiteral("the account database %1 cannot be opened: not an account database")
+            .arg(DbPath())))
+        << listed.err.toStdString();
+    EXPECT_EQ(sServiceRequests.load(), before);
+    EXPECT_EQ(ReadFile(DbPath()), foreign);
 }
 
 // --out goes through a side file: a failed run leaves the old file, a good one replaces it.
@@ -661,7 +787,7 @@ TEST_F(CliTest, ASaveIsKeptWhenOutCannotBeWritten) {
     ASSERT_TRUE(err.contains("shops found")) << err.constData();
     ASSERT_TRUE(QDir().mkpath(out + QStringLiteral("/inside")));
     const TRun run = Finish(p);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 5);
     EXPECT_TRUE(run.err.contains(QStringLiteral("cannot write %1 (--out)").arg(out)))
         << run.err.toStdString();
     EXPECT_EQ(SqlInt("select count(*) from shop_base where classId>0"),

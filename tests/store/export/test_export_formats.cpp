@@ -1,11 +1,13 @@
 // Exported files are read back with readers we did not write (xlrd, openpyxl, Python's csv
 // and html.parser) and compared cell by cell with what the table holds.
+#include "core/savefile.h"
 #include "store/export/cfbwriter.h"
 #include "store/export/exportformat.h"
 #include "store/export/textwriters.h"
 #include "store/export/xlswriter.h"
 #include "store/export/xlsxfilewriter.h"
 #include "tests/store/export/readback.h"
+#include "tinyfs.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -21,12 +23,25 @@ namespace {
 
 using namespace ExportReadBack;
 
+bool WriteFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.flush();
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // What a text reader gives: the cell's text. HTML and RTF know no CR, they keep the line
 // break only.
+// CSV and TXT put an apostrophe before a text that a spreadsheet would run as a formula.
 QString TextExpectation(const TExportCell& cell, TExportFormat format) {
     QString text = ExportCellText(cell);
     if (format == TExportFormat::Rtf || format == TExportFormat::Htm)
         text = WithLfLineBreaks(text);
+    if ((format == TExportFormat::Csv || format == TExportFormat::Txt) && cell.isText())
+        text = TextWriters::FormulaSafe(text);
     return text;
 }
 
@@ -279,22 +294,35 @@ TEST(ExportCsv, EncodingsOfTheSetting) {
     }
 }
 
-// Nicknames may start with "-" or "=": the delimited files keep every text as it is.
-TEST(ExportCsv, TextsStartingLikeFormulasAreWrittenUnchanged) {
+// A text a spreadsheet would run ("=HYPERLINK(…)" as a nickname) gets a leading apostrophe
+// in CSV and TXT, through the table writer and the dataset writer alike; numbers, texts that
+// only hold such a character later, and the titles stay as they are.
+TEST(ExportCsv, TextsStartingLikeFormulasAreNeutralised) {
     TExportTable table;
-    table.columns = {{QStringLiteral("n"), QStringLiteral("名"), TExportKind::Text},
+    table.columns = {{QStringLiteral("n"), QStringLiteral("=名"), TExportKind::Text},
                      {QStringLiteral("v"), QStringLiteral("值"), TExportKind::Real}};
     table.rows = {{QStringLiteral("-小花"), -1.5},
-                  {QStringLiteral("=1+2"), 2},
-                  {QStringLiteral("@a"), 0},
-                  {QStringLiteral("\t前导"), 0}};
+                  {QStringLiteral("=HYPERLINK(\"http://x.test\",\"点\")"), 2},
+                  {QStringLiteral("+1"), 0},
+                  {QStringLiteral("@SUM(A1)"), 0},
+                  {QStringLiteral("\t前导"), 0},
+                  {QStringLiteral("\r回车"), 0},
+                  {QStringLiteral("a=b-c"), 0},
+                  {QStringLiteral("'已有"), 0}};
     struct Case {
         QChar separator;
         QString expected;
     } cases[] = {
-        {QLatin1Char(','), QStringLiteral("名,值\r\n-小花,-1.5\r\n=1+2,2\r\n@a,0\r\n\t前导,0\r\n")},
+        {QLatin1Char(','),
+         QStringLiteral(
+             "=名,值\r\n'-小花,-1.5\r\n\"'=HYPERLINK(\"\"http://x.test\"\",\"\"点\"\")\",2"
+             "\r\n'+1,0\r\n'@SUM(A1),0\r\n'\t前导,0\r\n\"'\r回车\",0\r\na=b-c,0\r\n"
+             "'已有,0\r\n")},
         {QLatin1Char('\t'),
-         QStringLiteral("名\t值\r\n-小花\t-1.5\r\n=1+2\t2\r\n@a\t0\r\n\"\t前导\"\t0\r\n")},
+         QStringLiteral(
+             "=名\t值\r\n'-小花\t-1.5\r\n\"'=HYPERLINK(\"\"http://x.test\"\",\"\"点\"\")\""
+             "\t2\r\n'+1\t0\r\n'@SUM(A1)\t0\r\n\"'\t前导\"\t0\r\n\"'\r回车\"\t0\r\n"
+             "a=b-c\t0\r\n'已有\t0\r\n")},
     };
     for (const Case& c : cases) {
         QBuffer buf;
@@ -381,6 +409,52 @@ TEST(ExportFiles, AFailedWriteLeavesTheEarlierFileAndNoLeftovers) {
     EXPECT_TRUE(error.contains(QStringLiteral("x.csv"))) << error.toStdString();
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_FALSE(WriteExportFile(FixtureTable(), TExportFormat::Csv, dir.path(), {}, &error));
+}
+
+// A full disk: every format fails, says so, and the earlier export stays byte for byte
+// (the small files fit in Qt's buffer, whose failure commit() used to drop).
+TEST(ExportFiles, AFullDiskFailsEveryFormatAndKeepsTheEarlierFile) {
+    TTinyFs fs;
+    if (!fs.Ready())
+        GTEST_SKIP() << fs.SkipReason();
+    const QByteArray earlier = "earlier export\r\n";
+    const TExportFormat formats[] = {TExportFormat::Csv, TExportFormat::Txt, TExportFormat::Htm,
+                                     TExportFormat::Xls, TExportFormat::Rtf, TExportFormat::Xlsx};
+    for (TExportFormat format : formats)
+        ASSERT_TRUE(
+            WriteFile(fs.FilePath(QStringLiteral("old") + ExportExtension(format)), earlier));
+    const QStringList files = QDir(fs.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    ASSERT_TRUE(fs.Fill());
+    for (TExportFormat format : formats) {
+        const QString path = fs.FilePath(QStringLiteral("old") + ExportExtension(format));
+        QString error;
+        EXPECT_FALSE(WriteExportFile(FixtureTable(), format, path, {}, &error))
+            << ExportExtension(format).toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("磁盘已满")))
+            << ExportExtension(format).toStdString() << ": " << error.toStdString();
+        EXPECT_EQ(ReadFile(path), earlier) << ExportExtension(format).toStdString();
+    }
+    fs.Empty();
+    EXPECT_EQ(QDir(fs.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), files);
+}
+
+TEST(ExportFiles, AFailureAtTheWriteSeamKeepsTheEarlierFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.csv"));
+    ASSERT_TRUE(WriteFile(path, "earlier"));
+    QString seen;
+    SaveFile::TFaultHandler previous = SaveFile::SetFaultHandler([&seen](const QString& target) {
+        seen = target;
+        return QStringLiteral("No space left on device");
+    });
+    QString error;
+    const bool ok = WriteExportFile(FixtureTable(), TExportFormat::Csv, path, {}, &error);
+    SaveFile::SetFaultHandler(std::move(previous));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(seen, path);
+    EXPECT_TRUE(error.contains(QStringLiteral("No space left on device"))) << error.toStdString();
+    EXPECT_EQ(ReadFile(path), QByteArray("earlier"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("old.csv")});
 }
 
 // A file that notes what its folder holds when the workbook is copied into it.

@@ -2,6 +2,7 @@
 #include "account/msgmanage.h"
 #include "core/smencrypt.h"
 #include "store/accountdb.h"
+#include "store/swconnection.h"
 #include "store/swdataset.h"
 #include "store/swunidriver.h"
 #include "tests/support/uitestseams.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <condition_variable>
 
@@ -461,18 +463,37 @@ private Q_SLOTS:
 
     void brokenDatabaseIsOfferedAsideAndKept_data() {
         QTest::addColumn<int>("answer");
-        QTest::newRow("declined") << int(TSWSystem::IDNO);
-        QTest::newRow("accepted") << int(TSWSystem::IDYES);
+        QTest::addColumn<QByteArray>("junk");
+        const QByteArray text = "this is not a database, but the user's file all the same";
+        // An empty file and another program's database open as SQLite, and are no account
+        // database all the same.
+        QByteArray foreign;
+        {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("other.db"));
+            {
+                TSWConnection other;
+                QVERIFY(other.Open(path));
+                QVERIFY(other.Exec(QStringLiteral("create table notes(id integer, body text)")));
+            }
+            foreign = FileBytes(path);
+        }
+        QTest::newRow("declined") << int(TSWSystem::IDNO) << text;
+        QTest::newRow("accepted") << int(TSWSystem::IDYES) << text;
+        QTest::newRow("empty file declined") << int(TSWSystem::IDNO) << QByteArray();
+        QTest::newRow("empty file accepted") << int(TSWSystem::IDYES) << QByteArray();
+        QTest::newRow("foreign database declined") << int(TSWSystem::IDNO) << foreign;
+        QTest::newRow("foreign database accepted") << int(TSWSystem::IDYES) << foreign;
     }
     void brokenDatabaseIsOfferedAsideAndKept() {
         QFETCH(int, answer);
+        QFETCH(QByteArray, junk);
         TFakeKeyring keyring;
         TMessageBoxRecorder boxes;
         boxes.answers = {TSWSystem::IDOK, answer};
         TProgramFolder folder(svc->Url());
         const QString db = folder.DbPath(kAccount);
         QVERIFY(QDir().mkpath(QFileInfo(db).path()));
-        const QByteArray junk = "this is not a database, but the user's file all the same";
         {
             QFile f(db);
             QVERIFY(f.open(QIODevice::WriteOnly));

@@ -1,6 +1,6 @@
 // The class chooser and the advanced customer filter, on a real account database.
 #include "accounttestdb.h"
-#include "customers/customerclass.h"
+#include "store/classstore.h"
 #include "ui/customers/custclass.h"
 #include "ui/customers/custsupersearch.h"
 #include "uitestseams.h"
@@ -53,7 +53,7 @@ private Q_SLOTS:
     void cleanup() { db.reset(); }
 
     void chooserOffersUnclassifiedFirstAndTheClassesInOrder() {
-        TCustomerClassObj store(&db->db);
+        TClassStore store(&db->db, TClassStore::TKind::Customers);
         TClassRec b{0, QStringLiteral("b's"), 5}, a{0, QStringLiteral("a"), 2};
         QVERIFY(store.AddClass(b) && store.AddClass(a));
         TFmCustClass dlg(nullptr, &db->db);
@@ -76,31 +76,33 @@ private Q_SLOTS:
     }
 
     void chooserCreatesAClassAndRefusesADuplicate() {
-        TCustomerClassObj store(&db->db);
+        TClassStore store(&db->db, TClassStore::TKind::Customers);
         TClassRec foo{0, QStringLiteral("Foo"), 0};
         QVERIFY(store.AddClass(foo));
         TMessageBoxRecorder boxes;
         TInputQueryAnswerer input;
-        input.answers = {QStringLiteral("fOO"), QStringLiteral(" 新 类 ")};
+        input.answers = {QStringLiteral("fOO"), QStringLiteral("  "), QStringLiteral(" 新 类 ")};
         TClassRec chosen;
         bool created = false;
         OnModal([](QWidget* m) {
             auto* dlg = qobject_cast<TFmCustClass*>(m);
             dlg->btnNew->click(); // "fOO": refused
+            dlg->btnNew->click(); // spaces only: refused
             dlg->btnNew->click(); // taken as typed
             dlg->btnOK->click();
         });
         QVERIFY(ChooseCustClass(nullptr, Current(-1, QString()), chosen, created, &db->db));
-        QCOMPARE(input.calls.size(), 2);
+        QCOMPARE(input.calls.size(), 3);
         QCOMPARE(input.calls.first().caption, QStringLiteral("新加类别"));
         QCOMPARE(input.calls.first().prompt, QStringLiteral("请输入类别名称>>>"));
         QCOMPARE(boxes.Texts(),
-                 QStringList{QStringLiteral("此类别已经存在，请添加一个新类别名称！")});
+                 (QStringList{QStringLiteral("此类别已经存在，请添加一个新类别名称！"),
+                              QStringLiteral("请输入新建的类别名称！")}));
         QVERIFY(created);
         QCOMPARE(chosen.className, QStringLiteral(" 新 类 "));
         QCOMPARE(chosen.classId, foo.classId + 1);
         TClassList list;
-        QCOMPARE(store.GetCustClassList(list), 2);
+        QCOMPARE(store.GetClassList(list), 2);
         QCOMPARE(list.data.last().className, QStringLiteral(" 新 类 "));
         QCOMPARE(list.data.last().showIndex, foo.showIndex + 1);
     }

@@ -1,10 +1,11 @@
 // The customer management page on a real account database; the online refresher asks the
 // simulated messenger.
-#include "customers/customerclass.h"
 #include "customers/customermanage.h"
 #include "custuifixture.h"
+#include "store/classstore.h"
 #include "store/datasetmodel.h"
 #include "store/swdataset.h"
+#include "ui/classpanel.h"
 #include "ui/customers/custclass.h"
 #include "ui/customers/custmanage.h"
 #include "ui/customers/custstatsform.h"
@@ -68,13 +69,13 @@ class TestCustManage : public QObject {
     // Class "老客户": 25 buyers with 4 trades each (buyers 100..124, sellers alpha and beta);
     // class "备用": empty; unclassified: 3 buyers with 2 trades.
     void Seed() {
-        TCustomerClassObj classes(&f->db.db);
+        TClassStore classes(&f->db.db, TClassStore::TKind::Customers);
         TClassRec a{0, QStringLiteral("老客户"), 0}, b{0, QStringLiteral("备用"), 0};
         QVERIFY(classes.AddClass(a) && classes.AddClass(b));
         regulars = a.classId;
         spare = b.classId;
         TCustomerManageObj store(&f->db.db);
-        QVERIFY(store.BeginSave());
+        QVERIFY(f->db.db.StartTransaction());
         int64_t rid = 1000;
         const auto save = [&](int64_t uid, int trades, int32_t classId) {
             TTradeRecordList list;
@@ -93,7 +94,7 @@ class TestCustManage : public QObject {
             save(uid, 4, regulars);
         for (int64_t uid = 1; uid <= 3; ++uid)
             save(uid, 2, 0);
-        QVERIFY(store.EndSave());
+        QVERIFY(f->db.db.CommitTransaction());
     }
 
     TSWDataSet* Cust() const { return page->Model()->Customers(); }
@@ -105,7 +106,7 @@ class TestCustManage : public QObject {
         QWidget* box = page->pnlClass->widget();
         const QPoint at = b ? b->geometry().center() : QPoint(5, box->height() - 2);
         Q_EMIT box->customContextMenuRequested(at);
-        page->pmClass->hide();
+        page->pnlClass->pmClass->hide();
     }
 
 private Q_SLOTS:
@@ -122,6 +123,45 @@ private Q_SLOTS:
         f.reset();
     }
 
+    // A save made elsewhere is read again only when the page shows the class it changed (or
+    // all buyers), once the saver's handler has returned.
+    void aSaveElsewhereReloadsOnlyTheClassItChanged_data() {
+        QTest::addColumn<int>("shown"); // 0 regulars, 1 spare, 2 all, 3 none
+        QTest::addColumn<int>("rows");
+        QTest::newRow("the class shown") << 1 << 2;
+        QTest::newRow("another class") << 0 << 25;
+        QTest::newRow("all buyers") << 2 << 30;
+        QTest::newRow("nothing shown") << 3 << 0;
+    }
+    void aSaveElsewhereReloadsOnlyTheClassItChanged() {
+        QFETCH(int, shown);
+        QFETCH(int, rows);
+        const int32_t classes[] = {regulars, spare, ClassIds::All, ClassIds::NothingChosen};
+        const int32_t listed = classes[shown];
+        if (listed != ClassIds::NothingChosen)
+            Load(listed);
+        const TSaveTally tally =
+            TCustomerStore(&f->db.db).SaveBatch(spare, [](const TCustomerStore::TVisit& visit) {
+                for (int64_t uid : {500, 501}) {
+                    TTradeRecordList l;
+                    l.datas << Trade(uid * 10, uid, QStringLiteral("new%1").arg(uid),
+                                     QStringLiteral("alpha"), 5);
+                    l.count = 1;
+                    TCustomer c;
+                    c.userId = uid;
+                    c.taobaoID = l.datas.first().taobaoID;
+                    visit(c, l);
+                }
+            });
+        QVERIFY(tally.committed);
+        const int before = Cust()->RecordCount();
+        page->ClassSaved(spare);
+        QCOMPARE(Cust()->RecordCount(), before); // not inside the saver's handler
+        QCoreApplication::processEvents();
+        QCOMPARE(Cust()->RecordCount(), rows);
+        QCOMPARE(page->CurrentClass().classId, listed);
+    }
+
     void startsEmptyWithTheClassButtons() {
         QCOMPARE(page->CurrentClass().classId, ClassIds::NothingChosen);
         QCOMPARE(Cust()->RecordCount(), 0);
@@ -134,8 +174,6 @@ private Q_SLOTS:
         }
         QCOMPARE(captions, (QStringList{QStringLiteral("全部买家"), QStringLiteral("老客户"),
                                         QStringLiteral("备用"), QStringLiteral("未分类")}));
-        QVERIFY(page->ClassButton(regulars)->RightSelect());
-        QVERIFY(!page->ClassButton(ClassIds::All)->RightSelect());
         QCOMPARE(page->UIState(), int(TFamCustomerManage::Idle));
     }
 
@@ -375,17 +413,17 @@ private Q_SLOTS:
     void classesAreAddedRenamedAndDeleted() {
         // The menu over a pseudo-class offers only "添加分类".
         ContextMenuOver(page->ClassButton(ClassIds::All));
-        QVERIFY(!page->nModClass->isEnabled() && !page->nDelClass->isEnabled());
-        QVERIFY(page->nNewClass->isEnabled());
+        QVERIFY(!page->pnlClass->nModClass->isEnabled() && !page->pnlClass->nDelClass->isEnabled());
+        QVERIFY(page->pnlClass->nNewClass->isEnabled());
         ContextMenuOver(page->ClassButton(0));
-        QVERIFY(!page->nModClass->isEnabled());
+        QVERIFY(!page->pnlClass->nModClass->isEnabled());
         ContextMenuOver(page->ClassButton(regulars));
-        QVERIFY(page->nModClass->isEnabled() && page->nDelClass->isEnabled());
+        QVERIFY(page->pnlClass->nModClass->isEnabled() && page->pnlClass->nDelClass->isEnabled());
 
         f->input.answers = {QStringLiteral("   "), QStringLiteral(" 新客户")};
-        page->nNewClass->trigger();
+        page->pnlClass->nNewClass->trigger();
         QCOMPARE(f->boxes.Last(), QStringLiteral("请输入新建的类别名称！"));
-        page->nNewClass->trigger();
+        page->pnlClass->nNewClass->trigger();
         QCOMPARE(f->input.calls.last().caption, QStringLiteral("新类别"));
         const int32_t added = spare + 1;
         QVERIFY(page->ClassButton(added));
@@ -398,10 +436,10 @@ private Q_SLOTS:
         // Rename: spaces only are refused, leading spaces are kept.
         ContextMenuOver(page->ClassButton(regulars));
         f->input.answers = {QStringLiteral("  "), QStringLiteral(" 熟客")};
-        page->nModClass->trigger();
+        page->pnlClass->nModClass->trigger();
         QCOMPARE(f->boxes.Last(), QStringLiteral("请输入类别名称！"));
         QCOMPARE(f->input.calls.last().shown, QStringLiteral("老客户"));
-        page->nModClass->trigger();
+        page->pnlClass->nModClass->trigger();
         QCOMPARE(page->ClassButton(regulars)->Caption(), QStringLiteral(" 熟客"));
         QCOMPARE(f->Count(QStringLiteral("customer_class where className=' 熟客'")), 1);
 
@@ -409,7 +447,7 @@ private Q_SLOTS:
         Load(regulars);
         ContextMenuOver(page->ClassButton(regulars));
         f->boxes.answer = TSWSystem::IDCANCEL;
-        page->nDelClass->trigger();
+        page->pnlClass->nDelClass->trigger();
         QCOMPARE(f->boxes.Last(),
                  QStringLiteral("类别删除后不可恢复，类别下客户会自动归到未分类，\n\r"
                                 "确定删除 熟客？"));
@@ -417,13 +455,34 @@ private Q_SLOTS:
                  int(TSWSystem::MB_OKCANCEL | TSWSystem::MB_ICONQUESTION));
         QVERIFY(page->ClassButton(regulars));
         f->boxes.answer = TSWSystem::IDOK;
-        page->nDelClass->trigger();
+        page->pnlClass->nDelClass->trigger();
         QTest::qWait(0);
         QVERIFY(page->ClassButton(regulars) == nullptr);
         QCOMPARE(page->CurrentClass().classId, ClassIds::NothingChosen);
         QCOMPARE(Cust()->RecordCount(), 0);
         QCOMPARE(f->Count(QStringLiteral("customer_class where classId=%1").arg(regulars)), 0);
         QCOMPARE(f->Count(QStringLiteral("customer_base where classId=0")), 28);
+    }
+
+    // When its customers cannot move to "未分类", the class stays, with its button and rows.
+    void aFailedClassDeleteChangesNothing() {
+        QTest::mouseClick(page->ClassButton(regulars), Qt::LeftButton);
+        QVERIFY(f->db.db.ExecuteCommand(
+            QStringLiteral("create trigger refuse before update of classId on customer_base "
+                           "begin select raise(abort, 'refused'); end")));
+        ContextMenuOver(page->ClassButton(regulars));
+        f->boxes.answer = TSWSystem::IDOK;
+        page->pnlClass->nDelClass->trigger();
+        QVERIFY(f->boxes.Last().startsWith(QStringLiteral("删除类别失败！")));
+        QVERIFY(page->ClassButton(regulars));
+        QCOMPARE(page->CurrentClass().classId, regulars);
+        QCOMPARE(Cust()->RecordCount(), 25);
+        QCOMPARE(f->Count(QStringLiteral("customer_class where classId=%1").arg(regulars)), 1);
+        QCOMPARE(f->Count(QStringLiteral("customer_base where classId=%1").arg(regulars)), 25);
+        // A right press on another class opens its menu; the loaded class stays pressed.
+        QTest::mouseClick(page->ClassButton(spare), Qt::RightButton);
+        QCOMPARE(page->ClassButton(regulars)->State(), TButtonState::btMouseDown);
+        QVERIFY(page->ClassButton(spare)->State() != TButtonState::btMouseDown);
     }
 
     void aClassCreatedWhileMovingRebuildsThePanel() {

@@ -211,6 +211,37 @@ private Q_SLOTS:
         QCOMPARE(trades->AsText(QStringLiteral("shopTaobaoID")), s->nick);
     }
 
+    // A page listing more ratings than [web] maxratings says so in the status line while it
+    // is read, and the end of the crawl still says it.
+    void aPageCutAtTheRatingLimitSaysSo() {
+        index.reset();
+        f->web.maxRatings = 5;
+        index = std::make_unique<TFamCustomerIndex>(nullptr, &f->db.db, f->web);
+        index->show();
+        const Sim::TShop* s = f->ShopWithPages(2);
+        QVERIFY(s);
+        index->ShowResultsPage();
+        TFamCustomer* r = Results();
+        QStringList seen;
+        connect(r, &TFamCustomer::CrawlStarting, this, [&](TNetCustomerProxyObj* crawler) {
+            connect(
+                crawler, &TNetCustomerProxyObj::RateTrades, this,
+                [&](const TTradeRecordList&) { seen << r->lblTips->text(); },
+                Qt::BlockingQueuedConnection);
+        });
+        index->FindCustomers(TCustUiFixture::ShopOf(*s));
+        QVERIFY(WaitFor([r] { return !r->HasCrawler(); }));
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(seen.first().startsWith(QStringLiteral("已找到")), qPrintable(seen.first()));
+        QVERIFY2(seen.first().endsWith(QStringLiteral(" 本页评价超过5条，只读取前5条")),
+                 qPrintable(seen.first()));
+        QCOMPARE(r->lblTips->text(),
+                 QStringLiteral("搜索结束，共找到%1个同行客户（本页评价超过5条，"
+                                "只读取前5条）")
+                     .arg(r->Model()->Customer()->RecordCount()));
+        QVERIFY(r->Model()->Customer()->RecordCount() <= 10);
+    }
+
     void secondCrawlOfTheSameShopKeepsTheWatershed() {
         const Sim::TShop* s = f->ShopWithPages(3);
         QVERIFY(s);
@@ -284,7 +315,7 @@ private Q_SLOTS:
         // Connected after the screen: runs once the screen has handled each message.
         connect(r, &TFamCustomer::CrawlStarting, this, [&](TNetCustomerProxyObj* crawler) {
             connect(
-                crawler, &TNetCustomerProxyObj::RateNetFail, this,
+                crawler, &TPagedCrawler::NetFail, this,
                 [&] {
                     seen << r->lblTips->text();
                     counts << r->RetryCount();
@@ -464,7 +495,9 @@ private Q_SLOTS:
         QCOMPARE(f->Count(QStringLiteral("customer_trade where userId=%1").arg(current)), shown);
     }
 
-    void chooserCancelledAfterCreatingStillRefreshesTheClasses() {
+    // A class named in the chooser is made by the save, in its transaction: a cancelled
+    // chooser or a save that keeps nothing leaves no class; a save that holds makes it.
+    void aClassNamedInTheChooserIsMadeByTheSave() {
         const Sim::TShop* s = f->ShopWithPages(1);
         QVERIFY(s && Crawl(*s));
         index->ShowManagePage();
@@ -474,10 +507,29 @@ private Q_SLOTS:
         ClickTick(r->DBGridCust, 0);
         AnswerChooser(f->input, QStringLiteral("新类"), QString(), true);
         r->CollectClicked();
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.count(), 0);
         QVERIFY(f->boxes.calls.isEmpty());
-        QCOMPARE(f->Count(QStringLiteral("customer_base")), 0);
+        QCOMPARE(f->Count(QStringLiteral("customer_class")), 0);
+
+        QVERIFY(f->db.db.ExecuteCommand(
+            QStringLiteral("create trigger refuse before insert on customer_base begin select "
+                           "raise(rollback,'disk full'); end")));
+        AnswerChooser(f->input, QStringLiteral("新类"));
+        r->CollectClicked();
+        QCOMPARE(f->boxes.Texts(), QStringList{QStringLiteral(
+                                       "共收藏同行客户0个，另有1个客户未能保存！\ndisk full")});
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(f->Count(QStringLiteral("customer_class")), 0);
+        QCOMPARE(index->CustManage()->ClassButtons().size(), 2);
+
+        QVERIFY(f->db.db.ExecuteCommand(QStringLiteral("drop trigger refuse")));
+        f->boxes.calls.clear();
+        AnswerChooser(f->input, QStringLiteral("新类"));
+        r->CollectClicked();
+        QCOMPARE(f->boxes.Texts(), QStringList{QStringLiteral("共收藏同行客户1个")});
+        QCOMPARE(changed.count(), 1);
         QCOMPARE(f->Count(QStringLiteral("customer_class")), 1);
+        QCOMPARE(f->Count(QStringLiteral("customer_base")), 1);
         QCOMPARE(index->CustManage()->ClassButtons().size(), 3);
         QCOMPARE(index->CustManage()->ClassButtons().at(1)->Caption(), QStringLiteral("新类"));
     }

@@ -47,14 +47,14 @@ public:
     ~TStandInArea() override { FEvents->append(objectName() + QStringLiteral(" freed")); }
     int page = 0;
     QList<int> tabs;
-    QList<QPair<QString, int>> finds;
+    QStringList finds;
 
 public Q_SLOTS:
     void Tab(int p) {
         tabs.append(p);
         page = p;
     }
-    void Find(const TShop& shop, int mode) { finds.append({shop.taobaoID, mode}); }
+    void Find(const TShop& shop) { finds.append(shop.taobaoID); }
 
 private:
     int FArea;
@@ -233,19 +233,19 @@ private Q_SLOTS:
         TShop shop;
         shop.taobaoID = QStringLiteral("小店");
         shop.userId = 42;
-        w->FindCustomers(shop, 0);
+        w->FindCustomers(shop);
         QCOMPARE(w->FunIndex(), 1);
         QCOMPARE(w->imgCustomer->State(), TButtonState::btMouseDown);
         QCOMPARE(w->imgShop->State(), TButtonState::btNormal);
         QCOMPARE(w->imgTab1->State(), TButtonState::btMouseDown);
         QCOMPARE(w->imgTab1->Caption(), QStringLiteral("找同行客户"));
         QCOMPARE(areas[1]->finds.size(), 1);
-        QCOMPARE(areas[1]->finds.first(), qMakePair(QStringLiteral("小店"), 0));
+        QCOMPARE(areas[1]->finds.first(), QStringLiteral("小店"));
         // From the manage page too: the first tab is pressed again.
         areas[1]->page = 2;
-        w->FindCustomers(shop, 1);
+        w->FindCustomers(shop);
         QCOMPARE(w->imgTab1->State(), TButtonState::btMouseDown);
-        QCOMPARE(areas[1]->finds.last().second, 1);
+        QCOMPARE(areas[1]->finds.size(), 2);
         QCOMPARE(created[1], 1);
     }
 

@@ -1,3 +1,4 @@
+#include "tinyfs.h"
 #include "ui/main/singleinstance.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 // Run as a child: "--start FOLDER" starts like the program and exits with 0 when it is the
 // first, 3 when it raised another, 4 when the other did not answer; "--hold FOLDER" takes
@@ -29,6 +32,8 @@ static int ChildMain(const QString& mode, const QString& folder) {
         return 3;
     case TSingleInstance::TResult::Unreachable:
         break;
+    case TSingleInstance::TResult::Unwritable:
+        return 5;
     }
     return 4;
 }
@@ -48,6 +53,33 @@ class TestSingleInstance : public QObject {
     }
 
 private Q_SLOTS:
+    // A folder the lock cannot be written to is no other instance: the reason is the
+    // system's (read-only, full), and nothing is asked of a first process.
+    void unwritableFolderIsNamedAsSuch() {
+        TTinyFs fs;
+        if (!fs.Ready())
+            QSKIP(fs.SkipReason().c_str());
+        QVERIFY(fs.Fill());
+        {
+            TSingleInstance full(fs.Path());
+            QCOMPARE(full.Acquire(200), TSingleInstance::TResult::Unwritable);
+            QVERIFY2(full.Problem().contains(QStringLiteral("磁盘已满")),
+                     qPrintable(full.Problem()));
+            QVERIFY2(full.Problem().contains(fs.Path()), qPrintable(full.Problem()));
+            QVERIFY(!full.IsFirst());
+        }
+        fs.Empty();
+        QVERIFY(fs.RemountReadOnly(true));
+        {
+            TSingleInstance readOnly(fs.Path());
+            QCOMPARE(readOnly.Acquire(200), TSingleInstance::TResult::Unwritable);
+            QCOMPARE(readOnly.Problem(), QString::fromLocal8Bit(std::strerror(EROFS)));
+        }
+        QVERIFY(fs.RemountReadOnly(false));
+        TSingleInstance first(fs.Path());
+        QCOMPARE(first.Acquire(), TSingleInstance::TResult::First);
+    }
+
     void secondStartRaisesTheFirst() {
         QTemporaryDir dir;
         TSingleInstance first(dir.path());

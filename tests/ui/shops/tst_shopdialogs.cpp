@@ -1,5 +1,6 @@
 // The advanced shop search dialog in its three modes, the class chooser and the details dialog.
 #include "shopuitest.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "tests/support/uitestseams.h"
 #include "ui/shops/shopclass.h"
@@ -165,7 +166,7 @@ private Q_SLOTS:
     }
 
     void ChooserCreatesAndRefusesClasses() {
-        TShopClassObj classes(env.Db());
+        TClassStore classes(env.Db(), TClassStore::TKind::Shops);
         TClassRec existing{0, QStringLiteral("Bags"), 1};
         QVERIFY(classes.AddClass(existing));
         TMessageBoxRecorder boxes;
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(dialog.ClassRec().className, QStringLiteral("女装"));
         QCOMPARE(dialog.ClassRec().classId, existing.classId + 1);
         TClassList list;
-        QCOMPARE(classes.GetShopClassList(list), 2);
+        QCOMPARE(classes.GetClassList(list), 2);
         QCOMPARE(list.data.at(1).showIndex, 2);
     }
 

@@ -2,6 +2,7 @@
 // class, progress on the status line, stop, and the question that continues a cut-short run.
 #include "customers/ratepage.h"
 #include "shopuitest.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "tests/support/uitestseams.h"
 #include "ui/dbgrideh.h"
@@ -41,7 +42,7 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(env.Start());
         TSWUniDriver* db = env.Db();
-        TShopClassObj classes(db);
+        TClassStore classes(db, TClassStore::TKind::Shops);
         TClassRec peerClass{0, QStringLiteral("对手"), 1};
         QVERIFY(classes.AddClass(peerClass));
         TShopManageObj model(db);

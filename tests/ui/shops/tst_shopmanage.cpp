@@ -1,8 +1,11 @@
 // The saved-peer management frame on a real account database: listing by class, filters,
 // ticks, move, delete, export, and the class menu.
+#include "shops/peerstore.h"
 #include "shopuitest.h"
+#include "store/classstore.h"
 #include "store/swdataset.h"
 #include "tests/support/uitestseams.h"
+#include "ui/classpanel.h"
 #include "ui/dbgrideh.h"
 #include "ui/placeholder.h"
 #include "ui/shops/linklabel.h"
@@ -15,8 +18,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -41,6 +44,11 @@ class TstShopManage : public QObject {
         return env.account.Scalar(QStringLiteral("select count(*) as v from shop_base where ") +
                                   where);
     }
+    // Opens the class panel's menu over a button.
+    void MenuOver(TSMImgBtn* b) {
+        Q_EMIT frame->pnlClass->widget()->customContextMenuRequested(b->geometry().center());
+        frame->pnlClass->pmClass->hide();
+    }
     // Answers the class chooser with the entry of that text.
     static void ChooseInDialog(const QString& name) {
         OnModal([name](QWidget* w) {
@@ -56,7 +64,7 @@ private Q_SLOTS:
         TSWUniDriver* db = env.Db();
         db->ExecuteCommand(QStringLiteral("delete from shop_base"));
         db->ExecuteCommand(QStringLiteral("delete from shop_class"));
-        TShopClassObj classes(db);
+        TClassStore classes(db, TClassStore::TKind::Shops);
         TClassRec a{0, QStringLiteral("女装"), 1}, b{0, QStringLiteral("Bags"), 2};
         QVERIFY(classes.AddClass(a) && classes.AddClass(b));
         TShopManageObj model(db);
@@ -83,7 +91,7 @@ private Q_SLOTS:
             captions << b->Caption();
         QCOMPARE(captions, QStringList({QStringLiteral("全部同行"), QStringLiteral("女装"),
                                         QStringLiteral("Bags"), QStringLiteral("未分类")}));
-        QVERIFY(!frame->ClassButton(-1)->RightSelect() && frame->ClassButton(1)->RightSelect());
+        QCOMPARE(frame->SelectedClassButton(), nullptr);
         Click(-1);
         QCOMPARE(frame->ClassButton(-1)->Caption(), QStringLiteral("全部同行(6)"));
         QCOMPARE(frame->lblOperate->text(), QStringLiteral("共有6个同行"));
@@ -240,30 +248,38 @@ private Q_SLOTS:
         TInputQueryAnswerer input;
         TMessageBoxRecorder boxes;
         input.answers = {QStringLiteral("  "), QStringLiteral("鞋子")};
-        frame->NewClass();
-        frame->NewClass();
+        TClassPanel* panel = frame->pnlClass;
+        panel->nNewClass->trigger();
+        panel->nNewClass->trigger();
         QCOMPARE(input.calls.at(0).caption, QStringLiteral("新类别"));
         QCOMPARE(boxes.Texts(), QStringList({QStringLiteral("请输入新建的类别名称！")}));
-        QCOMPARE(frame->ClassButtons().last()->Caption(), QStringLiteral("鞋子"));
+        // Before "未分类", where the classes read from the database are.
+        const QList<TSMImgBtn*> buttons = frame->ClassButtons();
+        QCOMPARE(buttons.at(buttons.size() - 2)->Caption(), QStringLiteral("鞋子"));
+        QCOMPARE(buttons.last()->Caption(), QStringLiteral("未分类"));
 
         Click(-1);
-        frame->PrepareClassMenu();
-        QVERIFY(!frame->nModClass->isEnabled() && !frame->nDelClass->isEnabled());
-        QTest::mouseClick(frame->ClassButton(1), Qt::RightButton); // selects without listing
-        QCOMPARE(frame->SelectedClassButton(), frame->ClassButton(1));
-        frame->PrepareClassMenu();
-        QVERIFY(frame->nModClass->isEnabled() && frame->nDelClass->isEnabled());
+        MenuOver(frame->ClassButton(-1));
+        QVERIFY(!panel->nModClass->isEnabled() && !panel->nDelClass->isEnabled());
+        // A right press opens the menu on another class, but the listed one stays pressed.
+        QTest::mouseClick(frame->ClassButton(1), Qt::RightButton);
+        QCOMPARE(frame->SelectedClassButton(), frame->ClassButton(-1));
+        QCOMPARE(frame->ClassButton(-1)->State(), TButtonState::btMouseDown);
+        QVERIFY(frame->ClassButton(1)->State() != TButtonState::btMouseDown);
+        MenuOver(frame->ClassButton(1));
+        QVERIFY(panel->nModClass->isEnabled() && panel->nDelClass->isEnabled());
+        QCOMPARE(frame->ListedClass().classId, -1);
 
         input.answers = {QStringLiteral("   "), QStringLiteral("女装新")};
-        frame->ModClass();
+        panel->nModClass->trigger();
         QCOMPARE(boxes.Last(), QStringLiteral("请输入类别名称！"));
         QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装"));
-        frame->ModClass();
+        panel->nModClass->trigger();
         QCOMPARE(input.calls.last().shown, QStringLiteral("女装"));
         QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装新"));
 
         boxes.answers = {TSWSystem::IDOK};
-        frame->DelClass();
+        panel->nDelClass->trigger();
         QCOMPARE(
             boxes.Last(),
             QStringLiteral("类别删除后不可恢复，类别下同行会自动归到未分类，\n\r是否删除女装新？"));
@@ -276,12 +292,51 @@ private Q_SLOTS:
         QCOMPARE(Rows(), 4);
     }
 
-    // A peer collected from the results is saved, but the list shown stays as it is.
-    void CollectedPeersAreSavedNotListed() {
-        Click(-1);
-        QVERIFY(frame->CollectShop(SavedShop(77, 2)));
-        QCOMPARE(Rows(), 6);
-        QCOMPARE(Count(QStringLiteral("userId=77 and classId=2")), 1);
+    // A save elsewhere is read again only by a frame that lists the class it changed (or all
+    // peers), once the saver's handler has returned; a busy frame reads it when idle again.
+    void ClassSaved_data() {
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("saved");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("the listed class") << 2 << 2 << 3;
+        QTest::newRow("another class") << 1 << 2 << 3;
+        QTest::newRow("all peers") << -1 << 2 << 7;
+        QTest::newRow("nothing listed") << -2 << 2 << 0;
+    }
+    void ClassSaved() {
+        QFETCH(int, listed);
+        QFETCH(int, saved);
+        QFETCH(int, rows);
+        if (listed != -2)
+            Click(listed);
+        QVERIFY(TPeerStore(env.Db()).Save({SavedShop(77, 0)}, saved).committed);
+        const int before = Rows();
+        frame->ClassSaved(saved);
+        QCOMPARE(Rows(), before); // not inside the saver's handler
+        QCoreApplication::processEvents();
+        QCOMPARE(Rows(), rows);
+        QCOMPARE(frame->ListedClass().classId, listed);
+    }
+
+    void ASaveWhileBusyIsReadWhenIdle() {
+        Click(2);
+        QVERIFY(TPeerStore(env.Db()).Save({SavedShop(77, 0)}, 2).committed);
+        int busyRows = -1;
+        auto previous = TSWSystem::SetSaveFileHandler(
+            [&](const QString&, const QString&, const QStringList&, int) {
+                // Told while the frame is busy exporting: nothing is read yet.
+                frame->ClassSaved(2);
+                QCoreApplication::processEvents();
+                busyRows = frame->State() == TFamShopManage::Exporting ? Rows() : -2;
+                return TSWSystem::TSaveFileAnswer{}; // cancelled
+            });
+        Tick(0);
+        frame->ExportTicked();
+        TSWSystem::SetSaveFileHandler(std::move(previous));
+        QCOMPARE(busyRows, 2);
+        QCOMPARE(frame->State(), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(Rows(), 3);
     }
 };
 

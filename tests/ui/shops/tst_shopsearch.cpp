@@ -1,5 +1,6 @@
 // The peer search area driven as a person would: the entry, a search of several pages against
 // the marketplace simulator, pause/continue/stop, filters, ticks, collect and export.
+#include "shops/peerstore.h"
 #include "shops/shopdataproxy.h"
 #include "shopuitest.h"
 #include "store/swdataset.h"
@@ -373,6 +374,67 @@ private Q_SLOTS:
         QCOMPARE(button->Caption(), QStringLiteral("新同行"));
     }
 
+    // Collecting a peer saved in another class moves it, and the message says how many moved;
+    // the management frame showing the class it left reads that class again.
+    void CollectingMovesPeersOutOfOtherClassesAndSaysSo() {
+        SearchAll();
+        TSWDataSet* shops = Results()->Model()->Shops();
+        TShop filed;
+        shops->MoveTo(1);
+        QVERIFY(Results()->Model()->DataSetToModel(filed));
+        QVERIFY(TPeerStore(env.Db()).Save({filed}, ClassIds::Unclassified).committed);
+        index->ShowManagePage();
+        TFamShopManage* manage = index->ManageFrame();
+        manage->OnClassClick(manage->ClassButton(ClassIds::Unclassified));
+        QCOMPARE(manage->Model()->ShopData()->RecordCount(), 1);
+        index->ShowResultsPage();
+        Tick(1);
+        Tick(2);
+        TInputQueryAnswerer input;
+        input.answers = {QStringLiteral("新同行")};
+        OnModal([](QWidget* w) {
+            auto* d = qobject_cast<TFmShopClass*>(w);
+            QTest::mouseClick(d->btnNew, Qt::LeftButton);
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        TMessageBoxRecorder boxes;
+        Results()->CollectTicked();
+        QCOMPARE(boxes.Texts(),
+                 QStringList({QStringLiteral("共收藏2个同行，其中1个从其他类别移入")}));
+        QCOMPARE(boxes.calls.at(0).flags, int(TSWSystem::MB_ICONINFORMATION));
+        QCoreApplication::processEvents();
+        QCOMPARE(manage->ListedClass().classId, ClassIds::Unclassified);
+        QCOMPARE(manage->Model()->ShopData()->RecordCount(), 0);
+    }
+
+    // A class named in the chooser is made by the save: a save that keeps nothing leaves none.
+    void AFailedSaveIntoANewClassLeavesNoClass() {
+        SearchAll();
+        index->ShowManagePage();
+        index->ShowResultsPage();
+        QVERIFY(env.Db()->ExecuteCommand(
+            QStringLiteral("create trigger refuse before insert on shop_base begin select "
+                           "raise(rollback, 'disk full'); end")));
+        Tick(0);
+        Tick(1);
+        TInputQueryAnswerer input;
+        input.answers = {QStringLiteral("新同行")};
+        OnModal([](QWidget* w) {
+            auto* d = qobject_cast<TFmShopClass*>(w);
+            QTest::mouseClick(d->btnNew, Qt::LeftButton);
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        QSignalSpy changed(Results(), &TFamShop::ClassChanged);
+        TMessageBoxRecorder boxes;
+        Results()->CollectTicked();
+        QCOMPARE(boxes.Texts(),
+                 QStringList({QStringLiteral("共收藏0个同行，2个同行收藏失败！\ndisk full")}));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(env.Db()->BuildDS(QStringLiteral("select * from shop_class")), 0);
+        env.Db()->CloseDS();
+        QCOMPARE(index->ManageFrame()->ClassButtons().size(), 2); // 全部同行, 未分类
+    }
+
     void AFailedSaveIsReported() {
         SearchAll();
         TSWDataSet* shops = Results()->Model()->Shops();
@@ -389,8 +451,8 @@ private Q_SLOTS:
         TMessageBoxRecorder boxes;
         QVERIFY(index->ManageFrame() == nullptr);
         Results()->CollectTicked();
-        // Collecting made the management frame, hidden.
-        QVERIFY(index->ManageFrame() != nullptr && index->ManageFrame()->isHidden());
+        // Saving goes through the store: no management frame is made for it.
+        QVERIFY(index->ManageFrame() == nullptr);
         QCOMPARE(boxes.Texts(), QStringList({QStringLiteral("共收藏2个同行，1个同行收藏失败！")}));
         QCOMPARE(boxes.calls.at(0).flags, int(TSWSystem::MB_ICONSTOP));
         QCOMPARE(Results()->lblOperate->text(), QStringLiteral("共收藏2个同行"));
