@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 . scripts/utf8-locale.sh
 ./scripts/setup
 
-jobs=$(nproc)
+jobs=${TROVEX_JOBS:-$(nproc)} # parallel jobs of the builds and the tests
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/trovex-ccache}"
 export QT_QPA_PLATFORM=offscreen
 
