@@ -164,22 +164,21 @@ void TKeepAliveThread::Verify(THttpClient& http, const TUser& user, const QStrin
 }
 
 void TKeepAliveThread::FetchMessages(THttpClient& http, const TUser& user, const QString& servlet) {
-    const QString t = TimeStamp();
-    const QString sign = Sign({user.id, user.sessionKey, ProductTag, t});
-    // Every request of one check reuses this URL.
-    const QString url = BuildUrl(servlet, QStringLiteral("msg"),
-                                 {{QStringLiteral("u"), user.id},
-                                  {QStringLiteral("k"), user.sessionKey},
-                                  {QStringLiteral("pt"), ProductTag},
-                                  {QStringLiteral("t"), t},
-                                  {QStringLiteral("sign"), sign}});
     int max = 0;
     {
         QMutexLocker lock(&FLock);
         max = FMaxMessages;
     }
     for (int i = 0; i < max; ++i) {
-        const TAnswer answer = ReadAnswer(http.Get(url));
+        // A fresh time stamp and signature each time: the service refuses a repeated request.
+        const QString t = TimeStamp();
+        const QString sign = Sign({user.id, user.sessionKey, ProductTag, t});
+        const TAnswer answer = ReadAnswer(http.Get(BuildUrl(servlet, QStringLiteral("msg"),
+                                                            {{QStringLiteral("u"), user.id},
+                                                             {QStringLiteral("k"), user.sessionKey},
+                                                             {QStringLiteral("pt"), ProductTag},
+                                                             {QStringLiteral("t"), t},
+                                                             {QStringLiteral("sign"), sign}})));
         if (answer.code != 1)
             return;
         if (const std::optional<TFAQMessage> msg = ReadMessage(answer))

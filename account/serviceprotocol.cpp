@@ -6,11 +6,23 @@
 
 #include <QDateTime>
 #include <QUrl>
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 namespace ServiceProtocol {
 
 QString TimeStamp() {
-    return QString::number(TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime()));
+    // The service refuses a request it has seen: two requests in one millisecond would be
+    // identical, so the next one takes the next millisecond.
+    static std::atomic<int64_t> last{0};
+    const int64_t now = TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime());
+    int64_t prev = last.load();
+    int64_t next = 0;
+    do {
+        next = std::max(now, prev + 1);
+    } while (!last.compare_exchange_weak(prev, next));
+    return QString::number(next);
 }
 
 QString Sign(const QStringList& values) {

@@ -21,7 +21,8 @@ inline const QString UnknownAnswerText = QStringLiteral("未知的服务响应�
 
 using TParams = QList<QPair<QString, QString>>;
 
-// Milliseconds since 1970 as the service counts them (the local clock taken as UTC+8).
+// Milliseconds since 1970 as the service counts them (the local clock taken as UTC+8),
+// strictly increasing within the process.
 QString TimeStamp();
 
 // Digest of the values joined with "&".

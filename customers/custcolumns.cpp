@@ -150,3 +150,46 @@ bool AppendCustomerFromTrade(TSWDataSet& ds, const TTradeRecord& t, const TCustC
 }
 
 } // namespace CustRows
+
+namespace CustColumns {
+
+const TListColumns& Found() {
+    static const TListColumns columns{
+        {QStringLiteral("check"), QStringLiteral("选择"), 44, TColumnKind::Tick},
+        {QStringLiteral("taobaoID"), QStringLiteral("买家会员名"), 150, TColumnKind::Text},
+        {QStringLiteral("creditGrade"), QStringLiteral("信用级别"), 100, TColumnKind::BuyerGrade},
+        {QStringLiteral("online"), QStringLiteral("旺旺在线"), 70, TColumnKind::Online},
+        {QStringLiteral("vipGrade"), QStringLiteral("成长等级"), 70, TColumnKind::Vip},
+        {QStringLiteral("rateTime"), QStringLiteral("最后购买时间"), 140, TColumnKind::Text},
+    };
+    return columns;
+}
+
+const TListColumns& Saved() {
+    static const TListColumns columns = [] {
+        TListColumns all = Found();
+        all.append({QStringLiteral("peerCount"), QStringLiteral("同行数"), 60, TColumnKind::Count});
+        return all;
+    }();
+    return columns;
+}
+
+const TListColumns& FoundTrades() {
+    static const TListColumns columns{
+        {QStringLiteral("auctionTitle"), QString(), 320, TColumnKind::Text},
+        {QStringLiteral("rateCash"), QString(), 90, TColumnKind::Text},
+        {QStringLiteral("rateTime"), QString(), 130, TColumnKind::Text},
+    };
+    return columns;
+}
+
+const TListColumns& SavedTrades() {
+    static const TListColumns columns = [] {
+        TListColumns all = FoundTrades();
+        all.append({QStringLiteral("shopTaobaoID"), QString(), 120, TColumnKind::Text});
+        return all;
+    }();
+    return columns;
+}
+
+} // namespace CustColumns

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records.h"
+#include "store/export/listcolumn.h"
 
 class TSWDataSet;
 
@@ -36,3 +37,16 @@ bool AppendTrade(TSWDataSet& ds, const TTradeRecord& t, const TTradeCols& c);
 bool AppendCustomerFromTrade(TSWDataSet& ds, const TTradeRecord& t, const TCustCols& c);
 
 } // namespace CustRows
+
+// The columns of the customer lists: the grids, their exports (window and command line) and
+// the gallery read these tables.
+namespace CustColumns {
+// The buyers a crawl found.
+const TListColumns& Found();
+// The saved buyers: the found columns and how many peers each bought from.
+const TListColumns& Saved();
+// The trades under the current buyer (no titles).
+const TListColumns& FoundTrades();
+// The saved trades also name the peer.
+const TListColumns& SavedTrades();
+} // namespace CustColumns

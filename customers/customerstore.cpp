@@ -98,20 +98,12 @@ TSaveTally TCustomerStore::SaveInto(int32_t classId, const QString& className,
     TSaveTransaction batch(FConn);
     if (!batch.Begun())
         return fail(batch.Error());
-    if (!className.isEmpty()) {
-        // Created inside the batch: a save that fails leaves no empty class behind.
-        TClassStore classes(FConn, TClassStore::TKind::Customers);
-        auto found = classes.FindClass(className);
-        if (!found && classes.GetLastError().isEmpty()) {
-            found = classes.EnsureClass(className);
-            tally.classCreated = found.has_value();
-        }
-        if (!found)
-            return fail(classes.GetLastError().isEmpty() ? FConn->LastDbError()
-                                                         : classes.GetLastError());
-        classId = *found;
-    }
-    tally.classId = classId;
+    QString classError;
+    const auto target =
+        BatchClass(FConn, TClassStore::TKind::Customers, classId, className, tally, classError);
+    if (!target)
+        return fail(classError);
+    classId = *target;
 
     // Each customer is written as the source hands it over; what a failure left is undone.
     bool lost = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/classstore.h"
+
 #include <QString>
 #include <QVector>
 #include <cstdint>
@@ -42,3 +44,9 @@ private:
     bool FDone = false;
     QString FError;
 };
+
+// The class a batch saves into: classId as given, or, with a name, the class of that name,
+// created inside the open batch so that a save that fails leaves no empty class behind.
+// Fills tally.classId and tally.classCreated; nothing with error set when it fails.
+std::optional<int32_t> BatchClass(TSWUniDriver* conn, TClassStore::TKind kind, int32_t classId,
+                                  const QString& className, TSaveTally& tally, QString& error);

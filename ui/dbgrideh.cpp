@@ -226,7 +226,14 @@ void TDBGridEh::ToggleRow(int gridRow) {
     if (row < 0)
         return;
     if (FTickHandler) {
+        // The models tick their current row: the cursor goes there and back unseen, so a
+        // tick moves neither the current row nor the detail panel.
+        const int current = data->RecNo();
+        data->DisableControls();
         FTickHandler(row);
+        if (current >= 0 && data->RecNo() != current)
+            data->MoveTo(current);
+        data->EnableControls();
         viewport()->update();
         return;
     }
@@ -263,14 +270,40 @@ void TDBGridEh::ClickTickTitle() {
 
 void TDBGridEh::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
-    // Only the row part of a cell, not the detail panel under it. Measured before the press
-    // moves the current row, which moves the rows below the panel.
+    // Only the row part of a cell, not the detail panel under it.
     const bool onTick = event->button() == Qt::LeftButton && index.isValid() &&
                         index.column() == TickColumn() &&
                         event->position().y() < visualRect(index).top() + RowHeight;
-    QTableView::mousePressEvent(event);
-    if (onTick)
-        ToggleRow(index.row());
+    FTickPress = onTick;
+    if (!onTick) {
+        QTableView::mousePressEvent(event);
+        return;
+    }
+    // A tick changes the tick only: the current row and the panel under it stay where they
+    // are, so the rows do not move under the pointer.
+    event->accept();
+    ToggleRow(index.row());
+}
+
+void TDBGridEh::mouseReleaseEvent(QMouseEvent* event) {
+    // The view never saw the tick's press: its release is no click either.
+    if (FTickPress) {
+        FTickPress = false;
+        event->accept();
+        return;
+    }
+    QTableView::mouseReleaseEvent(event);
+}
+
+void TDBGridEh::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Two quick ticks are two ticks, not a double click on the row.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && index.column() == TickColumn() &&
+        event->position().y() < visualRect(index).top() + RowHeight) {
+        mousePressEvent(event);
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
 }
 
 void TDBGridEh::TitleClicked(int section) {

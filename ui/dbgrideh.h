@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/export/listcolumn.h"
+
 #include <QHeaderView>
 #include <QList>
 #include <QPointer>
@@ -11,14 +13,16 @@ class TImageList;
 class TSWDataSet;
 class TSWDataSetModel;
 
-// One column of a data grid: the field it shows, its title and width, and for picture columns
-// the image list whose picture number is the field's value.
+// One column of a data grid: the field it shows, its title and width, for picture columns
+// the image list whose picture number is the field's value, and what it holds (how an
+// export writes it).
 struct TGridColumn {
     QString FieldName;
     QString Title;
     int Width = 100;
     const TImageList* Images = nullptr;
     Qt::Alignment Alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    TColumnKind Kind = TColumnKind::Text;
 };
 
 // The header of a grid: the tick column's title is a button that shows image 0 or 1.
@@ -72,7 +76,8 @@ public:
     void SetTitleImage(int index);
 
     // Screens whose model counts the ticks take over what a tick click does; without a handler
-    // the grid writes the tick field itself.
+    // the grid writes the tick field itself. A handler may move the dataset's cursor to the
+    // row it ticks: the grid puts it back, so a tick never moves the current row.
     using TRowHandler = std::function<void(int row)>;
     void SetTickHandler(TRowHandler handler) { FTickHandler = std::move(handler); }
     using TTitleHandler = std::function<void(bool tickAll)>;
@@ -106,6 +111,8 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -128,6 +135,7 @@ private:
     TDBGridEh* FDetail = nullptr;
     int FDetailHeight = 0;
     int FDetailRow = -1;
+    bool FTickPress = false; // the press being held ticked a row
 };
 
 namespace TSWSystem {

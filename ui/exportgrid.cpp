@@ -13,36 +13,38 @@ namespace TSWSystem {
 
 namespace {
 
-// How the grid's picture and number columns are written: by the kinds the list screens
-// declare for their fields; any other field is text.
-TExportKind KindOf(const QString& field) {
-    static const QVector<TExportColumn> known = [] {
-        QVector<TExportColumn> all = ExportColumns::Shops();
-        all += ExportColumns::Customers();
-        return all;
-    }();
-    for (const TExportColumn& c : known)
-        if (c.field.compare(field, Qt::CaseInsensitive) == 0)
-            return c.kind;
-    return TExportKind::Text;
-}
-
 QVector<TExportColumn> VisibleColumns(TDBGridEh* grid) {
     QVector<TExportColumn> columns;
     const QList<TGridColumn>& all = grid->Columns();
     for (int i = 0; i < all.size(); ++i) {
-        if (grid->isColumnHidden(i))
+        if (grid->isColumnHidden(i) || all.at(i).Kind == TColumnKind::Tick)
             continue;
-        columns.append({all.at(i).FieldName, all.at(i).Title, KindOf(all.at(i).FieldName)});
+        columns.append({all.at(i).FieldName, all.at(i).Title, ExportKindOf(all.at(i).Kind)});
     }
     return columns;
 }
 
+// The ticked dataset rows in the grid's order (its sort); every block is read first.
+QVector<int> TickedRowsShown(TDBGridEh* grid) {
+    TSWDataSet* data = grid->DataSet();
+    data->FetchRemaining();
+    const int tick = data->FieldIndex(grid->TickField());
+    QVector<int> rows;
+    // Unsorted, the grid shows the dataset's rows as they are.
+    const bool sorted = grid->SortColumn() >= 0;
+    const int shown = sorted ? grid->model()->rowCount() : data->LoadedCount();
+    for (int gridRow = 0; gridRow < shown; ++gridRow) {
+        const int row = sorted ? grid->DataRow(gridRow) : gridRow;
+        if (row >= 0 && tick >= 0 && data->Int64At(row, tick) == 1)
+            rows.append(row);
+    }
+    return rows;
+}
+
 } // namespace
 
-int ExportGridData(TDBGridEh* gridEh, const QString& title, const QString& filter,
-                   const QString& defaultFile) {
-    if (gridEh == nullptr || gridEh->DataSet() == nullptr)
+int ExportTickedRows(TDBGridEh* grid, const QString& title, const QString& defaultFile) {
+    if (grid == nullptr || grid->DataSet() == nullptr)
         return -1;
     const TSaveFileAnswer answer =
         SaveFileDialog(QApplication::activeWindow(), title, defaultFile, ExportFilterNames(), 0);
@@ -57,8 +59,8 @@ int ExportGridData(TDBGridEh* gridEh, const QString& title, const QString& filte
         return -1;
 
     TGridExporter exporter;
-    const int count =
-        exporter.Export(*gridEh->DataSet(), VisibleColumns(gridEh), filter, format, path);
+    const int count = exporter.ExportRows(*grid->DataSet(), VisibleColumns(grid),
+                                          TickedRowsShown(grid), format, path);
     if (count < 0) {
         MessageBox(exporter.GetLastError(), MB_ICONSTOP);
         return -1;

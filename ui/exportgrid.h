@@ -8,11 +8,10 @@ namespace TSWSystem {
 
 // Asks for a file (six types, `defaultFile` as the suggested name, `title` as the dialog's
 // caption), appends the type's extension unless the name already ends in it, asks before
-// overwriting, and writes the grid's rows that match `filter` ("check=1") with the grid's
-// visible columns and titles. The dataset is left unfiltered afterwards.
+// overwriting, and writes the grid's ticked rows in the order the grid shows them, with its
+// visible columns and titles. The dataset is not changed (no filter, no move).
 // The number of rows written; -1 when the user cancelled or declined to overwrite, or when
 // the file could not be written (an error box says why).
-int ExportGridData(TDBGridEh* gridEh, const QString& title, const QString& filter,
-                   const QString& defaultFile);
+int ExportTickedRows(TDBGridEh* grid, const QString& title, const QString& defaultFile);
 
 } // namespace TSWSystem

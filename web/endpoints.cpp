@@ -62,6 +62,10 @@ QString QqChatHost() {
     return Endpoints::Get().QqChatHost;
 }
 
+QString BuyerRateUrl(int64_t userId) {
+    return QStringLiteral("http://%1/rate.htm?userId=%2").arg(RateHost()).arg(userId);
+}
+
 QString ServiceBaseUrl() {
     return SWGlobal ? SWGlobal->Servlet() : Defaults::Servlet;
 }

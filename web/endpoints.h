@@ -34,6 +34,8 @@ QString MallDomain();
 QString ImStatusHost();
 QString ImChatHost();
 QString QqChatHost();
+// A buyer's rating page, "查看买家档案" of the customer lists.
+QString BuyerRateUrl(int64_t userId);
 // [web] servlet and [web] website of the session, their defaults without one.
 QString ServiceBaseUrl();
 QString WebSiteUrl();

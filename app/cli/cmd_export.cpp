@@ -1,7 +1,9 @@
 // export: every saved row of a class to a file.
 #include "app/cli/cliclasses.h"
 #include "app/cli/commands.h"
+#include "customers/custcolumns.h"
 #include "customers/customermanage.h"
+#include "shops/shopcolumns.h"
 #include "shops/shopmanage.h"
 #include "store/export/gridexport.h"
 
@@ -58,8 +60,9 @@ int CmdExport(TCliContext& ctx, const QStringList& words) {
     const QString path = WithExportExtension(args.Value(QStringLiteral("out")), *format);
     TGridExporter exporter;
     exporter.Options().csvEncoding = SessionCsvEncoding();
+    // The columns the window's list of saved rows shows and exports.
     const int written =
-        exporter.Export(*data, peers ? ExportColumns::Shops() : ExportColumns::Customers(),
+        exporter.Export(*data, ExportColumnsOf(peers ? ShopColumns::Shops() : CustColumns::Saved()),
                         QString(), *format, path);
     if (written < 0) {
         TCliContext::Say(exporter.GetLastError());

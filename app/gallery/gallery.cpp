@@ -1,10 +1,12 @@
 #include "app/gallery/gallery.h"
 
 #include "core/smsystem.h"
+#include "customers/custcolumns.h"
 #include "store/swdataset.h"
 #include "ui/basewin.h"
 #include "ui/cjkfont.h"
 #include "ui/dbgrideh.h"
+#include "ui/listscreen.h"
 #include "ui/picturelib.h"
 #include "ui/skinpalette.h"
 #include "ui/smimgbtn.h"
@@ -458,7 +460,6 @@ void TGallery::MainWindowBars() {
     Save(Shot(window.get()), QStringLiteral("mainwindow-bars.png"));
 }
 void TGallery::Grid() {
-    TSystemResObj res;
     TSWDataSet customers, trades;
     customers.OpenFields({{QStringLiteral("check"), TSWFieldType::Integer, {}},
                           {QStringLiteral("userId"), TSWFieldType::Integer, {}},
@@ -509,23 +510,11 @@ void TGallery::Grid() {
     std::unique_ptr<QWidget> page(Panel(760, 420, SkinPalette::Background()));
     auto* grid = new TDBGridEh(page.get());
     grid->setGeometry(8, 8, 744, 404);
-    grid->SetColumns(
-        {{QStringLiteral("check"), QStringLiteral("选择"), 44, &res.CheckState(), Qt::AlignCenter},
-         {QStringLiteral("taobaoID"), QStringLiteral("买家会员名"), 150},
-         {QStringLiteral("creditGrade"), QStringLiteral("信用级别"), 110, &res.CustCredit()},
-         {QStringLiteral("online"), QStringLiteral("旺旺在线"), 70, &res.WWState(),
-          Qt::AlignCenter},
-         {QStringLiteral("vipGrade"), QStringLiteral("成长等级"), 70, &res.VipGrad(),
-          Qt::AlignCenter},
-         {QStringLiteral("rateTime"), QStringLiteral("最后购买时间"), 140}});
-    grid->SetTickField(QStringLiteral("check"), &res.CheckState());
+    // The found customers' list as the window builds it.
+    ListScreen::SetupGrid(grid, CustColumns::Found());
     grid->SetDataSet(&customers);
-    TDBGridEh* detail = grid->DetailGrid();
-    detail->SetColumns({{QStringLiteral("auctionTitle"), QString(), 300},
-                        {QStringLiteral("rateCash"), QString(), 90},
-                        {QStringLiteral("rateTime"), QString(), 120}});
-    detail->SetDataSet(&trades);
-    grid->SetDetailHeight(70);
+    grid->DetailGrid()->SetDataSet(&trades);
+    ListScreen::SetupDetail(grid, CustColumns::FoundTrades(), 70);
     page->show();
     QApplication::processEvents();
     grid->setCurrentIndex(grid->model()->index(4, 1));

@@ -1,5 +1,6 @@
 // Exporting 100,000 ticked customer rows to each file format, from the dataset to the file.
 #include "bench/support/benchdump.h"
+#include "customers/custcolumns.h"
 #include "store/export/gridexport.h"
 #include "store/swdataset.h"
 
@@ -68,8 +69,8 @@ void BM_Export(benchmark::State& state) {
     TGridExporter exporter;
     int written = 0;
     for (auto _ : state) {
-        written = exporter.Export(ds, ExportColumns::Customers(), QStringLiteral("check=1"), format,
-                                  path);
+        written = exporter.Export(ds, ExportColumnsOf(CustColumns::Found()),
+                                  QStringLiteral("check=1"), format, path);
         if (written != Rows) {
             state.SkipWithError("export failed");
             break;

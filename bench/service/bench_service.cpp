@@ -2,11 +2,13 @@
 // and one login while many clients hold connections open without finishing a request.
 #include "core/smencrypt.h"
 #include "core/smsystem.h"
+#include "tests/tools/account-service/pgserver.h"
 #include "tools/account-service/accountservice.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
@@ -36,8 +38,20 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// Strictly increasing, as the client's: the service refuses a request it has seen.
+QString Stamp() {
+    static std::atomic<int64_t> last{0};
+    const int64_t now = TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime());
+    int64_t prev = last.load();
+    int64_t next = 0;
+    do {
+        next = std::max(now, prev + 1);
+    } while (!last.compare_exchange_weak(prev, next));
+    return QString::number(next);
+}
+
 std::string RequestPath(const QString& act, const QString& user, const QString& digest) {
-    const QString t = QString::number(TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime()));
+    const QString t = Stamp();
     const QString pt = QStringLiteral("p100");
     const QJsonObject p{
         {QStringLiteral("u"), user},
@@ -73,6 +87,7 @@ public:
         TAccountServiceOptions opt;
         opt.dbPath = FDir.filePath(QStringLiteral("service.db"));
         opt.log = [](const QString&) {};
+        opt.abuse = TAbuseLimits::None();
         FService = std::make_unique<TAccountService>(opt);
         FOk = FService->Start() && Call(FService->Port(), QStringLiteral("register")) == 1;
     }
@@ -164,6 +179,99 @@ void BM_ConcurrentLogins(benchmark::State& state) {
 }
 BENCHMARK(BM_ConcurrentLogins)
     ->Arg(200)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One trovex-account-service process over the given database, on a free port.
+class TServiceProcess {
+public:
+    explicit TServiceProcess(const QString& database) {
+        FProcess.setStandardErrorFile(QProcess::nullDevice());
+        FProcess.start(QStringLiteral(TROVEX_ACCOUNT_SERVICE),
+                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--database"),
+                        database});
+        // The first line names the address: "… listening on http://127.0.0.1:PORT".
+        if (FProcess.waitForReadyRead(30000))
+            FPort = QString::fromUtf8(FProcess.readLine()).trimmed().section(u':', -1).toInt();
+    }
+    ~TServiceProcess() {
+        FProcess.terminate();
+        if (!FProcess.waitForFinished(10000))
+            FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    TServiceProcess(const TServiceProcess&) = delete;
+    TServiceProcess& operator=(const TServiceProcess&) = delete;
+    int Port() const { return FPort; }
+
+private:
+    QProcess FProcess;
+    int FPort = 0;
+};
+
+// 200 logins at once, spread evenly over 1, 2 or 3 service processes on one SQLite file or
+// one PostgreSQL database (as a load balancer would spread them).
+void BM_InstancesConcurrentLogins(benchmark::State& state) {
+    const bool postgres = state.range(0) != 0;
+    const int instances = static_cast<int>(state.range(1));
+    constexpr int clients = 200;
+    QTemporaryDir dir;
+    const QString database =
+        postgres ? TPgServer::Shared().NewDatabase()
+                 : QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("service.db"));
+    if (database.isEmpty()) {
+        state.SkipWithError(TPgServer::Shared().Error().toStdString().c_str());
+        return;
+    }
+    std::vector<std::unique_ptr<TServiceProcess>> services;
+    for (int i = 0; i < instances; ++i) {
+        services.push_back(std::make_unique<TServiceProcess>(database));
+        if (services.back()->Port() <= 0) {
+            state.SkipWithError("a service process did not start");
+            return;
+        }
+    }
+    if (Call(services[0]->Port(), QStringLiteral("register")) != 1) {
+        state.SkipWithError("the registration failed");
+        return;
+    }
+    double p99 = 0, failed = 0, noAnswer = 0, wall = 0;
+    for (auto _ : state) {
+        std::vector<double> took(static_cast<size_t>(clients), 0);
+        std::atomic<int> bad{0}, unanswered{0};
+        std::latch go(clients + 1);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back([&, i] {
+                const int port = services[static_cast<size_t>(i % instances)]->Port();
+                go.arrive_and_wait();
+                const auto start = Clock::now();
+                const int r = Call(port, QStringLiteral("login"));
+                bad += r != 1;
+                unanswered += r == -999;
+                took[static_cast<size_t>(i)] = Seconds(Clock::now() - start);
+            });
+        const auto start = Clock::now();
+        go.arrive_and_wait();
+        for (std::thread& t : threads)
+            t.join();
+        wall = Seconds(Clock::now() - start);
+        state.SetIterationTime(wall);
+        std::sort(took.begin(), took.end());
+        p99 = took[static_cast<size_t>((clients * 99 + 99) / 100 - 1)];
+        failed = bad;
+        noAnswer = unanswered;
+    }
+    state.counters["logins_per_s"] = clients / wall;
+    state.counters["ms_per_login"] = wall * 1000 / clients; // the machine's cost of one
+    state.counters["p99_ms"] = p99 * 1000;
+    state.counters["failed"] = failed;
+    state.counters["no_answer"] = noAnswer; // of the failed: the connection was closed
+}
+BENCHMARK(BM_InstancesConcurrentLogins)
+    ->ArgNames({"pg", "instances"})
+    ->ArgsProduct({{0, 1}, {1, 2, 3}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

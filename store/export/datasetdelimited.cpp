@@ -185,7 +185,7 @@ bool CanWriteDelimitedRows(const TDelimitedOptions& options) {
 
 bool WriteDelimitedRows(const TSWDataSet& data, const QVector<TExportColumn>& columns,
                         const QVector<int>& source, QIODevice& out,
-                        const TDelimitedOptions& options) {
+                        const TDelimitedOptions& options, const QVector<int>* rows) {
     if (!CanWriteDelimitedRows(options) || source.size() != columns.size())
         return false;
     const char separator = static_cast<char>(options.separator.unicode());
@@ -199,8 +199,9 @@ bool WriteDelimitedRows(const TSWDataSet& data, const QVector<TExportColumn>& co
     }
     if (!b.rowDone())
         return false;
-    const int rows = data.LoadedCount();
-    for (int r = 0; r < rows; ++r) {
+    const int count = rows ? static_cast<int>(rows->size()) : data.LoadedCount();
+    for (int i = 0; i < count; ++i) {
+        const int r = rows ? rows->at(i) : i;
         for (qsizetype c = 0; c < columns.size(); ++c) {
             if (c)
                 b.raw(separator);

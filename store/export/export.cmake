@@ -8,5 +8,6 @@ target_sources(trovex_store PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/datasetdelimited.cpp ${CMAKE_CURRENT_LIST_DIR}/datasetdelimited.h
     ${CMAKE_CURRENT_LIST_DIR}/exportformat.cpp ${CMAKE_CURRENT_LIST_DIR}/exportformat.h
     ${CMAKE_CURRENT_LIST_DIR}/gridexport.cpp ${CMAKE_CURRENT_LIST_DIR}/gridexport.h
+    ${CMAKE_CURRENT_LIST_DIR}/listcolumn.h
 )
 target_link_libraries(trovex_store PRIVATE PkgConfig::XLSXWRITER)

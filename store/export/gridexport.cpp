@@ -5,33 +5,31 @@
 
 #include <QFileInfo>
 
-namespace ExportColumns {
-
-QVector<TExportColumn> Shops() {
-    return {
-        {QStringLiteral("check"), QStringLiteral("选择"), TExportKind::Integer},
-        {QStringLiteral("taobaoID"), QStringLiteral("掌柜名"), TExportKind::Text},
-        {QStringLiteral("creditGrade"), QStringLiteral("信用"), TExportKind::Grade},
-        {QStringLiteral("area"), QStringLiteral("所在区域"), TExportKind::Text},
-        {QStringLiteral("onLine"), QStringLiteral("旺旺在线"), TExportKind::Online},
-        {QStringLiteral("goodsAmount"), QStringLiteral("宝贝总数"), TExportKind::Integer},
-        {QStringLiteral("shopName"), QStringLiteral("店铺名称"), TExportKind::Text},
-        {QStringLiteral("goodsList"), QStringLiteral("主营宝贝"), TExportKind::Text},
-    };
+TExportKind ExportKindOf(TColumnKind kind) {
+    switch (kind) {
+    case TColumnKind::Tick:
+    case TColumnKind::Count:
+        return TExportKind::Integer;
+    case TColumnKind::ShopGrade:
+    case TColumnKind::BuyerGrade:
+        return TExportKind::Grade;
+    case TColumnKind::Online:
+        return TExportKind::Online;
+    case TColumnKind::Vip:
+        return TExportKind::Vip;
+    case TColumnKind::Text:
+        break;
+    }
+    return TExportKind::Text;
 }
 
-QVector<TExportColumn> Customers() {
-    return {
-        {QStringLiteral("check"), QStringLiteral("选择"), TExportKind::Integer},
-        {QStringLiteral("taobaoID"), QStringLiteral("买家会员名"), TExportKind::Text},
-        {QStringLiteral("creditGrade"), QStringLiteral("信用级别"), TExportKind::Grade},
-        {QStringLiteral("online"), QStringLiteral("旺旺在线"), TExportKind::Online},
-        {QStringLiteral("vipGrade"), QStringLiteral("成长等级"), TExportKind::Vip},
-        {QStringLiteral("rateTime"), QStringLiteral("最后购买时间"), TExportKind::Text},
-    };
+QVector<TExportColumn> ExportColumnsOf(const TListColumns& columns) {
+    QVector<TExportColumn> out;
+    for (const TListColumn& c : columns)
+        if (c.kind != TColumnKind::Tick)
+            out.append({c.field, c.title, ExportKindOf(c.kind)});
+    return out;
 }
-
-} // namespace ExportColumns
 
 namespace {
 
@@ -45,20 +43,32 @@ TGridExporter::TGridExporter(TSWObject* AOwner) : TSWObject(AOwner) {
     FOptions.csvEncoding = SessionCsvEncoding();
 }
 
-TExportTable TGridExporter::Table(const TSWDataSet& data, const QVector<TExportColumn>& columns) {
-    TExportTable table;
-    QVector<int> source;
+namespace {
+
+// The written columns (no tick) and the dataset column of each.
+QVector<TExportColumn> Written(const TSWDataSet& data, const QVector<TExportColumn>& columns,
+                               QVector<int>& source) {
+    QVector<TExportColumn> written;
     for (const TExportColumn& c : columns) {
         if (isTickColumn(c))
             continue;
-        table.columns.append(c);
+        written.append(c);
         source.append(data.FieldIndex(c.field));
     }
+    return written;
+}
+
+TExportTable TableOf(const TSWDataSet& data, const QVector<TExportColumn>& columns,
+                     const QVector<int>* rows) {
+    TExportTable table;
+    QVector<int> source;
+    table.columns = Written(data, columns, source);
     // The rows held now; Export reads any blocks still to come first.
-    const int rows = data.LoadedCount();
-    table.rows.resize(rows);
-    for (int r = 0; r < rows; ++r) {
-        QVector<QVariant>& row = table.rows[r];
+    const int count = rows ? static_cast<int>(rows->size()) : data.LoadedCount();
+    table.rows.resize(count);
+    for (int i = 0; i < count; ++i) {
+        const int r = rows ? rows->at(i) : i;
+        QVector<QVariant>& row = table.rows[i];
         row.resize(source.size());
         for (qsizetype c = 0; c < source.size(); ++c)
             if (source[c] >= 0)
@@ -67,33 +77,38 @@ TExportTable TGridExporter::Table(const TSWDataSet& data, const QVector<TExportC
     return table;
 }
 
-int TGridExporter::WriteVisible(const TSWDataSet& data, const QVector<TExportColumn>& columns,
-                                TExportFormat format, const QString& path) {
+} // namespace
+
+TExportTable TGridExporter::Table(const TSWDataSet& data, const QVector<TExportColumn>& columns) {
+    return TableOf(data, columns, nullptr);
+}
+
+TExportTable TGridExporter::Table(const TSWDataSet& data, const QVector<TExportColumn>& columns,
+                                  const QVector<int>& rows) {
+    return TableOf(data, columns, &rows);
+}
+
+int TGridExporter::Write(const TSWDataSet& data, const QVector<TExportColumn>& columns,
+                         const QVector<int>* rows, TExportFormat format, const QString& path) {
     const bool delimited = format == TExportFormat::Csv || format == TExportFormat::Txt;
     if (delimited && TextWriters::CanWriteDelimitedRows(DelimitedOptions(format, FOptions))) {
         // Straight from the dataset's columns: no table of values in between.
-        QVector<TExportColumn> written;
         QVector<int> source;
-        for (const TExportColumn& c : columns) {
-            if (isTickColumn(c))
-                continue;
-            written.append(c);
-            source.append(data.FieldIndex(c.field));
-        }
+        const QVector<TExportColumn> written = Written(data, columns, source);
         QString error;
         const bool ok = WriteExportFileWith(
             [&](QIODevice& file, QString*) {
                 return TextWriters::WriteDelimitedRows(data, written, source, file,
-                                                       DelimitedOptions(format, FOptions));
+                                                       DelimitedOptions(format, FOptions), rows);
             },
             path, &error);
         if (!ok) {
             FLastError = error;
             return -1;
         }
-        return data.LoadedCount();
+        return rows ? static_cast<int>(rows->size()) : data.LoadedCount();
     }
-    const TExportTable table = Table(data, columns);
+    const TExportTable table = TableOf(data, columns, rows);
     TExportFileOptions options = FOptions;
     if (options.caption.isEmpty())
         options.caption = QFileInfo(path).completeBaseName();
@@ -114,7 +129,7 @@ int TGridExporter::Export(TSWDataSet& data, const QVector<TExportColumn>& column
     }
     if (filter.trimmed().isEmpty()) {
         data.FetchRemaining();
-        return WriteVisible(data, columns, format, path);
+        return Write(data, columns, nullptr, format, path);
     }
     data.DisableControls();
     data.SetFiltered(false);
@@ -122,8 +137,23 @@ int TGridExporter::Export(TSWDataSet& data, const QVector<TExportColumn>& column
     if (!data.SetFilter(filter) || !data.SetFiltered(true))
         FLastError = data.LastError();
     else
-        count = WriteVisible(data, columns, format, path);
+        count = Write(data, columns, nullptr, format, path);
     data.SetFiltered(false);
     data.EnableControls();
     return count;
+}
+
+int TGridExporter::ExportRows(const TSWDataSet& data, const QVector<TExportColumn>& columns,
+                              const QVector<int>& rows, TExportFormat format, const QString& path) {
+    FLastError.clear();
+    if (!data.Active()) {
+        FLastError = QStringLiteral("没有可导出的数据");
+        return -1;
+    }
+    QVector<int> held;
+    held.reserve(rows.size());
+    for (int r : rows)
+        if (r >= 0 && r < data.LoadedCount())
+            held.append(r);
+    return Write(data, columns, &held, format, path);
 }

@@ -2,19 +2,11 @@
 
 #include "core/swobject.h"
 #include "store/export/exportformat.h"
+#include "store/export/listcolumn.h"
 
 #include <QVector>
 
 class TSWDataSet;
-
-// The columns of the list grids as the screens show them (field, title, kind); the tick
-// column is never written.
-namespace ExportColumns {
-// Found and saved peers.
-QVector<TExportColumn> Shops();
-// Found and saved customers.
-QVector<TExportColumn> Customers();
-} // namespace ExportColumns
 
 // Writes the rows of a dataset that match a row condition ("check=1") to a file: restricts
 // the dataset to them, writes them with the given columns, and switches the filter off
@@ -31,14 +23,22 @@ public:
     // condition writes the visible rows as they are and leaves the filter alone.
     int Export(TSWDataSet& data, const QVector<TExportColumn>& columns, const QString& filter,
                TExportFormat format, const QString& path);
+    // Writes the given visible rows in the given order (a grid's ticked rows as it shows
+    // them); rows out of range are skipped. The number of rows written, or -1 as above.
+    int ExportRows(const TSWDataSet& data, const QVector<TExportColumn>& columns,
+                   const QVector<int>& rows, TExportFormat format, const QString& path);
 
     // The visible rows of the dataset as a table of the columns (a column whose field the
     // dataset lacks stays empty; the tick column is left out).
     static TExportTable Table(const TSWDataSet& data, const QVector<TExportColumn>& columns);
+    // The same for the given visible rows, in their order.
+    static TExportTable Table(const TSWDataSet& data, const QVector<TExportColumn>& columns,
+                              const QVector<int>& rows);
 
 private:
-    int WriteVisible(const TSWDataSet& data, const QVector<TExportColumn>& columns,
-                     TExportFormat format, const QString& path);
+    // Every visible row when `rows` is null.
+    int Write(const TSWDataSet& data, const QVector<TExportColumn>& columns,
+              const QVector<int>* rows, TExportFormat format, const QString& path);
 
     TExportFileOptions FOptions;
 };

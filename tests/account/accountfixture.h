@@ -15,12 +15,17 @@
 #include <vector>
 
 // The reference account service on a free loopback port over a database in a temporary
-// folder, with the cheapest password hash and its log lines kept.
+// folder (or over the given --database, such as a PostgreSQL database of the tests' own),
+// with the cheapest password hash and its log lines kept.
 class TServiceRunner {
 public:
-    explicit TServiceRunner(const QString& minVersion = {}) {
+    explicit TServiceRunner(const QString& minVersion = {}, const QString& database = {}) {
         TAccountServiceOptions opt;
         opt.dbPath = FDir.filePath(QStringLiteral("service.db"));
+        if (!database.isEmpty()) {
+            opt.database = database;
+            opt.outbox = FDir.filePath(QStringLiteral("outbox"));
+        }
         opt.minVersion = minVersion;
         opt.pwhash = TPwHashCost::Minimum();
         opt.log = [this](const QString& line) {
@@ -29,6 +34,8 @@ public:
         };
         FService = std::make_unique<TAccountService>(opt);
         FStarted = FService->Start();
+        if (!FStarted)
+            FError = FService->LastError();
     }
     // The service goes first: it may still log while it stops.
     ~TServiceRunner() { FService.reset(); }
@@ -36,6 +43,8 @@ public:
     TServiceRunner& operator=(const TServiceRunner&) = delete;
 
     bool Started() const { return FStarted; }
+    // Why the service did not start.
+    QString Error() const { return FError; }
     TAccountService& Service() { return *FService; }
     QString Url() const { return FService->BaseUrl(); }
     QStringList Log() {
@@ -55,6 +64,7 @@ private:
     QTemporaryDir FDir;
     std::unique_ptr<TAccountService> FService;
     bool FStarted = false;
+    QString FError;
     std::mutex FLogLock;
     QStringList FLog;
 };

@@ -2,6 +2,7 @@
 #include "account/serviceprotocol.h"
 #include "core/smencrypt.h"
 #include "tests/account/accountfixture.h"
+#include "tests/tools/account-service/pgserver.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -18,9 +19,25 @@ QString Q(const char16_t* s) {
     return QString::fromUtf16(s);
 }
 
-class DataSyncTest : public ::testing::Test {
+enum class TStoreKind { Sqlite, Postgres };
+
+// The store of one run: empty for SQLite, or a fresh database of the tests' own PostgreSQL
+// (the service then fails to start, saying why, when that server could not start).
+QString Database(TStoreKind kind) {
+    if (kind == TStoreKind::Sqlite)
+        return {};
+    const QString db = TPgServer::Shared().NewDatabase();
+    return db.isEmpty() ? QStringLiteral("postgresql:///unavailable") : db;
+}
+
+// The protocol against each store: the same cases over SQLite and over PostgreSQL.
+class DataSyncTest : public ::testing::TestWithParam<TStoreKind> {
 protected:
-    void SetUp() override { ASSERT_TRUE(svc.Started()) << svc.Service().LastError().toStdString(); }
+    DataSyncTest() : svc({}, Database(GetParam())) {}
+    void SetUp() override {
+        ASSERT_TRUE(svc.Started())
+            << svc.Error().toStdString() << " " << TPgServer::Shared().Error().toStdString();
+    }
 
     // Registers an account and returns its key.
     QString Register(const QString& account, const QString& pass = QStringLiteral("secret1")) {
@@ -40,7 +57,7 @@ protected:
     TServiceRunner svc;
 };
 
-TEST_F(DataSyncTest, RegisterLoginAndAccountsFillTheRecord) {
+TEST_P(DataSyncTest, RegisterLoginAndAccountsFillTheRecord) {
     TDataSync sync(nullptr, svc.Url());
     TUser user;
     ASSERT_TRUE(sync.UserRegister(QStringLiteral("ann@example.com"), QStringLiteral("secret1"),
@@ -60,7 +77,7 @@ TEST_F(DataSyncTest, RegisterLoginAndAccountsFillTheRecord) {
 }
 
 // Every reason the service refuses for, with the text each action gives it.
-TEST_F(DataSyncTest, RefusalsCarryTheActionsTexts) {
+TEST_P(DataSyncTest, RefusalsCarryTheActionsTexts) {
     const QString ann = QStringLiteral("ann@example.com");
     const QString key = Register(ann);
     Register(QStringLiteral("off@example.com"));
@@ -112,7 +129,7 @@ TEST_F(DataSyncTest, RefusalsCarryTheActionsTexts) {
     EXPECT_TRUE(sync.UserLogin(ann, QStringLiteral("secret1"), u, QStringLiteral("v2.10")));
 }
 
-TEST_F(DataSyncTest, PasswordChangeReplacesPasswordAndKey) {
+TEST_P(DataSyncTest, PasswordChangeReplacesPasswordAndKey) {
     const QString ann = QStringLiteral("ann@example.com");
     const QString key = Register(ann);
     TDataSync sync(nullptr, svc.Url());
@@ -131,7 +148,7 @@ TEST_F(DataSyncTest, PasswordChangeReplacesPasswordAndKey) {
     EXPECT_TRUE(sync.UserLogin(ann, QStringLiteral("new1234"), u, kVersion));
 }
 
-TEST_F(DataSyncTest, ResetRequestWritesAMailToTheOutbox) {
+TEST_P(DataSyncTest, ResetRequestWritesAMailToTheOutbox) {
     Register(QStringLiteral("ann@example.com"));
     TDataSync sync(nullptr, svc.Url());
     ASSERT_TRUE(sync.FindPassword(QStringLiteral("ann@example.com")));
@@ -146,7 +163,7 @@ TEST_F(DataSyncTest, ResetRequestWritesAMailToTheOutbox) {
     EXPECT_TRUE(mail.contains(QStringLiteral("/reset.do?token=")));
 }
 
-TEST_F(DataSyncTest, NameWithQuoteAmpersandAndSpaceTravelsIntact) {
+TEST_P(DataSyncTest, NameWithQuoteAmpersandAndSpaceTravelsIntact) {
     const QString odd = QStringLiteral("a\"b&c=d#e %41+f@example.com");
     Register(odd);
     TDataSync sync(nullptr, svc.Url());
@@ -160,7 +177,7 @@ TEST_F(DataSyncTest, NameWithQuoteAmpersandAndSpaceTravelsIntact) {
     EXPECT_FALSE(sync.UserLogin(odd + QLatin1Char(' '), QStringLiteral("secret1"), u, kVersion));
 }
 
-TEST_F(DataSyncTest, FeedbackTextArrivesEscapedAndEncoded) {
+TEST_P(DataSyncTest, FeedbackTextArrivesEscapedAndEncoded) {
     const QString key = Register(QStringLiteral("ann@example.com"));
     const QString text = Q(u"say \"hi\"/a\\b\nline\r\n中文\tend");
     TDataSync sync(nullptr, svc.Url());
@@ -176,7 +193,7 @@ TEST_F(DataSyncTest, FeedbackTextArrivesEscapedAndEncoded) {
     EXPECT_EQ(rows[0].content, text);
 }
 
-TEST_F(DataSyncTest, LaterLoginMakesTheFirstKeyInvalid) {
+TEST_P(DataSyncTest, LaterLoginMakesTheFirstKeyInvalid) {
     const QString first = Register(QStringLiteral("ann@example.com"));
     TDataSync sync(nullptr, svc.Url());
     TUser u;
@@ -189,7 +206,7 @@ TEST_F(DataSyncTest, LaterLoginMakesTheFirstKeyInvalid) {
 }
 
 // Hand-made requests: missing fields, a forged signature and a replayed (stale) time stamp.
-TEST_F(DataSyncTest, MalformedForgedAndReplayedRequestsAreRefused) {
+TEST_P(DataSyncTest, MalformedForgedAndReplayedRequestsAreRefused) {
     const QString ann = QStringLiteral("ann@example.com");
     Register(ann);
     const QString pd = StrToMD5(QStringLiteral("secret1"));
@@ -203,6 +220,7 @@ TEST_F(DataSyncTest, MalformedForgedAndReplayedRequestsAreRefused) {
     };
     const QString now = TimeStamp();
     EXPECT_EQ(login(now, Sign({ann, pd, ProductTag, kVersion, now})), 1);
+    EXPECT_EQ(login(now, Sign({ann, pd, ProductTag, kVersion, now})), -5) << "replayed";
     EXPECT_EQ(login(now, Sign({ann, pd, ProductTag, QStringLiteral("v9.99"), now})), -5);
     const QString stale = QString::number(now.toLongLong() - 11 * 60 * 1000);
     EXPECT_EQ(login(stale, Sign({ann, pd, ProductTag, kVersion, stale})), -5);
@@ -219,7 +237,7 @@ TEST_F(DataSyncTest, MalformedForgedAndReplayedRequestsAreRefused) {
         -1);
 }
 
-TEST_F(DataSyncTest, LogLinesHoldNoSecrets) {
+TEST_P(DataSyncTest, LogLinesHoldNoSecrets) {
     const QString key = Register(QStringLiteral("ann@example.com"));
     TDataSync sync(nullptr, svc.Url());
     TUser u;
@@ -235,6 +253,55 @@ TEST_F(DataSyncTest, LogLinesHoldNoSecrets) {
         EXPECT_FALSE(line.contains(QStringLiteral("sign")));
     }
 }
+
+// A captured password change sent again is refused, and changes nothing.
+TEST_P(DataSyncTest, ReplayedPasswordChangeIsRefused) {
+    const QString ann = QStringLiteral("ann@example.com");
+    const QString key = Register(ann);
+    const QString p = StrToMD5(QStringLiteral("secret1"));
+    const QString np = StrToMD5(QStringLiteral("new1234"));
+    const QString t = TimeStamp();
+    const TParams mpwd{
+        {QStringLiteral("u"), ann}, {QStringLiteral("k"), key},
+        {QStringLiteral("p"), p},   {QStringLiteral("np"), np},
+        {QStringLiteral("t"), t},   {QStringLiteral("sign"), Sign({ann, key, p, np, t})}};
+    EXPECT_EQ(Raw(QStringLiteral("mpwd"), mpwd), 1);
+    EXPECT_EQ(Raw(QStringLiteral("mpwd"), mpwd), -5);
+    TDataSync sync(nullptr, svc.Url());
+    TUser u;
+    EXPECT_TRUE(sync.UserLogin(ann, QStringLiteral("new1234"), u, kVersion));
+}
+
+// Requests sent back to back, as the keep-alive fetches messages, are each their own request.
+TEST_P(DataSyncTest, ABurstOfMessageFetchesIsAllAnswered) {
+    const QString ann = QStringLiteral("ann@example.com");
+    const QString key = Register(ann);
+    constexpr int kMessages = 40;
+    for (int i = 0; i < kMessages; ++i)
+        ASSERT_TRUE(svc.Service().PostMessage(ann, QStringLiteral("support"), QString::number(i)));
+    THttpClient http;
+    std::vector<int> codes;
+    for (int i = 0; i < kMessages; ++i) {
+        const QString t = TimeStamp();
+        codes.push_back(ReadAnswer(http.Get(BuildUrl(svc.Url(), QStringLiteral("msg"),
+                                                     {{QStringLiteral("u"), ann},
+                                                      {QStringLiteral("k"), key},
+                                                      {QStringLiteral("pt"), ProductTag},
+                                                      {QStringLiteral("t"), t},
+                                                      {QStringLiteral("sign"),
+                                                       Sign({ann, key, ProductTag, t})}})))
+                            .code);
+    }
+    EXPECT_EQ(codes, std::vector<int>(kMessages, 1));
+    EXPECT_EQ(svc.Service().WaitingMessages(ann), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, DataSyncTest,
+                         ::testing::Values(TStoreKind::Sqlite, TStoreKind::Postgres),
+                         [](const ::testing::TestParamInfo<TStoreKind>& info) {
+                             return std::string(info.param == TStoreKind::Sqlite ? "Sqlite"
+                                                                                 : "Postgres");
+                         });
 
 // The client against canned answers: the text of every code per action.
 struct TCodeCase {

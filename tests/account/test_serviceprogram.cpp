@@ -1,4 +1,5 @@
 #include "account/datasync.h"
+#include "tests/tools/account-service/pgserver.h"
 #include "tools/account-service/accountservice.h"
 
 #include <QProcess>
@@ -33,7 +34,7 @@ TEST(ServiceProgram, HelpNamesTheOptionsAndCommands) {
     const TRun r = RunProgram({QStringLiteral("--help")});
     ASSERT_EQ(r.exitCode, 0);
     for (const char* word :
-         {"--port", "--db", "--outbox", "--min-version", "post-message", "18620"})
+         {"--port", "--database", "--db", "--outbox", "--min-version", "post-message", "18620"})
         EXPECT_TRUE(r.out.contains(QString::fromLatin1(word))) << word;
     EXPECT_NE(RunProgram({QStringLiteral("--port"), QStringLiteral("x")}).exitCode, 0);
     EXPECT_NE(
@@ -55,6 +56,51 @@ TEST(ServiceProgram, PostMessageQueuesForTheService) {
     TAccountService service(opt);
     ASSERT_TRUE(service.Open());
     EXPECT_EQ(service.WaitingMessages(QStringLiteral("ann@example.com")), 1);
+}
+
+// The administration commands reach the store --database names, or the SQLite file of --db.
+TEST(ServiceProgram, AdministrationTakesEitherDatabaseOption) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("s.db"));
+    const QString postgres = TPgServer::Shared().NewDatabase();
+    ASSERT_FALSE(postgres.isEmpty()) << TPgServer::Shared().Error().toStdString();
+    const struct {
+        QStringList option;
+        QString database;
+    } cases[] = {
+        {{QStringLiteral("--db"), file}, QStringLiteral("sqlite:") + file},
+        {{QStringLiteral("--database"), QStringLiteral("sqlite:") + file},
+         QStringLiteral("sqlite:") + file},
+        {{QStringLiteral("--database"), postgres}, postgres},
+    };
+    for (const auto& c : cases) {
+        TAccountServiceOptions opt;
+        opt.database = c.database;
+        opt.pwhash = TPwHashCost::Minimum();
+        TAccountService service(opt);
+        ASSERT_TRUE(service.Start()) << service.LastError().toStdString();
+        const int before = service.WaitingMessages(QStringLiteral("ann"));
+        const TRun post = RunProgram(QStringList{QStringLiteral("post-message"),
+                                                 QStringLiteral("--user"), QStringLiteral("ann"),
+                                                 QStringLiteral("--author"), QStringLiteral("a"),
+                                                 QStringLiteral("--text"), QStringLiteral("t")} +
+                                     c.option);
+        EXPECT_EQ(post.exitCode, 0) << post.err.toStdString();
+        EXPECT_EQ(service.WaitingMessages(QStringLiteral("ann")), before + 1)
+            << c.database.toStdString();
+        const TRun disable =
+            RunProgram(QStringList{QStringLiteral("disable-user"), QStringLiteral("--user"),
+                                   QStringLiteral("nobody")} +
+                       c.option);
+        EXPECT_EQ(disable.err.trimmed(),
+                  QStringLiteral("trovex-account-service: no account nobody"))
+            << c.database.toStdString();
+    }
+    EXPECT_NE(RunProgram({QStringLiteral("enable-user"), QStringLiteral("--user"),
+                          QStringLiteral("ann"), QStringLiteral("--db"), file,
+                          QStringLiteral("--database"), QStringLiteral("sqlite:") + file})
+                  .exitCode,
+              0);
 }
 
 TEST(ServiceProgram, ServesOnTheChosenPortUntilTerminated) {

@@ -1,9 +1,11 @@
 // The export dialog over a grid: the file types, the extension rule, the overwrite question,
-// the ticked rows written with the grid's columns, and the dataset left unfiltered.
+// the ticked rows written with the grid's columns in the grid's order, and the dataset left
+// as it was.
 #include "store/swdataset.h"
 #include "tests/support/uitestseams.h"
 #include "ui/dbgrideh.h"
 #include "ui/exportgrid.h"
+#include "ui/listscreen.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -50,10 +52,12 @@ private Q_SLOTS:
         }
         grid = new TDBGridEh;
         grid->SetDataSet(&ds);
-        grid->SetColumns({{QStringLiteral("check"), QStringLiteral("选择")},
-                          {QStringLiteral("taobaoID"), QStringLiteral("掌柜名")},
-                          {QStringLiteral("creditGrade"), QStringLiteral("信用")},
-                          {QStringLiteral("shopName"), QStringLiteral("店铺名称")}});
+        ListScreen::SetupGrid(
+            grid,
+            {{QStringLiteral("check"), QStringLiteral("选择"), 40, TColumnKind::Tick},
+             {QStringLiteral("taobaoID"), QStringLiteral("掌柜名"), 100, TColumnKind::Text},
+             {QStringLiteral("creditGrade"), QStringLiteral("信用"), 90, TColumnKind::ShopGrade},
+             {QStringLiteral("shopName"), QStringLiteral("店铺名称"), 100, TColumnKind::Text}});
     }
     void cleanup() {
         delete grid;
@@ -90,8 +94,8 @@ private Q_SLOTS:
         TSaveFileAnswerer save;
         save.answer = {dir.filePath(typed), type};
         TMessageBoxRecorder boxes;
-        QCOMPARE(TSWSystem::ExportGridData(grid, QStringLiteral("导出同行名单"),
-                                           QStringLiteral("check=1"), QStringLiteral("同行名单")),
+        QCOMPARE(TSWSystem::ExportTickedRows(grid, QStringLiteral("导出同行名单"),
+                                             QStringLiteral("同行名单")),
                  3);
         QVERIFY2(QFileInfo::exists(dir.filePath(written)), qPrintable(written));
         QVERIFY(boxes.calls.isEmpty());
@@ -108,21 +112,42 @@ private Q_SLOTS:
         grid->setColumnHidden(3, true);
         TSaveFileAnswerer save;
         save.answer = {dir.filePath(QStringLiteral("rows")), 1};
-        QCOMPARE(TSWSystem::ExportGridData(grid, QStringLiteral("t"), QStringLiteral("check=1"),
-                                           QStringLiteral("d")),
-                 3);
+        QCOMPARE(TSWSystem::ExportTickedRows(grid, QStringLiteral("t"), QStringLiteral("d")), 3);
         QCOMPARE(ReadLines(dir.filePath(QStringLiteral("rows.csv"))),
                  QStringList({QStringLiteral("掌柜名,信用"), QStringLiteral("掌柜2,蓝1"),
                               QStringLiteral("掌柜5,蓝1"), QStringLiteral("掌柜9,蓝1")}));
+    }
+
+    // The rows come out as the grid shows them (its sort), not in the dataset's order; a
+    // filter the dataset had stays, and only the ticked rows it shows are written.
+    void TheTickedRowsInTheOrderShown() {
+        grid->SortByColumn(1, Qt::DescendingOrder);
+        QVERIFY(ds.MoveTo(3));
+        TSaveFileAnswerer save;
+        save.answer = {dir.filePath(QStringLiteral("sorted")), 1};
+        QCOMPARE(TSWSystem::ExportTickedRows(grid, QStringLiteral("t"), QStringLiteral("d")), 3);
+        QCOMPARE(
+            ReadLines(dir.filePath(QStringLiteral("sorted.csv"))),
+            QStringList({QStringLiteral("掌柜名,信用,店铺名称"), QStringLiteral("掌柜9,蓝1,店9"),
+                         QStringLiteral("掌柜5,蓝1,店5"), QStringLiteral("掌柜2,蓝1,店2")}));
+        QCOMPARE(ds.RecNo(), 3);
+
+        QVERIFY(ds.SetFilter(QStringLiteral("shopName<>'店5'")));
+        QVERIFY(ds.SetFiltered(true));
+        save.answer = {dir.filePath(QStringLiteral("filtered")), 1};
+        QCOMPARE(TSWSystem::ExportTickedRows(grid, QStringLiteral("t"), QStringLiteral("d")), 2);
+        QCOMPARE(ReadLines(dir.filePath(QStringLiteral("filtered.csv"))),
+                 QStringList({QStringLiteral("掌柜名,信用,店铺名称"),
+                              QStringLiteral("掌柜9,蓝1,店9"), QStringLiteral("掌柜2,蓝1,店2")}));
+        QVERIFY(ds.Filtered());
+        QCOMPARE(ds.RecordCount(), 9);
     }
 
     void CancelLeavesTheDatasetAsItWas() {
         QVERIFY(ds.SetFilter(QStringLiteral("creditGrade=6")));
         QVERIFY(ds.SetFiltered(true));
         TSaveFileAnswerer save; // empty path: cancelled
-        QCOMPARE(TSWSystem::ExportGridData(grid, QStringLiteral("t"), QStringLiteral("check=1"),
-                                           QStringLiteral("d")),
-                 -1);
+        QCOMPARE(TSWSystem::ExportTickedRows(grid, QStringLiteral("t"), QStringLiteral("d")), -1);
         QVERIFY(ds.Filtered());
         QCOMPARE(ds.Filter(), QStringLiteral("creditGrade=6"));
     }
@@ -138,17 +163,13 @@ private Q_SLOTS:
         save.answer = {path, 1};
         TMessageBoxRecorder boxes;
         boxes.answers = {TSWSystem::IDNO, TSWSystem::IDYES};
-        QCOMPARE(TSWSystem::ExportGridData(grid, QStringLiteral("t"), QStringLiteral("check=1"),
-                                           QStringLiteral("d")),
-                 -1);
+        QCOMPARE(TSWSystem::ExportTickedRows(grid, QStringLiteral("t"), QStringLiteral("d")), -1);
         QCOMPARE(boxes.Last(), QStringLiteral("文件已存在，是否覆盖？"));
         QCOMPARE(boxes.calls.at(0).flags, TSWSystem::MB_YESNO | TSWSystem::MB_ICONQUESTION);
         QCOMPARE(ReadLines(path), QStringList({QStringLiteral("keep")}));
         QVERIFY(!ds.Filtered());
 
-        QCOMPARE(TSWSystem::ExportGridData(grid, QStringLiteral("t"), QStringLiteral("check=1"),
-                                           QStringLiteral("d")),
-                 3);
+        QCOMPARE(TSWSystem::ExportTickedRows(grid, QStringLiteral("t"), QStringLiteral("d")), 3);
         QCOMPARE(ReadLines(path).size(), 4);
     }
 
@@ -156,9 +177,7 @@ private Q_SLOTS:
         TSaveFileAnswerer save;
         save.answer = {dir.filePath(QStringLiteral("missing/dir/x.csv")), 1};
         TMessageBoxRecorder boxes;
-        QCOMPARE(TSWSystem::ExportGridData(grid, QStringLiteral("t"), QStringLiteral("check=1"),
-                                           QStringLiteral("d")),
-                 -1);
+        QCOMPARE(TSWSystem::ExportTickedRows(grid, QStringLiteral("t"), QStringLiteral("d")), -1);
         QCOMPARE(boxes.calls.size(), 1);
         QCOMPARE(boxes.calls.at(0).flags, int(TSWSystem::MB_ICONSTOP));
         QVERIFY(!boxes.Last().isEmpty());

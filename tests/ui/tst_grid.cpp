@@ -4,6 +4,7 @@
 #include "ui/sysresobj.h"
 
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -136,11 +137,43 @@ private Q_SLOTS:
         QCOMPARE(f.grid.rowHeight(3), TDBGridEh::RowHeight + 70);
         QCOMPARE(detail->model()->index(0, 0).data().toString(), QStringLiteral("item 3-0"));
         QVERIFY(detail->geometry().top() >= f.grid.rowViewportPosition(3) + TDBGridEh::RowHeight);
-        // A tick below the open panel ticks that row, although the panel moves with it.
+        // A tick below the open panel changes that tick and nothing else: the current row and
+        // its panel stay, so the row stays under the pointer and a second tick lands on it
+        // again. The same with a handler that ticks through the cursor, as the models do.
+        const int below = f.grid.rowViewportPosition(4);
+        for (const bool handled : {false, true}) {
+            if (handled)
+                f.grid.SetTickHandler([&f](int row) {
+                    f.customers.MoveTo(row);
+                    f.customers.Edit();
+                    f.customers.SetValue(QStringLiteral("check"), f.Tick(row) == 1 ? 0 : 1);
+                    f.customers.Post();
+                });
+            QSignalSpy moved(f.grid.DataModel(), &TSWDataSetModel::CurrentRowChanged);
+            f.ClickCell(4, 0);
+            QCOMPARE(f.Tick(4), 1);
+            QCOMPARE(f.customers.RecNo(), 3);
+            QCOMPARE(f.grid.currentIndex().row(), 3);
+            QCOMPARE(f.grid.rowHeight(3), TDBGridEh::RowHeight + 70);
+            QCOMPARE(f.grid.rowHeight(4), TDBGridEh::RowHeight);
+            QCOMPARE(f.grid.rowViewportPosition(4), below);
+            QCOMPARE(detail->model()->index(0, 0).data().toString(), QStringLiteral("item 3-0"));
+            f.ClickCell(4, 0);
+            QCOMPARE(f.Tick(4), 0);
+            QCOMPARE(f.customers.RecNo(), 3);
+            QVERIFY(moved.isEmpty());
+        }
+        f.grid.SetTickHandler(nullptr);
+        // Two ticks in quick succession (press, release, double click) are two ticks, not a
+        // double click on the row.
+        QSignalSpy doubled(&f.grid, &QAbstractItemView::doubleClicked);
         f.ClickCell(4, 0);
-        QCOMPARE(f.Tick(4), 1);
-        QCOMPARE(f.grid.rowHeight(4), TDBGridEh::RowHeight + 70);
-        f.ClickCell(3, 1);
+        const QRect tick = f.grid.visualRect(f.grid.model()->index(4, 0));
+        QTest::mouseDClick(f.grid.viewport(), Qt::LeftButton, {},
+                           QPoint(tick.center().x(), tick.top() + 8));
+        QCOMPARE(f.Tick(4), 0);
+        QCOMPARE(f.customers.RecNo(), 3);
+        QVERIFY(doubled.isEmpty());
         // A click inside the panel area of the tick column does not tick the row.
         const QRect r = f.grid.visualRect(f.grid.model()->index(3, 0));
         QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {},

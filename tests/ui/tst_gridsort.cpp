@@ -191,17 +191,24 @@ private Q_SLOTS:
                  QVariant(Qt::Checked));
 
         // A tick click on a sorted grid ticks the buyer shown there: the handler gets its
-        // dataset row. Going down a row moves the panel to the next buyer in the grid.
+        // dataset row, and the current buyer and its panel stay. Going down a row moves the
+        // panel to the next buyer in the grid.
         f.handled.clear();
         const int top = f.grid.DataRow(0); // userId 6
         f.ClickCell(0, ColTick);
         QCOMPARE(f.handled, QList<int>{top});
         QCOMPARE(f.TickOf(6), 1);
+        QCOMPARE(f.customers.AsInt64(QStringLiteral("userId")), 4);
+        QCOMPARE(f.grid.rowHeight(row), TDBGridEh::RowHeight + 60);
+        const int next = f.grid.DataRow(row + 1);
+        const int64_t nextId =
+            f.customers.Int64At(next, f.customers.FieldIndex(QStringLiteral("userId")));
         QTest::keyClick(&f.grid, Qt::Key_Down);
-        QCOMPARE(f.customers.AsInt64(QStringLiteral("userId")), 2);
-        QCOMPARE(detail->model()->index(0, 0).data().toString(), QStringLiteral("item of 2"));
-        QCOMPARE(f.grid.rowHeight(1), TDBGridEh::RowHeight + 60);
-        QCOMPARE(f.grid.rowHeight(0), TDBGridEh::RowHeight);
+        QCOMPARE(f.customers.AsInt64(QStringLiteral("userId")), nextId);
+        QCOMPARE(detail->model()->index(0, 0).data().toString(),
+                 QStringLiteral("item of %1").arg(nextId));
+        QCOMPARE(f.grid.rowHeight(row + 1), TDBGridEh::RowHeight + 60);
+        QCOMPARE(f.grid.rowHeight(row), TDBGridEh::RowHeight);
     }
 
     void theTickTitleTicksAllAndNeverSorts() {

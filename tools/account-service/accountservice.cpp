@@ -1,711 +1,58 @@
 #include "tools/account-service/accountservice.h"
 
-#include "core/smencrypt.h"
-#include "core/smsystem.h"
+#include "tools/account-service/accounthandlers.h"
 #include "tools/account-service/boundedserver.h"
 #include "tools/exclusiveport.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
-#include <QUrl>
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <httplib.h>
 #include <mutex>
-#include <semaphore>
-#include <sodium.h>
-#include <sqlite3.h>
 #include <thread>
-
-namespace {
-
-// Result codes of the protocol.
-constexpr int kOk = 1;
-constexpr int kServerError = 0;
-constexpr int kBadParams = -1;
-constexpr int kCode2 =
-    -2; // register: exists; login, verify: disabled; mpwd: old password; fpwd: no account
-constexpr int kCode3 = -3; // login: no account or wrong password; else: key no longer valid
-constexpr int kBadVersion = -4;
-constexpr int kBadSign = -5;
-
-QString Hex(const unsigned char* bytes, size_t n) {
-    std::vector<char> out(n * 2 + 1);
-    sodium_bin2hex(out.data(), out.size(), bytes, n);
-    return QString::fromLatin1(out.data());
-}
-
-QString RandomHex(size_t n) {
-    std::vector<unsigned char> buf(n);
-    randombytes_buf(buf.data(), n);
-    return Hex(buf.data(), n);
-}
-
-QString KeyHash(const QString& key) {
-    const QByteArray k = key.toUtf8();
-    unsigned char h[crypto_generichash_BYTES];
-    crypto_generichash(h, sizeof h, reinterpret_cast<const unsigned char*>(k.constData()),
-                       static_cast<unsigned long long>(k.size()), nullptr, 0);
-    return Hex(h, sizeof h);
-}
-
-bool SameSecret(const QString& a, const QString& b) {
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
-    if (x.size() != y.size() || x.isEmpty())
-        return false;
-    return sodium_memcmp(x.constData(), y.constData(), static_cast<size_t>(x.size())) == 0;
-}
-
-bool IsDigest(const QString& s) {
-    if (s.size() != 32)
-        return false;
-    for (const QChar c : s)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
-            return false;
-    return true;
-}
-
-bool AllDigits(const QString& s) {
-    if (s.isEmpty() || s.size() > 18)
-        return false;
-    for (const QChar c : s)
-        if (!c.isDigit() || c.unicode() > 127)
-            return false;
-    return true;
-}
-
-// Form decoding of the feedback text: "+" is a space, "%XX" a byte, the bytes UTF-8.
-QString FormDecode(const QString& s) {
-    QByteArray bytes = s.toUtf8();
-    bytes.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
-}
-
-// Undoes the JSON string escaping of the feedback text; raw control characters stay as they
-// are (the client escapes only some of them).
-QString JsonUnescape(const QString& s) {
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c != u'\\' || i + 1 >= s.size()) {
-            out += c;
-            continue;
-        }
-        const QChar e = s[++i];
-        switch (e.unicode()) {
-        case 'b':
-            out += QChar(u'\b');
-            break;
-        case 'f':
-            out += QChar(u'\f');
-            break;
-        case 'n':
-            out += QChar(u'\n');
-            break;
-        case 'r':
-            out += QChar(u'\r');
-            break;
-        case 't':
-            out += QChar(u'\t');
-            break;
-        case 'u': {
-            bool ok = false;
-            const ushort v = s.mid(i + 1, 4).toUShort(&ok, 16);
-            if (ok && i + 4 < s.size()) {
-                out += QChar(v);
-                i += 4;
-            } else {
-                out += e;
-            }
-            break;
-        }
-        default:
-            out += e; // \" \\ \/ and anything else: the character itself
-        }
-    }
-    return out;
-}
-
-QString Printable(const QString& s) {
-    QString out = s.left(80);
-    for (QChar& c : out)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u'?';
-    return out;
-}
-
-// One prepared statement, finalized when it goes out of scope.
-class TStmt {
-public:
-    TStmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr); }
-    ~TStmt() { sqlite3_finalize(FStmt); }
-    TStmt(const TStmt&) = delete;
-    TStmt& operator=(const TStmt&) = delete;
-    bool ok() const { return FStmt != nullptr; }
-    TStmt& bind(int i, const QString& v) {
-        const QByteArray b = v.toUtf8();
-        sqlite3_bind_text(FStmt, i, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    TStmt& bind(int i, int64_t v) {
-        sqlite3_bind_int64(FStmt, i, v);
-        return *this;
-    }
-    int step() { return FStmt ? sqlite3_step(FStmt) : SQLITE_ERROR; }
-    bool exec() { return step() == SQLITE_DONE; }
-    QString text(int col) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, col));
-        return p ? QString::fromUtf8(p, sqlite3_column_bytes(FStmt, col)) : QString();
-    }
-    int64_t integer(int col) const { return sqlite3_column_int64(FStmt, col); }
-
-private:
-    sqlite3_stmt* FStmt = nullptr;
-};
-
-const char* const kSchema = R"(
-create table if not exists users(
-    name text primary key, pwhash text not null, key_hash text, version text,
-    disabled integer not null default 0, created integer not null);
-create index if not exists users_key on users(key_hash);
-create table if not exists messages(
-    id integer primary key autoincrement, user text not null, author text not null,
-    content text not null, add_time text not null, delivered integer not null default 0);
-create table if not exists feedback(
-    id integer primary key autoincrement, user text not null, raw text not null,
-    content text not null, created integer not null);
-create table if not exists resets(
-    id integer primary key autoincrement, user text not null, token_hash text not null,
-    created integer not null);
-)";
-
-struct TUserRow {
-    QString name, pwhash, keyHash, version;
-    bool disabled = false;
-};
-
-} // namespace
-
-TPwHashCost TPwHashCost::Interactive() {
-    return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
-}
-TPwHashCost TPwHashCost::Minimum() {
-    return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
-}
-TPwHashCost TPwHashCost::Moderate() {
-    return {crypto_pwhash_OPSLIMIT_MODERATE, crypto_pwhash_MEMLIMIT_MODERATE};
-}
-
-std::vector<int> ParseServiceVersion(const QString& version) {
-    std::vector<int> parts;
-    qsizetype i = 0;
-    while (i < version.size() && !version[i].isDigit())
-        ++i;
-    for (const QString& piece : version.mid(i).split(QLatin1Char('.'))) {
-        bool ok = false;
-        const int v = piece.toInt(&ok);
-        if (!ok)
-            break;
-        parts.push_back(v);
-    }
-    return parts;
-}
-
-unsigned Cores() {
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 struct TAccountService::Impl {
     explicit Impl(TAccountServiceOptions o)
-        : opt(std::move(o)), hashing(static_cast<std::ptrdiff_t>(Cores())), server(opt.limits) {}
+        : opt(std::move(o)),
+          store(MakeAccountStore(opt.database.isEmpty() ? QStringLiteral("sqlite:") + opt.dbPath
+                                                        : opt.database)),
+          hasher(opt.pwhash), handlers(opt, *store, hasher, Outbox(), [this] { return Base(); }),
+          server(opt.limits) {}
 
-    TAccountServiceOptions opt; // minVersion changes under optLock; the rest is fixed
-    mutable std::mutex optLock;
+    TAccountServiceOptions opt;
+    std::unique_ptr<TAccountStore> store;
+    TPasswordHasher hasher;
+    TAccountHandlers handlers;
+    std::mutex openLock;
+    bool opened = false;
     mutable std::mutex errLock;
     QString lastError;
-    mutable std::mutex logLock;
-
-    // Requests run in parallel, each over a connection of its own taken from here; only the
-    // taking and giving back is under a lock, never a query or a hash.
-    std::mutex openLock;
-    std::atomic<bool> opened{false};
-    mutable std::mutex poolLock;
-    mutable std::vector<sqlite3*> idleDbs;
-
-    // A password hash takes a core for its whole run: more at once only adds waiting and
-    // memory, and would let a burst of logins slow down every other request.
-    std::counting_semaphore<> hashing;
-    // Verified for unknown accounts, so that a wrong name costs what a wrong password does.
-    QByteArray dummyHash;
-
     TBoundedServer server;
     std::thread thread;
     int port = 0;
 
-    // A connection of the pool for the length of one request.
-    class TLease {
-    public:
-        explicit TLease(const Impl& d) : FImpl(d), FDb(d.TakeDb()) {}
-        ~TLease() {
-            if (FDb)
-                FImpl.GiveDb(FDb);
-        }
-        TLease(const TLease&) = delete;
-        TLease& operator=(const TLease&) = delete;
-        sqlite3* get() const { return FDb; }
-
-    private:
-        const Impl& FImpl;
-        sqlite3* FDb;
-    };
-
-    // The fields of one request.
-    struct TReq {
-        QJsonObject o;
-        QString Get(const char* key) const { return o.value(QLatin1String(key)).toString(); }
-    };
-
-    ~Impl() {
-        for (sqlite3* db : idleDbs)
-            sqlite3_close(db);
-    }
+    QString Outbox() const { return opt.outbox.isEmpty() ? store->DefaultOutbox() : opt.outbox; }
+    QString Base() const { return QStringLiteral("http://%1:%2").arg(opt.host).arg(port); }
 
     void SetError(const QString& text) {
         std::lock_guard<std::mutex> g(errLock);
         lastError = text;
     }
 
-    sqlite3* OpenDb() const {
-        sqlite3* db = nullptr;
-        const QByteArray path = QFile::encodeName(opt.dbPath);
-        if (sqlite3_open_v2(path.constData(), &db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return nullptr;
-        }
-        sqlite3_busy_timeout(db, 5000);
-        return db;
-    }
-
-    sqlite3* TakeDb() const {
-        if (!opened)
-            return nullptr;
-        {
-            std::lock_guard<std::mutex> g(poolLock);
-            if (!idleDbs.empty()) {
-                sqlite3* db = idleDbs.back();
-                idleDbs.pop_back();
-                return db;
-            }
-        }
-        return OpenDb();
-    }
-
-    void GiveDb(sqlite3* db) const {
-        std::lock_guard<std::mutex> g(poolLock);
-        idleDbs.push_back(db);
-    }
-
-    int64_t Now() const {
-        return opt.clock ? opt.clock() : TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime());
-    }
-
-    void Log(const QString& line) const {
-        std::lock_guard<std::mutex> g(logLock);
-        if (opt.log)
-            opt.log(line);
-        else
-            std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    }
-
-    bool Exec(sqlite3* db, const char* sql) {
-        char* err = nullptr;
-        const bool ok = sqlite3_exec(db, sql, nullptr, nullptr, &err) == SQLITE_OK;
-        if (!ok)
-            SetError(QString::fromUtf8(err ? err : "sqlite error"));
-        sqlite3_free(err);
-        return ok;
-    }
-
     bool Open() {
         std::lock_guard<std::mutex> g(openLock);
         if (opened)
             return true;
-        if (sodium_init() < 0) {
-            SetError(QStringLiteral("libsodium could not start"));
-            return false;
-        }
-        if (opt.dbPath.isEmpty()) {
-            SetError(QStringLiteral("no database path"));
-            return false;
-        }
-        sqlite3* db = OpenDb();
-        if (!db) {
-            SetError(QStringLiteral("cannot open the database %1").arg(opt.dbPath));
-            return false;
-        }
-        if (!Exec(db, "pragma journal_mode=wal") || !Exec(db, kSchema)) {
-            sqlite3_close(db);
-            return false;
-        }
-        const std::optional<QString> dummy = HashPassword(RandomHex(16));
-        if (!dummy) {
-            sqlite3_close(db);
+        if (!hasher.Init()) {
             SetError(QStringLiteral("the password hash could not run"));
             return false;
         }
-        dummyHash = dummy->toLatin1();
-        idleDbs.push_back(db);
+        QString error;
+        if (!store->Open(&error)) {
+            SetError(error);
+            return false;
+        }
         opened = true;
         return true;
-    }
-
-    std::optional<TUserRow> FindUser(sqlite3* db, const QString& name) {
-        TStmt s(db, "select name, pwhash, key_hash, version, disabled from users where name=?");
-        s.bind(1, name);
-        if (s.step() != SQLITE_ROW)
-            return std::nullopt;
-        return TUserRow{s.text(0), s.text(1), s.text(2), s.text(3), s.integer(4) != 0};
-    }
-
-    std::optional<TUserRow> FindByKey(sqlite3* db, const QString& key) {
-        if (key.isEmpty())
-            return std::nullopt;
-        TStmt s(db, "select name, pwhash, key_hash, version, disabled from users "
-                    "where key_hash=?");
-        s.bind(1, KeyHash(key));
-        if (s.step() != SQLITE_ROW)
-            return std::nullopt;
-        return TUserRow{s.text(0), s.text(1), s.text(2), s.text(3), s.integer(4) != 0};
-    }
-
-    bool KeyMatches(const TUserRow& u, const QString& key) const {
-        return !u.keyHash.isEmpty() && !key.isEmpty() && SameSecret(KeyHash(key), u.keyHash);
-    }
-
-    bool VersionAccepted(const QString& version) const {
-        QString minVersion;
-        {
-            std::lock_guard<std::mutex> g(optLock);
-            minVersion = opt.minVersion;
-        }
-        if (minVersion.isEmpty())
-            return true;
-        const std::vector<int> have = ParseServiceVersion(version);
-        const std::vector<int> need = ParseServiceVersion(minVersion);
-        if (have.empty())
-            return false;
-        const size_t n = std::max(have.size(), need.size());
-        for (size_t i = 0; i < n; ++i) {
-            const int a = i < have.size() ? have[i] : 0;
-            const int b = i < need.size() ? need[i] : 0;
-            if (a != b)
-                return a > b;
-        }
-        return true;
-    }
-
-    class THashSlot {
-    public:
-        explicit THashSlot(std::counting_semaphore<>& s) : FSem(s) { FSem.acquire(); }
-        ~THashSlot() { FSem.release(); }
-        THashSlot(const THashSlot&) = delete;
-        THashSlot& operator=(const THashSlot&) = delete;
-
-    private:
-        std::counting_semaphore<>& FSem;
-    };
-
-    std::optional<QString> HashPassword(const QString& digest) {
-        const QByteArray pw = digest.toUtf8();
-        char out[crypto_pwhash_STRBYTES];
-        THashSlot slot(hashing);
-        if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
-                              opt.pwhash.opsLimit, opt.pwhash.memLimit) != 0)
-            return std::nullopt;
-        return QString::fromLatin1(out);
-    }
-
-    // Without an account the dummy hash is verified all the same, and the answer is false.
-    bool PasswordMatches(const std::optional<TUserRow>& u, const QString& digest) {
-        const QByteArray pw = digest.toUtf8();
-        const QByteArray stored = u ? u->pwhash.toLatin1() : dummyHash;
-        THashSlot slot(hashing);
-        const bool same = crypto_pwhash_str_verify(stored.constData(), pw.constData(),
-                                                   static_cast<unsigned long long>(pw.size())) == 0;
-        return same && u.has_value();
-    }
-
-    // A new session key for the user; only its hash is stored.
-    std::optional<QString> NewKey(sqlite3* db, const QString& name, const QString* version) {
-        const QString key = RandomHex(16);
-        TStmt s(db, version ? "update users set key_hash=?, version=? where name=?"
-                            : "update users set key_hash=? where name=?");
-        s.bind(1, KeyHash(key));
-        if (version)
-            s.bind(2, *version).bind(3, name);
-        else
-            s.bind(2, name);
-        if (!s.exec())
-            return std::nullopt;
-        return key;
-    }
-
-    static QString Answer(int r, const QString& v = {}, bool withV = false) {
-        QJsonObject o{{QStringLiteral("r"), r}};
-        if (withV)
-            o.insert(QStringLiteral("v"), v);
-        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    }
-
-    // Required fields present as strings, a fresh time stamp and the right signature.
-    int CheckRequest(const TReq& req, const std::vector<const char*>& fields,
-                     const std::vector<QString>& signedValues) const {
-        for (const char* f : fields)
-            if (!req.o.value(QLatin1String(f)).isString())
-                return kBadParams;
-        const QString t = req.Get("t");
-        if (!AllDigits(t))
-            return kBadParams;
-        const int64_t skew = t.toLongLong() - Now();
-        if (skew > opt.maxClockSkewMs || skew < -opt.maxClockSkewMs)
-            return kBadSign; // replayed or badly clocked
-        QStringList source;
-        for (const QString& v : signedValues)
-            source << v;
-        const QString expected = StrToMD5(source.join(QLatin1Char('&')));
-        return SameSecret(expected, req.Get("sign").toLower()) ? kOk : kBadSign;
-    }
-
-    QString Register(sqlite3* db, const TReq& q, int& r) {
-        r = CheckRequest(q, {"u", "p", "pt", "v", "t", "sign"},
-                         {q.Get("u"), q.Get("p"), q.Get("pt"), q.Get("v"), q.Get("t")});
-        if (r == kOk && (q.Get("u").trimmed().isEmpty() || !IsDigest(q.Get("p"))))
-            r = kBadParams;
-        if (r != kOk)
-            return Answer(r);
-        if (!VersionAccepted(q.Get("v")))
-            return Answer(r = kBadVersion);
-        if (FindUser(db, q.Get("u")))
-            return Answer(r = kCode2);
-        const std::optional<QString> hash = HashPassword(q.Get("p").toLower());
-        if (!hash)
-            return Answer(r = kServerError);
-        TStmt s(db, "insert into users(name, pwhash, version, created) values(?,?,?,?)");
-        s.bind(1, q.Get("u")).bind(2, *hash).bind(3, q.Get("v")).bind(4, Now());
-        const int rc = s.step();
-        if (rc == SQLITE_CONSTRAINT)
-            return Answer(r = kCode2); // registered meanwhile by a parallel request
-        if (rc != SQLITE_DONE)
-            return Answer(r = kServerError);
-        const QString v = q.Get("v");
-        const std::optional<QString> key = NewKey(db, q.Get("u"), &v);
-        if (!key)
-            return Answer(r = kServerError);
-        return Answer(r = kOk, *key, true);
-    }
-
-    QString Login(sqlite3* db, const TReq& q, int& r) {
-        r = CheckRequest(q, {"u", "p", "pt", "v", "t", "sign"},
-                         {q.Get("u"), q.Get("p"), q.Get("pt"), q.Get("v"), q.Get("t")});
-        if (r == kOk && !IsDigest(q.Get("p")))
-            r = kBadParams;
-        if (r != kOk)
-            return Answer(r);
-        if (!VersionAccepted(q.Get("v")))
-            return Answer(r = kBadVersion);
-        const std::optional<TUserRow> u = FindUser(db, q.Get("u"));
-        if (!PasswordMatches(u, q.Get("p").toLower()))
-            return Answer(r = kCode3);
-        if (u->disabled)
-            return Answer(r = kCode2);
-        // A new login replaces the key: a session elsewhere ends at its next check.
-        const QString v = q.Get("v");
-        const std::optional<QString> key = NewKey(db, u->name, &v);
-        if (!key)
-            return Answer(r = kServerError);
-        return Answer(r = kOk, *key, true);
-    }
-
-    QString ModifyPassword(sqlite3* db, const TReq& q, int& r) {
-        r = CheckRequest(q, {"u", "k", "p", "np", "t", "sign"},
-                         {q.Get("u"), q.Get("k"), q.Get("p"), q.Get("np"), q.Get("t")});
-        if (r == kOk && (!IsDigest(q.Get("p")) || !IsDigest(q.Get("np"))))
-            r = kBadParams;
-        if (r != kOk)
-            return Answer(r);
-        const std::optional<TUserRow> u = FindUser(db, q.Get("u"));
-        if (!u || u->disabled || !KeyMatches(*u, q.Get("k")))
-            return Answer(r = kCode3);
-        if (!VersionAccepted(u->version))
-            return Answer(r = kBadVersion);
-        if (!PasswordMatches(u, q.Get("p").toLower()))
-            return Answer(r = kCode2);
-        const std::optional<QString> hash = HashPassword(q.Get("np").toLower());
-        if (!hash)
-            return Answer(r = kServerError);
-        TStmt s(db, "update users set pwhash=? where name=?");
-        s.bind(1, *hash).bind(2, u->name);
-        if (!s.exec())
-            return Answer(r = kServerError);
-        const std::optional<QString> key = NewKey(db, u->name, nullptr);
-        if (!key)
-            return Answer(r = kServerError);
-        return Answer(r = kOk, *key, true);
-    }
-
-    QString FindPassword(sqlite3* db, const TReq& q, int& r) {
-        r = CheckRequest(q, {"u", "t", "sign"}, {q.Get("u"), q.Get("t")});
-        if (r != kOk)
-            return Answer(r);
-        const std::optional<TUserRow> u = FindUser(db, q.Get("u"));
-        if (!u)
-            return Answer(r = kCode2);
-        const QString token = RandomHex(24);
-        TStmt s(db, "insert into resets(user, token_hash, created) values(?,?,?)");
-        s.bind(1, u->name).bind(2, KeyHash(token)).bind(3, Now());
-        if (!s.exec())
-            return Answer(r = kServerError);
-        const int64_t id = sqlite3_last_insert_rowid(db);
-        if (!WriteResetMail(id, u->name, token))
-            return Answer(r = kServerError);
-        return Answer(r = kOk);
-    }
-
-    QString Outbox() const {
-        if (!opt.outbox.isEmpty())
-            return opt.outbox;
-        return QFileInfo(opt.dbPath).absoluteDir().filePath(QStringLiteral("outbox"));
-    }
-
-    bool WriteResetMail(int64_t id, const QString& user, const QString& token) {
-        QDir dir;
-        if (!dir.mkpath(Outbox()))
-            return false;
-        // The file is named by the request's number: the account name never makes a path.
-        QSaveFile f(QDir(Outbox()).filePath(QStringLiteral("reset-%1.eml").arg(id)));
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        const QString base = opt.resetUrl.isEmpty()
-                                 ? QStringLiteral("http://%1:%2").arg(opt.host).arg(port)
-                                 : opt.resetUrl;
-        const QString mail = QStringLiteral("To: %1\r\nSubject: Trovex password reset\r\n"
-                                            "Content-Type: text/plain; charset=utf-8\r\n\r\n"
-                                            "%2/reset.do?token=%3\r\n")
-                                 .arg(Printable(user), base, token);
-        f.write(mail.toUtf8());
-        return f.commit();
-    }
-
-    QString Feedback(sqlite3* db, const TReq& q, int& r) {
-        r = CheckRequest(q, {"k", "pt", "qa", "t", "sign"}, {q.Get("k"), q.Get("pt"), q.Get("t")});
-        if (r != kOk)
-            return Answer(r);
-        const std::optional<TUserRow> u = FindByKey(db, q.Get("k"));
-        if (!u || u->disabled)
-            return Answer(r = kCode3);
-        const QString raw = q.Get("qa");
-        TStmt s(db, "insert into feedback(user, raw, content, created) values(?,?,?,?)");
-        s.bind(1, u->name).bind(2, raw).bind(3, JsonUnescape(FormDecode(raw))).bind(4, Now());
-        if (!s.exec())
-            return Answer(r = kServerError);
-        return Answer(r = kOk, QStringLiteral("fb%1").arg(sqlite3_last_insert_rowid(db)), true);
-    }
-
-    QString Verify(sqlite3* db, const TReq& q, int& r) {
-        r = CheckRequest(q, {"u", "k", "pt", "v", "t", "sign"},
-                         {q.Get("u"), q.Get("k"), q.Get("pt"), q.Get("v"), q.Get("t")});
-        if (r != kOk)
-            return Answer(r);
-        const std::optional<TUserRow> u = FindUser(db, q.Get("u"));
-        if (!u || !KeyMatches(*u, q.Get("k")))
-            return Answer(r = kCode3);
-        if (u->disabled)
-            return Answer(r = kCode2);
-        if (!VersionAccepted(q.Get("v")))
-            return Answer(r = kBadVersion);
-        TStmt s(db, "update users set version=? where name=?");
-        s.bind(1, q.Get("v")).bind(2, u->name);
-        s.exec();
-        return Answer(r = kOk);
-    }
-
-    QString Message(sqlite3* db, const TReq& q, int& r) {
-        r = CheckRequest(q, {"u", "k", "pt", "t", "sign"},
-                         {q.Get("u"), q.Get("k"), q.Get("pt"), q.Get("t")});
-        if (r != kOk)
-            return Answer(r);
-        const std::optional<TUserRow> u = FindUser(db, q.Get("u"));
-        if (!u || !KeyMatches(*u, q.Get("k")))
-            return Answer(r = kCode3);
-        if (u->disabled)
-            return Answer(r = kCode2);
-        TStmt s(db, "select id, author, content, add_time from messages "
-                    "where user=? and delivered=0 order by id limit 1");
-        s.bind(1, u->name);
-        if (s.step() != SQLITE_ROW)
-            return Answer(r = kServerError); // nothing is waiting
-        const int64_t id = s.integer(0);
-        const QJsonObject v{{QStringLiteral("id"), QString::number(id)},
-                            {QStringLiteral("replyer"), s.text(1)},
-                            {QStringLiteral("qc"), s.text(2)},
-                            {QStringLiteral("addTime"), s.text(3)}};
-        TStmt done(db, "update messages set delivered=1 where id=?");
-        done.bind(1, id);
-        if (!done.exec())
-            return Answer(r = kServerError);
-        r = kOk;
-        const QJsonObject o{
-            {QStringLiteral("r"), kOk}, {QStringLiteral("mt"), 1}, {QStringLiteral("v"), v}};
-        return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
-    }
-
-    QString Handle(const QString& act, const QString& p, const QString& remote) {
-        const TLease lease(*this);
-        sqlite3* db = lease.get();
-        int r = kBadParams;
-        QString body;
-        QJsonParseError err{};
-        const QJsonDocument doc = QJsonDocument::fromJson(p.toUtf8(), &err);
-        TReq q{doc.object()};
-        if (!db) {
-            r = kServerError;
-            body = Answer(r);
-        } else if (err.error != QJsonParseError::NoError || !doc.isObject()) {
-            body = Answer(r);
-        } else if (act == u"register") {
-            body = Register(db, q, r);
-        } else if (act == u"login") {
-            body = Login(db, q, r);
-        } else if (act == u"mpwd") {
-            body = ModifyPassword(db, q, r);
-        } else if (act == u"fpwd") {
-            body = FindPassword(db, q, r);
-        } else if (act == u"feedback") {
-            body = Feedback(db, q, r);
-        } else if (act == u"verify") {
-            body = Verify(db, q, r);
-        } else if (act == u"msg") {
-            body = Message(db, q, r);
-        } else {
-            body = Answer(r);
-        }
-        // Never the digests, the key or the signature.
-        Log(QStringLiteral("%1 %2 act=%3 u=%4 r=%5")
-                .arg(QDateTime::currentDateTime().toString(Qt::ISODate), Printable(remote),
-                     Printable(act), Printable(q.Get("u")))
-                .arg(r));
-        return body;
     }
 };
 
@@ -767,7 +114,7 @@ int TAccountService::Port() const {
 }
 
 QString TAccountService::BaseUrl() const {
-    return QStringLiteral("http://%1:%2").arg(d->opt.host).arg(d->port);
+    return d->Base();
 }
 
 QString TAccountService::LastError() const {
@@ -776,64 +123,49 @@ QString TAccountService::LastError() const {
 }
 
 QString TAccountService::Handle(const QString& act, const QString& p, const QString& remote) {
-    return d->Handle(act, p, remote);
+    if (!d->Open())
+        return QStringLiteral("{\"r\":0}");
+    return d->handlers.Handle(act, p, remote);
 }
 
 std::optional<int64_t> TAccountService::PostMessage(const QString& user, const QString& author,
                                                     const QString& text, const QString& addTime) {
     if (!d->Open())
         return std::nullopt;
-    const Impl::TLease db(*d);
-    if (!db.get()) {
-        d->SetError(QStringLiteral("cannot open the database %1").arg(d->opt.dbPath));
-        return std::nullopt;
-    }
     const QString when =
         addTime.isEmpty() ? QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"))
                           : addTime;
-    TStmt s(db.get(), "insert into messages(user, author, content, add_time) values(?,?,?,?)");
-    s.bind(1, user).bind(2, author).bind(3, text).bind(4, when);
-    if (!s.exec()) {
-        d->SetError(QString::fromUtf8(sqlite3_errmsg(db.get())));
+    int64_t id = 0;
+    if (d->store->AddMessage(user, author, text, when, id) != TStoreResult::Ok) {
+        d->SetError(QStringLiteral("cannot store the message"));
         return std::nullopt;
     }
-    return sqlite3_last_insert_rowid(db.get());
+    return id;
 }
 
 bool TAccountService::SetDisabled(const QString& user, bool disabled) {
     if (!d->Open())
         return false;
-    const Impl::TLease db(*d);
-    if (!db.get())
-        return false;
-    TStmt s(db.get(), "update users set disabled=? where name=?");
-    s.bind(1, int64_t(disabled ? 1 : 0)).bind(2, user);
-    return s.exec() && sqlite3_changes(db.get()) == 1;
+    const TStoreResult st = d->store->SetDisabled(user, disabled);
+    if (st == TStoreResult::Failed)
+        d->SetError(QStringLiteral("the database did not answer"));
+    return st == TStoreResult::Ok;
 }
 
 void TAccountService::SetMinVersion(const QString& version) {
-    std::lock_guard<std::mutex> guard(d->optLock);
-    d->opt.minVersion = version.toLower();
+    d->handlers.SetMinVersion(version);
 }
 
 std::vector<TFeedbackRow> TAccountService::Feedbacks() const {
-    std::vector<TFeedbackRow> rows;
-    const Impl::TLease db(*d);
-    if (!db.get())
-        return rows;
-    TStmt s(db.get(), "select id, user, raw, content from feedback order by id");
-    while (s.step() == SQLITE_ROW)
-        rows.push_back({QStringLiteral("fb%1").arg(s.integer(0)), s.text(1), s.text(2), s.text(3)});
-    return rows;
+    if (!d->Open())
+        return {};
+    return d->store->Feedbacks();
 }
 
 int TAccountService::WaitingMessages(const QString& user) const {
-    const Impl::TLease db(*d);
-    if (!db.get())
+    if (!d->Open())
         return -1;
-    TStmt s(db.get(), "select count(*) from messages where user=? and delivered=0");
-    s.bind(1, user);
-    return s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : -1;
+    return d->store->WaitingMessages(user);
 }
 
 QString TAccountService::OutboxFolder() const {

@@ -1,50 +1,17 @@
 #pragma once
 
-#include "tools/account-service/connectionlimits.h"
+#include "tools/account-service/accountstore.h"
+#include "tools/account-service/serviceoptions.h"
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-// Cost of the password hash: the interactive limits by default; tests use the minimum.
-struct TPwHashCost {
-    unsigned long long opsLimit = 0; // 0 = libsodium's interactive limit
-    size_t memLimit = 0;             // 0 = libsodium's interactive limit
-    static TPwHashCost Interactive();
-    static TPwHashCost Minimum();
-    static TPwHashCost Moderate();
-};
-
-struct TAccountServiceOptions {
-    QString host = QStringLiteral("127.0.0.1");
-    int port = 0;       // 0 = any free port (see Port())
-    QString dbPath;     // the SQLite file; created when missing
-    QString outbox;     // folder of the reset mails; empty = "outbox" beside the database
-    QString minVersion; // oldest version accepted ("v2.02"); empty = every version
-    QString resetUrl;   // base of the link in reset mails; empty = the service's own address
-    int64_t maxClockSkewMs = 600000;
-    TPwHashCost pwhash = TPwHashCost::Interactive();
-    // The service's clock in the protocol's milliseconds; empty = the local clock.
-    std::function<int64_t()> clock;
-    // One line per request, never holding a digest, a key or a signature; empty = stderr.
-    std::function<void(const QString&)> log;
-    // Time-outs and sizes of the HTTP connections, and the number of workers.
-    TConnectionLimits limits;
-};
-
-struct TFeedbackRow {
-    QString id;
-    QString user;
-    QString raw;     // the qa value as it arrived
-    QString content; // the text it stands for
-};
-
 // The reference account service: "GET /client.do?act=…&p=…" for register, login, mpwd,
-// fpwd, feedback, verify and msg over a SQLite file. Passwords (the digests clients send)
-// are kept only as argon2id hashes, session keys only as hashes.
+// fpwd, feedback, verify and msg over a SQLite file or a PostgreSQL database. Passwords (the
+// digests clients send) are kept only as argon2id hashes, session keys only as hashes.
 class TAccountService {
 public:
     explicit TAccountService(TAccountServiceOptions options);

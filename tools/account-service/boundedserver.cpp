@@ -73,10 +73,10 @@ struct TBoundedServer::TConn {
 // both within the request's deadline; answers within the write time-out.
 class TBoundedServer::TStream : public httplib::Stream {
 public:
-    TStream(TConn& c, Clock::time_point writeDeadline) : FConn(c), FWriteDeadline(writeDeadline) {}
+    TStream(TConn& c, std::chrono::milliseconds writeLimit) : FConn(c), FWriteLimit(writeLimit) {}
 
     bool is_readable() const override { return !FConn.in.empty() || Wait(POLLIN, FConn.deadline); }
-    bool is_writable() const override { return Wait(POLLOUT, FWriteDeadline); }
+    bool is_writable() const override { return Wait(POLLOUT, WriteDeadline()); }
 
     ssize_t read(char* ptr, size_t size) override {
         if (!FConn.in.empty()) {
@@ -94,6 +94,12 @@ public:
     }
 
     ssize_t write(const char* ptr, size_t size) override {
+        // The answer's time starts with its first byte: a handler that waited for a password
+        // hash has still answered, and the client must get it.
+        if (!FWriting) {
+            FWriting = true;
+            FWriteDeadline = Clock::now() + FWriteLimit;
+        }
         while (Wait(POLLOUT, FWriteDeadline)) {
             const ssize_t n = ::send(FConn.fd, ptr, size, MSG_NOSIGNAL);
             if (n >= 0 || (errno != EAGAIN && errno != EINTR))
@@ -128,7 +134,13 @@ private:
         }
     }
 
+    Clock::time_point WriteDeadline() const {
+        return FWriting ? FWriteDeadline : Clock::now() + FWriteLimit;
+    }
+
     TConn& FConn;
+    std::chrono::milliseconds FWriteLimit;
+    bool FWriting = false;
     Clock::time_point FWriteDeadline;
 };
 
@@ -355,7 +367,7 @@ bool TBoundedServer::process_and_close_socket(socket_t sock) {
 }
 
 bool TBoundedServer::Serve(TConn& c, bool last) {
-    TStream strm(c, Clock::now() + FLimits.write);
+    TStream strm(c, FLimits.write);
     bool closed = false;
     const bool ok = process_request(strm, last, closed, [](httplib::Request&) {});
     return ok && !closed && !last;

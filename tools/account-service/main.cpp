@@ -12,9 +12,9 @@ namespace {
 
 const char* const kHelp = R"(Usage:
   trovex-account-service [options]                  serve the account protocol
-  trovex-account-service post-message --user U --author A --text T [--db FILE]
-  trovex-account-service disable-user --user U [--db FILE]
-  trovex-account-service enable-user --user U [--db FILE]
+  trovex-account-service post-message --user U --author A --text T [--database URL]
+  trovex-account-service disable-user --user U [--database URL]
+  trovex-account-service enable-user --user U [--database URL]
 
 Serves "GET /client.do?act=ACT&p=JSON" for the actions register, login, mpwd, fpwd,
 feedback, verify and msg. Every answer is {"r":CODE} with "v" (and "mt" for msg) where the
@@ -22,8 +22,9 @@ action has one. Codes: 1 success; 0 server error (msg: no message waiting); -1 m
 parameters; -2 account exists (register), disabled (login, verify, msg), wrong old
 password (mpwd), no such account (fpwd); -3 no such account or wrong password (login),
 session key no longer valid (mpwd, feedback, verify, msg; a newer login replaces the key);
--4 version older than --min-version; -5 bad signature, or a time stamp more than ten
-minutes from the service's clock.
+-4 version older than --min-version; -5 bad signature, a time stamp more than ten
+minutes from the service's clock, or a request sent a second time. Too many registrations,
+resets or failed logins from one address or for one account answer 0 (logged).
 
 Passwords are kept only as argon2id hashes and session keys only as hashes. A reset
 request (fpwd) writes its mail into the outbox folder. post-message queues a message that
@@ -32,7 +33,11 @@ msg hands out, one per request.
 Options:
   --host ADDR          address to listen on (default 127.0.0.1)
   --port N             port to listen on (default %d; 0 = any free port, printed at start)
-  --db FILE            SQLite database (default account-service.db)
+  --database URL       the store: sqlite:FILE (default sqlite:account-service.db) or a
+                       PostgreSQL connection string (postgresql://user@host:port/db, or
+                       "host=/socket/dir dbname=NAME"); several instances may share one
+                       PostgreSQL database
+  --db FILE            the same as --database sqlite:FILE
   --outbox DIR         folder of the reset mails (default "outbox" beside the database)
   --min-version V      oldest client version accepted, e.g. v2.02 (default: any)
   --pwhash COST        password hash cost: interactive (default), moderate or min
@@ -64,6 +69,7 @@ int main(int argc, char** argv) {
                                   QStringLiteral("127.0.0.1"));
     const QCommandLineOption port(QStringLiteral("port"), {}, QStringLiteral("N"),
                                   QString::number(Defaults::AccountServicePort));
+    const QCommandLineOption database(QStringLiteral("database"), {}, QStringLiteral("URL"));
     const QCommandLineOption db(QStringLiteral("db"), {}, QStringLiteral("FILE"),
                                 QStringLiteral("account-service.db"));
     const QCommandLineOption outbox(QStringLiteral("outbox"), {}, QStringLiteral("DIR"));
@@ -73,7 +79,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption user(QStringLiteral("user"), {}, QStringLiteral("U"));
     const QCommandLineOption author(QStringLiteral("author"), {}, QStringLiteral("A"));
     const QCommandLineOption text(QStringLiteral("text"), {}, QStringLiteral("T"));
-    cmd.addOptions({host, port, db, outbox, minVersion, pwhash, user, author, text});
+    cmd.addOptions({host, port, database, db, outbox, minVersion, pwhash, user, author, text});
     if (!cmd.parse(app.arguments()))
         return Fail(cmd.errorText());
     if (cmd.isSet(QStringLiteral("help"))) {
@@ -87,7 +93,10 @@ int main(int argc, char** argv) {
     opt.port = cmd.value(port).toInt(&ok);
     if (!ok || opt.port < 0 || opt.port > 65535)
         return Fail(QStringLiteral("bad --port"));
+    if (cmd.isSet(database) && cmd.isSet(db))
+        return Fail(QStringLiteral("give --database or --db, not both"));
     opt.dbPath = cmd.value(db);
+    opt.database = cmd.value(database);
     opt.outbox = cmd.value(outbox);
     opt.minVersion = cmd.value(minVersion).toLower();
     const QString cost = cmd.value(pwhash);

@@ -1,15 +1,20 @@
 #include "ui/customers/custmanage.h"
 
+#include "customers/custcolumns.h"
 #include "customers/customermanage.h"
 #include "customers/custstats.h"
 #include "store/swdataset.h"
 #include "ui/classpanel.h"
+#include "ui/customers/custactions.h"
 #include "ui/customers/custclass.h"
 #include "ui/customers/customer.h"
+#include "ui/customers/custscreen.h"
 #include "ui/customers/custstatsform.h"
 #include "ui/customers/custsupersearch.h"
 #include "ui/dbgrideh.h"
 #include "ui/exportgrid.h"
+#include "ui/linklabel.h"
+#include "ui/listscreen.h"
 #include "ui/placeholder.h"
 #include "ui/smimgbtn.h"
 #include "ui/sysresobj.h"
@@ -74,7 +79,7 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     imgFilter->SetStretch(true);
     TSystemResObj::SetButton(imgFilter);
     imgFilter->SetCaption(QStringLiteral("筛选"));
-    lblSuper = new QLabel(QStringLiteral("<a href=\"#\">高级筛选</a>"), pnlTop);
+    lblSuper = new TLinkLabel(QStringLiteral("高级筛选"), pnlTop);
     lblSuper->setObjectName(QStringLiteral("lblSuper"));
     auto* top = new QHBoxLayout(pnlTop);
     top->setContentsMargins(8, 4, 8, 4);
@@ -90,14 +95,8 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     DBGridTrade = DBGridCust->DetailGrid();
     DBGridTrade->setObjectName(QStringLiteral("DBGridTrade"));
     DBGridTrade->SetDataSet(FCustManageObj->Trades());
-    CustScreen::SetupCustomerGrid(DBGridCust,
-                                  {QStringLiteral("auctionTitle"), QStringLiteral("rateCash"),
-                                   QStringLiteral("rateTime"), QStringLiteral("shopTaobaoID")});
-    // Saved buyers also show how many different peers they bought from.
-    QList<TGridColumn> columns = DBGridCust->Columns();
-    columns.append({QStringLiteral("peerCount"), QStringLiteral("同行数"), 60, nullptr,
-                    Qt::AlignRight | Qt::AlignVCenter});
-    DBGridCust->SetColumns(columns);
+    ListScreen::SetupGrid(DBGridCust, CustColumns::Saved());
+    ListScreen::SetupDetail(DBGridCust, CustColumns::SavedTrades(), 70);
     FCustManageObj->SetMasterSrc(FCustManageObj->Customers());
 
     auto* pnl1 = new QFrame(this);
@@ -152,24 +151,22 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
 
     TCustomerManageObj* m = FCustManageObj.get();
     connect(m, &TCustomerManageObj::AfterFetchRows, this, [this](TSWDataSet* ds, int rows) {
-        CustScreen::ShowOperate(
-            lblOperate, QStringLiteral("正在获取交易记录%1/%2").arg(rows).arg(ds->TotalCount()),
-            false);
+        ListScreen::ShowProgress(
+            lblOperate, QStringLiteral("正在获取交易记录%1/%2").arg(rows).arg(ds->TotalCount()));
     });
     connect(m, &TCustomerManageObj::AfterFetchRecordSet, this, [this](TSWDataSet* ds) {
-        CustScreen::ShowOperate(
+        ListScreen::ShowOperate(
             lblOperate,
             QStringLiteral("已获取%1笔交易记录，正在获取客户...").arg(ds->RecordCount()));
     });
     connect(m, &TCustomerManageObj::OnFindCustomer, this, [this](TSWDataSet*, int rows) {
-        if (CustScreen::OperateDue())
-            CustScreen::ShowOperate(
-                lblOperate, QStringLiteral("正在生成客户信息，已获取获取%1个客户").arg(rows),
-                false);
+        if (ListScreen::RepaintDue())
+            ListScreen::ShowProgress(
+                lblOperate, QStringLiteral("正在生成客户信息，已获取获取%1个客户").arg(rows));
     });
     connect(m, &TCustomerManageObj::AfterBuffed, this, [this](TSWDataSet* ds) {
         FBuffed = true;
-        CustScreen::ShowOperate(lblOperate,
+        ListScreen::ShowOperate(lblOperate,
                                 QStringLiteral("共有%1个同行客户").arg(ds->RecordCount()));
         SetUIState(Idle);
         if (FWWStateThread->Paused()) {
@@ -178,35 +175,33 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
         }
     });
     connect(m, &TCustomerManageObj::OnFilterRecord, this, [this](TSWDataSet* ds) {
-        if (CustScreen::OperateDue())
-            CustScreen::ShowOperate(
-                lblOperate, QStringLiteral("正在过滤，已匹配%1个同行客户").arg(ds->RecordCount()),
-                false);
+        if (ListScreen::RepaintDue())
+            ListScreen::ShowProgress(
+                lblOperate, QStringLiteral("正在过滤，已匹配%1个同行客户").arg(ds->RecordCount()));
     });
     connect(m, &TCustomerManageObj::AfterFiletered, this, [this](TSWDataSet* ds) {
-        CustScreen::ShowOperate(lblOperate,
+        ListScreen::ShowOperate(lblOperate,
                                 QStringLiteral("过滤完毕，共%1个同行客户").arg(ds->RecordCount()));
         SetUIState(Idle);
     });
     connect(m, &TCustomerManageObj::OnSlectRecord, this, [this](TSWDataSet*, int rows, int index) {
-        if (CustScreen::OperateDue())
-            CustScreen::ShowOperate(
-                lblOperate, QStringLiteral("正在处理勾选%1/%2").arg(index).arg(rows), false);
+        if (ListScreen::RepaintDue())
+            ListScreen::ShowProgress(lblOperate,
+                                     QStringLiteral("正在处理勾选%1/%2").arg(index).arg(rows));
     });
     connect(m, &TCustomerManageObj::AfterSelectRec, this, [this](int, int selected) {
         lblOperate->setText(QStringLiteral("已选%1个同行客户").arg(selected));
     });
     connect(m, &TCustomerManageObj::OnModCustomerClass, this,
             [this](TSWDataSet*, int rows, int index) {
-                if (CustScreen::OperateDue())
-                    CustScreen::ShowOperate(
-                        lblOperate, QStringLiteral("正在移动分类 %1/%2...").arg(index).arg(rows),
-                        false);
+                if (ListScreen::RepaintDue())
+                    ListScreen::ShowProgress(
+                        lblOperate, QStringLiteral("正在移动分类 %1/%2...").arg(index).arg(rows));
             });
 
     connect(edtKey, &QLineEdit::returnPressed, this, &TFamCustomerManage::QuickFilter);
     connect(imgFilter, &TSMImgBtn::clicked, this, &TFamCustomerManage::QuickFilter);
-    connect(lblSuper, &QLabel::linkActivated, this, &TFamCustomerManage::SuperFilter);
+    connect(lblSuper, &TLinkLabel::clicked, this, &TFamCustomerManage::SuperFilter);
     connect(nLinkCust, &QAction::triggered, this, &TFamCustomerManage::LinkCustClicked);
     connect(nTalk, &QAction::triggered, this, &TFamCustomerManage::TalkClicked);
     connect(nNetWare, &QAction::triggered, this, &TFamCustomerManage::NetWareClicked);
@@ -259,7 +254,7 @@ bool TFamCustomerManage::Deferred(void (TFamCustomerManage::*action)()) {
     return FGuard.Defer([this, action] { (this->*action)(); });
 }
 
-void TFamCustomerManage::SetUIState(int state) {
+void TFamCustomerManage::SetUIState(ListScreen::TBusy state) {
     FState = state;
     const bool idle = state == Idle;
     for (QWidget* w :
@@ -267,8 +262,8 @@ void TFamCustomerManage::SetUIState(int state) {
                                          btnDelete, btnMoveClass, btnStats})
         w->setEnabled(idle);
     DBGridCust->horizontalHeader()->setSectionsClickable(idle);
-    if (idle && FReloadDue)
-        QMetaObject::invokeMethod(this, &TFamCustomerManage::ReloadIfDue, Qt::QueuedConnection);
+    if (idle)
+        FReloadOnSave.PageIdle();
 }
 
 bool TFamCustomerManage::Empty() const {
@@ -287,21 +282,7 @@ bool TFamCustomerManage::eventFilter(QObject* watched, QEvent* event) {
 // ---- saves made elsewhere ------------------------------------------------------------------
 
 void TFamCustomerManage::ClassSaved(int32_t classId) {
-    const int32_t shown = FCurClass.classId;
-    if (shown == ClassIds::NothingChosen || (shown != ClassIds::All && shown != classId) ||
-        FReloadDue)
-        return;
-    FReloadDue = true;
-    QMetaObject::invokeMethod(this, &TFamCustomerManage::ReloadIfDue, Qt::QueuedConnection);
-}
-
-void TFamCustomerManage::ReloadIfDue() {
-    if (!FReloadDue || FState != Idle)
-        return; // SetUIState(Idle) asks again
-    FReloadDue = false;
-    // Inside a handler that lets events run, the load waits for it (LoadClass defers).
-    if (TSMImgBtn* button = ClassButton(FCurClass.classId))
-        LoadClass(button);
+    FReloadOnSave.Saved(FCurClass.classId, classId);
 }
 
 // ---- the class panel -----------------------------------------------------------------------
@@ -326,14 +307,14 @@ void TFamCustomerManage::LoadClass(TSMImgBtn* button) {
                 LoadClass(b);
         }))
         return;
-    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     if (!FWWStateThread->Paused())
         FWWStateThread->Pause();
     FCurClass = pnlClass->ClassOf(button);
     pnlClass->SetListed(FCurClass.classId);
     if (button)
-        CustScreen::ShowOperate(lblOperate, QStringLiteral("正在查询..."));
-    SetUIState(Querying);
+        ListScreen::ShowOperate(lblOperate, QStringLiteral("正在查询..."));
+    SetUIState(Listing);
     DBGridCust->SetTitleImage(0);
     FBuffed = false;
     const int n = FCustManageObj->DoQueryCustomer(FCurClass.classId);
@@ -352,7 +333,7 @@ void TFamCustomerManage::LoadClass(TSMImgBtn* button) {
 // ---- filters and ticks ---------------------------------------------------------------------
 
 void TFamCustomerManage::RunFilter(bool byKey) {
-    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Filtering);
     DBGridCust->SetTitleImage(0);
     FCustManageObj->DoFilterCustomer(byKey, FCustFilter);
@@ -407,7 +388,7 @@ void TFamCustomerManage::ToggleRow(int row) {
 }
 
 void TFamCustomerManage::TickTitleClicked(bool tickAll) {
-    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(TickingAll);
     FCustManageObj->SelectAll(tickAll);
     SetUIState(Idle);
@@ -416,38 +397,18 @@ void TFamCustomerManage::TickTitleClicked(bool tickAll) {
 // ---- actions -------------------------------------------------------------------------------
 
 void TFamCustomerManage::TalkClicked() {
-    if (Deferred(&TFamCustomerManage::TalkClicked))
-        return;
-    TSWDataSet* c = FCustManageObj->Customers();
-    if (Empty() || c->RecNo() < 0) {
-        Info(QStringLiteral("无客户可发起旺旺聊天！"));
-        return;
-    }
-    CustScreen::OpenLink(MakeImChatUrl(c->AsText(QStringLiteral("taobaoID"))));
+    if (!Deferred(&TFamCustomerManage::TalkClicked))
+        CustActions::Chat(FCustManageObj->Customers());
 }
 
 void TFamCustomerManage::LinkCustClicked() {
-    if (Deferred(&TFamCustomerManage::LinkCustClicked))
-        return;
-    TSWDataSet* c = FCustManageObj->Customers();
-    if (Empty() || c->RecNo() < 0) {
-        Info(QStringLiteral("无客户档案记录！"));
-        return;
-    }
-    CustScreen::OpenLink(
-        QStringLiteral("http://") + RateHost() +
-        QStringLiteral("/rate.htm?userId=%1").arg(c->AsInt64(QStringLiteral("userId"))));
+    if (!Deferred(&TFamCustomerManage::LinkCustClicked))
+        CustActions::BuyerPage(FCustManageObj->Customers());
 }
 
 void TFamCustomerManage::NetWareClicked() {
-    if (Deferred(&TFamCustomerManage::NetWareClicked))
-        return;
-    TSWDataSet* t = FCustManageObj->Trades();
-    if (t->IsEmpty() || t->RecNo() < 0) {
-        Info(QStringLiteral("无客户交易记录，不可执行查看网上商品详情操作！"));
-        return;
-    }
-    CustScreen::OpenLink(t->AsText(QStringLiteral("auctionLink")));
+    if (!Deferred(&TFamCustomerManage::NetWareClicked))
+        CustActions::ItemPage(FCustManageObj->Trades());
 }
 
 void TFamCustomerManage::DeleteClicked() {
@@ -490,8 +451,8 @@ void TFamCustomerManage::MoveClicked() {
         Info(QStringLiteral("目标类别无变化！"));
         return;
     }
-    CustScreen::THandlerGuard::TScope scope(FGuard, this);
-    CustScreen::ShowOperate(lblOperate, QStringLiteral("正在移动分类..."));
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
+    ListScreen::ShowOperate(lblOperate, QStringLiteral("正在移动分类..."));
     SetUIState(Moving);
     const int n = FCustManageObj->DoUpdateCustClass(chosen.classId);
     const QString text = QStringLiteral("%1个客户已被移动到新分类！").arg(n);
@@ -531,9 +492,8 @@ void TFamCustomerManage::ExportClicked() {
         return;
     }
     SetUIState(Exporting);
-    const int n =
-        TSWSystem::ExportGridData(DBGridCust, QStringLiteral("导出同行客户名单"),
-                                  QStringLiteral("check=1"), QStringLiteral("同行客户名单"));
+    const int n = TSWSystem::ExportTickedRows(DBGridCust, QStringLiteral("导出同行客户名单"),
+                                              QStringLiteral("同行客户名单"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行客户").arg(n));
     SetUIState(Idle);

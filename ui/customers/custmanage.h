@@ -2,7 +2,7 @@
 
 #include "core/records.h"
 #include "core/swglobal.h"
-#include "ui/customers/custscreen.h"
+#include "ui/listscreen.h"
 #include "web/endpoints.h"
 
 #include <QFrame>
@@ -17,6 +17,7 @@ class QVBoxLayout;
 class TClassPanel;
 class TCustomerManageObj;
 class TDBGridEh;
+class TLinkLabel;
 class TSMImgBtn;
 class TSWUniDriver;
 class TWWOnlineThread;
@@ -27,14 +28,7 @@ class TWWOnlineThread;
 class TFamCustomerManage : public QFrame {
     Q_OBJECT
 public:
-    enum TUIState {
-        Idle = 0,
-        Querying = 2,
-        Filtering = 3,
-        TickingAll = 4,
-        Moving = 6,
-        Exporting = 7
-    };
+    using enum ListScreen::TBusy;
     static inline const QString Hint = QStringLiteral("请输入同行店铺掌柜名");
 
     explicit TFamCustomerManage(QWidget* parent = nullptr, TSWUniDriver* db = nullptr,
@@ -60,7 +54,7 @@ public:
     QPushButton* btnStats = nullptr; // "统计": the statistics of the customers shown
     QLineEdit* edtKey = nullptr;
     TSMImgBtn* imgFilter = nullptr;
-    QLabel* lblSuper = nullptr;
+    TLinkLabel* lblSuper = nullptr;
     QLabel* lblOperate = nullptr;
     TClassPanel* pnlClass = nullptr;
     QLabel* Label1 = nullptr;
@@ -95,11 +89,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetUIState(int state);
+    void SetUIState(ListScreen::TBusy state);
     bool Empty() const;
     void RunFilter(bool byKey);
     bool Deferred(void (TFamCustomerManage::*action)());
-    void ReloadIfDue();
 
     TSWUniDriver* FDb = nullptr;
     TWebSettings FWeb;
@@ -107,8 +100,13 @@ private:
     std::unique_ptr<TWWOnlineThread> FWWStateThread;
     TCustSearch FCustFilter;
     TClassRec FCurClass{ClassIds::NothingChosen, QString(), 0};
-    int FState = Idle;
+    ListScreen::TBusy FState = Idle;
     bool FBuffed = false;
-    bool FReloadDue = false; // a save changed the class shown while the page was busy
-    CustScreen::THandlerGuard FGuard;
+    // Inside a handler that lets events run, the load waits for it (LoadClass defers).
+    ListScreen::TReloadOnSave FReloadOnSave{this, [this] { return FState == Idle; },
+                                            [this] {
+                                                if (TSMImgBtn* b = ClassButton(FCurClass.classId))
+                                                    LoadClass(b);
+                                            }};
+    ListScreen::THandlerGuard FGuard;
 };

@@ -1,18 +1,22 @@
 #include "ui/customers/customer.h"
 
+#include "customers/custcolumns.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
 #include "store/swdataset.h"
+#include "ui/customers/custactions.h"
 #include "ui/customers/custclass.h"
+#include "ui/customers/custscreen.h"
 #include "ui/customers/custsupersearch.h"
 #include "ui/dbgrideh.h"
 #include "ui/exportgrid.h"
+#include "ui/linklabel.h"
+#include "ui/listscreen.h"
 #include "ui/smimgbtn.h"
 #include "ui/sysresobj.h"
 #include "ui/uisystem.h"
 #include "web/endpoints.h"
-#include "web/wwstate.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -46,7 +50,7 @@ TFamCustomer::TFamCustomer(QWidget* parent, TSWUniDriver* db, const TWebSettings
     lblKey->setFont(bold);
     lblTips = new QLabel(pnlTop);
     lblTips->setObjectName(QStringLiteral("lblTips"));
-    lblFilter = new QLabel(QStringLiteral("<a href=\"#\">筛选</a>"), pnlTop);
+    lblFilter = new TLinkLabel(QStringLiteral("筛选"), pnlTop);
     lblFilter->setObjectName(QStringLiteral("lblFilter"));
     imgSearch = new TSMImgBtn(pnlTop);
     imgSearch->setObjectName(QStringLiteral("imgSearch"));
@@ -77,9 +81,8 @@ TFamCustomer::TFamCustomer(QWidget* parent, TSWUniDriver* db, const TWebSettings
     DBGridTrade = DBGridCust->DetailGrid();
     DBGridTrade->setObjectName(QStringLiteral("DBGridTrade"));
     DBGridTrade->SetDataSet(FTradeObj->Trades());
-    CustScreen::SetupCustomerGrid(
-        DBGridCust,
-        {QStringLiteral("auctionTitle"), QStringLiteral("rateCash"), QStringLiteral("rateTime")});
+    ListScreen::SetupGrid(DBGridCust, CustColumns::Found());
+    ListScreen::SetupDetail(DBGridCust, CustColumns::FoundTrades(), 70);
     FTradeObj->SetMasterSrc(FTradeObj->Customer());
 
     pnlButtom = new QFrame(this);
@@ -127,14 +130,13 @@ TFamCustomer::TFamCustomer(QWidget* parent, TSWUniDriver* db, const TWebSettings
     FCustFilter.endTime = QDateTime(today, QTime(0, 0));
 
     connect(FTradeObj.get(), &TNetCustTradeObj::OnFiltering, this, [this] {
-        if (CustScreen::OperateDue())
-            CustScreen::ShowOperate(lblOperate,
-                                    QStringLiteral("正在筛选同行客户，找到%1个符合条件客户")
-                                        .arg(FTradeObj->Customer()->RecordCount()),
-                                    false);
+        if (ListScreen::RepaintDue())
+            ListScreen::ShowProgress(lblOperate,
+                                     QStringLiteral("正在筛选同行客户，找到%1个符合条件客户")
+                                         .arg(FTradeObj->Customer()->RecordCount()));
     });
     connect(FTradeObj.get(), &TNetCustTradeObj::OnFiltered, this, [this] {
-        CustScreen::ShowOperate(lblOperate, QStringLiteral("同行客户过滤已完成，共有%1个同行客户！")
+        ListScreen::ShowOperate(lblOperate, QStringLiteral("同行客户过滤已完成，共有%1个同行客户！")
                                                 .arg(FTradeObj->Customer()->RecordCount()));
         SetUIState(Idle);
     });
@@ -158,7 +160,7 @@ TFamCustomer::TFamCustomer(QWidget* parent, TSWUniDriver* db, const TWebSettings
     connect(btnTalkWith, &QPushButton::clicked, this, &TFamCustomer::TalkClicked);
     connect(btnCollect, &QPushButton::clicked, this, &TFamCustomer::CollectClicked);
     connect(btnExport, &QPushButton::clicked, this, &TFamCustomer::ExportClicked);
-    connect(lblFilter, &QLabel::linkActivated, this, &TFamCustomer::FilterClicked);
+    connect(lblFilter, &TLinkLabel::clicked, this, &TFamCustomer::FilterClicked);
     connect(imgSearch, &TSMImgBtn::clicked, this, &TFamCustomer::SearchClicked);
     connect(imgStop, &TSMImgBtn::clicked, this, &TFamCustomer::StopClicked);
     SetUIState(Idle);
@@ -181,9 +183,9 @@ bool TFamCustomer::Deferred(void (TFamCustomer::*action)()) {
     return FGuard.Defer([this, action] { (this->*action)(); });
 }
 
-void TFamCustomer::SetUIState(int state) {
+void TFamCustomer::SetUIState(ListScreen::TBusy state) {
     FState = state;
-    const bool menus = state == Idle || state == Paused;
+    const bool menus = ListScreen::ActionsAllowed(state);
     imgSearch->setEnabled(state <= Crawling);
     imgStop->setEnabled(state <= Crawling);
     lblFilter->setEnabled(state == Idle);
@@ -267,23 +269,22 @@ void TFamCustomer::FindCustomers(const TShop& shop) {
     crawler->start();
 
     imgSearch->SetCaption(QStringLiteral("暂停查找"));
-    imgSearch->setProperty("tag", 1);
+    FSearchMode = ModeSearching;
     imgStop->setEnabled(true);
     imgStop->show();
     lblFilter->hide();
 }
 
 void TFamCustomer::OnRateTrades(const TTradeRecordList& trades) {
-    CustScreen::THandlerGuard::TScope scope(FGuard, this);
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     FRetry = 0;
     TTradeRecordList batch = trades;
     RatePage::StampShop(batch, FShop);
-    // The row the user is on stays current (new buyers are appended below it).
-    TSWDataSet* cust = FTradeObj->Customer();
-    const int current = cust->RecNo();
-    FTradeObj->AddTradeRecord(batch);
-    if (cust->RecNo() != qMax(0, current))
-        cust->MoveTo(qMax(0, current));
+    {
+        // The row the user is on stays current (new buyers are appended below it).
+        ListScreen::TKeepCurrentRow keep(FTradeObj->Customer());
+        FTradeObj->AddTradeRecord(batch);
+    }
     // A page listing more ratings than are read says so (the crawler waits meanwhile).
     const int32_t cutAt = FCustProxyObj ? FCustProxyObj->LastPage().cutAt : 0;
     FCutAt = std::max(FCutAt, cutAt);
@@ -293,7 +294,7 @@ void TFamCustomer::OnRateTrades(const TTradeRecordList& trades) {
         tips += QLatin1Char(' ') + RatePage::CutText(cutAt);
     // Repainted with every page the crawler's pace allows (pages come 50 ms apart or more);
     // batches that arrive faster are painted together.
-    CustScreen::ShowOperate(lblTips, tips, false);
+    ListScreen::ShowProgress(lblTips, tips);
 }
 
 void TFamCustomer::OnRateNetFail() {
@@ -304,17 +305,16 @@ void TFamCustomer::OnRateNetFail() {
 void TFamCustomer::SearchClicked() {
     if (Deferred(&TFamCustomer::SearchClicked))
         return;
-    const int tag = imgSearch->property("tag").toInt();
-    if (tag == 0) {
+    if (FSearchMode == ModeIdle) {
         Q_EMIT SearchAgain(FShop);
-    } else if (tag == 1 && FCustProxyObj) {
+    } else if (FSearchMode == ModeSearching && FCustProxyObj) {
         FCustProxyObj->Pause();
-        imgSearch->setProperty("tag", 2);
+        FSearchMode = ModePaused;
         imgSearch->SetCaption(QStringLiteral("继续搜索"));
         SetUIState(Paused);
-    } else if (tag == 2 && FCustProxyObj) {
+    } else if (FSearchMode == ModePaused && FCustProxyObj) {
         FCustProxyObj->Continue();
-        imgSearch->setProperty("tag", 1);
+        FSearchMode = ModeSearching;
         imgSearch->SetCaption(QStringLiteral("暂停搜索"));
         SetUIState(Crawling);
     }
@@ -351,7 +351,7 @@ void TFamCustomer::OnCrawlEnd() {
     if (FCustProxyObj)
         FCustProxyObj.release()->deleteLater();
     imgSearch->SetCaption(QStringLiteral("重新查找"));
-    imgSearch->setProperty("tag", 0);
+    FSearchMode = ModeIdle;
     imgStop->hide();
     lblFilter->show();
     lblKey->setText(QStringLiteral("同行\"%1\"的客户搜索完毕").arg(FShop.taobaoID));
@@ -378,8 +378,8 @@ void TFamCustomer::FilterClicked() {
     if (!dialog.ShowModal())
         return;
     FCustFilter = dialog.custSearch();
-    CustScreen::THandlerGuard::TScope scope(FGuard, this);
-    CustScreen::ShowOperate(lblOperate, QStringLiteral("正在过滤同行客户..."));
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
+    ListScreen::ShowOperate(lblOperate, QStringLiteral("正在过滤同行客户..."));
     SetUIState(Filtering);
     DBGridCust->SetTitleImage(0);
     FTradeObj->DoFilterTrade(FCustFilter);
@@ -406,7 +406,7 @@ void TFamCustomer::ToggleRow(int row) {
 }
 
 void TFamCustomer::TickTitleClicked(bool tickAll) {
-    const int back = FState;
+    const ListScreen::TBusy back = FState;
     SetUIState(TickingAll);
     FTradeObj->SelectAll(tickAll);
     lblOperate->setText(QStringLiteral("已选%1个同行客户").arg(FTradeObj->RowSelect()));
@@ -416,48 +416,28 @@ void TFamCustomer::TickTitleClicked(bool tickAll) {
 // ---- actions -------------------------------------------------------------------------------
 
 void TFamCustomer::ShowPopup(const QPoint& pos) {
-    if (FState == Idle || FState == Paused)
+    if (ListScreen::ActionsAllowed(FState))
         pmSys->popup(DBGridCust->viewport()->mapToGlobal(pos));
 }
 
 void TFamCustomer::ShowDetailPopup(const QPoint& pos) {
-    if (FState == Idle || FState == Paused)
+    if (ListScreen::ActionsAllowed(FState))
         pmDetail->popup(DBGridTrade->viewport()->mapToGlobal(pos));
 }
 
 void TFamCustomer::TalkClicked() {
-    if (Deferred(&TFamCustomer::TalkClicked))
-        return;
-    TCustomer c;
-    if (Empty() || !FTradeObj->DataSetToModel(c)) {
-        Info(QStringLiteral("无客户可发起旺旺聊天！"));
-        return;
-    }
-    CustScreen::OpenLink(MakeImChatUrl(c.taobaoID));
+    if (!Deferred(&TFamCustomer::TalkClicked))
+        CustActions::Chat(FTradeObj->Customer());
 }
 
 void TFamCustomer::LinkCustClicked() {
-    if (Deferred(&TFamCustomer::LinkCustClicked))
-        return;
-    TCustomer c;
-    if (Empty() || !FTradeObj->DataSetToModel(c)) {
-        Info(QStringLiteral("无客户档案记录！"));
-        return;
-    }
-    CustScreen::OpenLink(QStringLiteral("http://") + RateHost() +
-                         QStringLiteral("/rate.htm?userId=%1").arg(c.userId));
+    if (!Deferred(&TFamCustomer::LinkCustClicked))
+        CustActions::BuyerPage(FTradeObj->Customer());
 }
 
 void TFamCustomer::NetWareClicked() {
-    if (Deferred(&TFamCustomer::NetWareClicked))
-        return;
-    TTradeRecord t;
-    if (!FTradeObj->DataSetToModel(FTradeObj->Trades(), t)) {
-        Info(QStringLiteral("无客户交易记录，不可执行查看网上商品详情操作！"));
-        return;
-    }
-    // A link from the page that is not a web address is not opened.
-    CustScreen::OpenLink(t.auctionLink);
+    if (!Deferred(&TFamCustomer::NetWareClicked))
+        CustActions::ItemPage(FTradeObj->Trades());
 }
 
 bool TFamCustomer::ChooseClass(TClassRec& chosen) {
@@ -541,18 +521,17 @@ void TFamCustomer::CollectClicked() {
     TClassRec chosen;
     if (!ChooseClass(chosen))
         return;
-    CustScreen::THandlerGuard::TScope scope(FGuard, this);
-    const int back = FState;
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
+    const ListScreen::TBusy back = FState;
     SetUIState(Saving);
     TSWBookmark mark = FTradeObj->DoStartCollectCust();
     int count = 0;
     const TSaveTally tally = Collect(chosen, [&](const TCustomerStore::TVisit& visit) {
         FTradeObj->ForEachCustomer(true, [&](const TCustomer& c, const TTradeRecordList& t) {
             ++count;
-            if (CustScreen::OperateDue())
-                CustScreen::ShowOperate(
-                    lblOperate, QStringLiteral("正在收藏同行客户，已收藏%1个...").arg(count),
-                    false);
+            if (ListScreen::RepaintDue())
+                ListScreen::ShowProgress(
+                    lblOperate, QStringLiteral("正在收藏同行客户，已收藏%1个...").arg(count));
             return visit(c, t) && !FDestroying;
         });
     });
@@ -572,10 +551,10 @@ void TFamCustomer::ExportClicked() {
         Info(QStringLiteral("请先勾选客户档案！"));
         return;
     }
-    const int back = FState;
+    const ListScreen::TBusy back = FState;
     SetUIState(Exporting);
-    const int n = TSWSystem::ExportGridData(DBGridCust, QStringLiteral("导出同行客户"),
-                                            QStringLiteral("check=1"), QStringLiteral("同行客户"));
+    const int n = TSWSystem::ExportTickedRows(DBGridCust, QStringLiteral("导出同行客户"),
+                                              QStringLiteral("同行客户"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行客户").arg(n));
     SetUIState(back);

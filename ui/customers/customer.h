@@ -3,7 +3,7 @@
 #include "core/records.h"
 #include "core/swglobal.h"
 #include "customers/customerstore.h"
-#include "ui/customers/custscreen.h"
+#include "ui/listscreen.h"
 #include "web/endpoints.h"
 
 #include <QFrame>
@@ -14,6 +14,7 @@ class QMenu;
 class QAction;
 class QPushButton;
 class TDBGridEh;
+class TLinkLabel;
 class TNetCustTradeObj;
 class TNetCustomerProxyObj;
 class TSMImgBtn;
@@ -24,21 +25,15 @@ class TSWUniDriver;
 class TFamCustomer : public QFrame {
     Q_OBJECT
 public:
-    enum TUIState {
-        Idle = 0,
-        Paused = 1,
-        Crawling = 2,
-        Filtering = 3,
-        TickingAll = 4,
-        Saving = 5,
-        Exporting = 7
-    };
+    using enum ListScreen::TBusy;
+    using enum ListScreen::TSearchMode;
 
     explicit TFamCustomer(QWidget* parent = nullptr, TSWUniDriver* db = nullptr,
                           const TWebSettings& web = CurrentWebSettings());
     ~TFamCustomer() override;
 
     int UIState() const { return FState; }
+    int SearchMode() const { return FSearchMode; }
     bool HasCrawler() const { return FCustProxyObj != nullptr; }
     // A handler is letting events run (clicks meanwhile are kept for afterwards).
     bool InHandler() const { return FGuard.Running(); }
@@ -58,7 +53,7 @@ public:
     QPushButton* btnTalkWith = nullptr;
     QPushButton* btnCollect = nullptr;
     QPushButton* btnExport = nullptr;
-    QLabel* lblFilter = nullptr;
+    TLinkLabel* lblFilter = nullptr;
     TSMImgBtn* imgSearch = nullptr;
     TSMImgBtn* imgStop = nullptr;
     QMenu* pmSys = nullptr;
@@ -99,7 +94,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetUIState(int state);
+    void SetUIState(ListScreen::TBusy state);
     void OnRateNetFail();
     void StopCrawl();
     void OnCrawlEnd();
@@ -119,10 +114,11 @@ private:
     TCustSearch FCustFilter;
     std::unique_ptr<TNetCustTradeObj> FTradeObj;
     std::unique_ptr<TNetCustomerProxyObj> FCustProxyObj;
-    int FState = Idle;
+    ListScreen::TBusy FState = Idle;
+    ListScreen::TSearchMode FSearchMode = ModeIdle;
     int FRetry = 0;
     int32_t FCutAt = 0; // a page of this crawl was cut at [web] maxratings ratings
 
     bool FDestroying = false;
-    CustScreen::THandlerGuard FGuard;
+    ListScreen::THandlerGuard FGuard;
 };

@@ -2,7 +2,7 @@
 
 #include "store/classstore.h"
 #include "store/swunidriver.h"
-#include "ui/shops/shopscreens.h"
+#include "ui/listscreen.h"
 #include "ui/uisystem.h"
 #include "web/endpoints.h"
 
@@ -40,25 +40,25 @@ TShopHarvestBar::TShopHarvestBar(TSWUniDriver* db, QLabel* status, QWidget* pare
         FHarvest->SetPauseMs(SWGlobal->HarvestPauseMs());
     connect(FHarvest.get(), &THarvestObj::PeerStarted, this,
             [this](int index, int total, const TShop& shop) {
-                ShopScreens::ShowOperate(FStatus,
+                ListScreen::ShowOperate(FStatus,
+                                        QStringLiteral("正在更新第%1/%2个同行：%3，新客户%4个")
+                                            .arg(index)
+                                            .arg(total)
+                                            .arg(shop.taobaoID)
+                                            .arg(0));
+            });
+    connect(FHarvest.get(), &THarvestObj::PeerProgress, this,
+            [this](int index, int total, const TShop& shop, int newBuyers) {
+                ListScreen::ShowProgress(FStatus,
                                          QStringLiteral("正在更新第%1/%2个同行：%3，新客户%4个")
                                              .arg(index)
                                              .arg(total)
                                              .arg(shop.taobaoID)
-                                             .arg(0));
-            });
-    connect(FHarvest.get(), &THarvestObj::PeerProgress, this,
-            [this](int index, int total, const TShop& shop, int newBuyers) {
-                ShopScreens::ShowProgress(FStatus,
-                                          QStringLiteral("正在更新第%1/%2个同行：%3，新客户%4个")
-                                              .arg(index)
-                                              .arg(total)
-                                              .arg(shop.taobaoID)
-                                              .arg(newBuyers));
+                                             .arg(newBuyers));
             });
     connect(FHarvest.get(), &THarvestObj::NetFail, this, [this](int count) {
-        ShopScreens::ShowOperate(FStatus,
-                                 QStringLiteral("网络故障第%1次，正在重新连接...").arg(count));
+        ListScreen::ShowOperate(FStatus,
+                                QStringLiteral("网络故障第%1次，正在重新连接...").arg(count));
     });
     connect(FHarvest.get(), &THarvestObj::Finished, this, &TShopHarvestBar::Ended);
     ShowRunning(false);
@@ -149,7 +149,7 @@ void TShopHarvestBar::PauseClicked() {
     } else {
         FHarvest->Pause();
         btnPause->setText(QStringLiteral("继续"));
-        ShopScreens::ShowOperate(FStatus, QStringLiteral("更新同行客户已暂停"));
+        ListScreen::ShowOperate(FStatus, QStringLiteral("更新同行客户已暂停"));
     }
 }
 

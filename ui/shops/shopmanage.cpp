@@ -1,12 +1,14 @@
 #include "ui/shops/shopmanage.h"
 
+#include "shops/shopcolumns.h"
 #include "shops/shopmanage.h"
 #include "store/swdataset.h"
 #include "ui/classpanel.h"
 #include "ui/dbgrideh.h"
 #include "ui/exportgrid.h"
+#include "ui/linklabel.h"
+#include "ui/listscreen.h"
 #include "ui/placeholder.h"
-#include "ui/shops/linklabel.h"
 #include "ui/shops/shopclass.h"
 #include "ui/shops/shopharvest.h"
 #include "ui/shops/shopscreens.h"
@@ -27,8 +29,8 @@
 #include <QVBoxLayout>
 
 using namespace TSWSystem;
-using ShopScreens::ShowOperate;
-using ShopScreens::ShowProgress;
+using ListScreen::ShowOperate;
+using ListScreen::ShowProgress;
 
 namespace {
 const QString kFilterHint = QStringLiteral("输入您想查找的同行掌柜名、主营宝贝或店铺名称");
@@ -75,7 +77,7 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
     client->addWidget(pnlTop);
 
     DBGridEh = new TDBGridEh(pnlClient);
-    ShopScreens::SetupShopGrid(DBGridEh);
+    ListScreen::SetupGrid(DBGridEh, ShopColumns::Shops());
     client->addWidget(DBGridEh, 1);
 
     auto* pnlClientBottom = new QWidget(pnlClient);
@@ -185,10 +187,14 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
 TFamShopManage::~TFamShopManage() {
     FWWStateThread->Terminate();
     while (!FWWStateThread->wait(5))
-        ShopScreens::LetEventsRun();
+        ListScreen::LetEventsRun();
     delete FWWStateThread;
     FWWStateThread = nullptr;
     DBGridEh->SetDataSet(nullptr);
+}
+
+bool TFamShopManage::Deferred(void (TFamShopManage::*action)()) {
+    return FGuard.Defer([this, action] { (this->*action)(); });
 }
 
 bool TFamShopManage::eventFilter(QObject* watched, QEvent* event) {
@@ -216,7 +222,7 @@ int TFamShopManage::ViewRows() const {
     return data != nullptr && data->Active() ? data->RecordCount() : 0;
 }
 
-void TFamShopManage::SetUIState(int state) {
+void TFamShopManage::SetUIState(ListScreen::TBusy state) {
     FState = state;
     const bool idle = state == Idle;
     imgFilter->setEnabled(idle);
@@ -230,8 +236,8 @@ void TFamShopManage::SetUIState(int state) {
     DBGridEh->horizontalHeader()->setSectionsClickable(idle);
     if (HarvestBar)
         HarvestBar->SetIdle(idle);
-    if (idle && FReloadDue)
-        QMetaObject::invokeMethod(this, &TFamShopManage::ReloadIfDue, Qt::QueuedConnection);
+    if (idle)
+        FReloadOnSave.PageIdle();
 }
 
 QVector<int64_t> TFamShopManage::HarvestPeers() const {
@@ -267,6 +273,7 @@ TSMImgBtn* TFamShopManage::SelectedClassButton() const {
 }
 
 void TFamShopManage::OnClassClick(TSMImgBtn* button) {
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Listing);
     FRefresherWasRunning = !FWWStateThread->Paused();
     if (FRefresherWasRunning)
@@ -291,23 +298,12 @@ void TFamShopManage::OnClassClick(TSMImgBtn* button) {
 }
 
 void TFamShopManage::ClassSaved(int32_t classId) {
-    if (FListed.classId == ClassIds::NothingChosen ||
-        (FListed.classId != ClassIds::All && FListed.classId != classId) || FReloadDue)
-        return;
-    // Read once, after the saver's handler: several classes may be told about one save.
-    FReloadDue = true;
-    QMetaObject::invokeMethod(this, &TFamShopManage::ReloadIfDue, Qt::QueuedConnection);
-}
-
-void TFamShopManage::ReloadIfDue() {
-    if (!FReloadDue || FState != Idle)
-        return; // SetUIState(Idle) asks again
-    FReloadDue = false;
-    if (TSMImgBtn* button = ClassButton(FListed.classId))
-        OnClassClick(button);
+    FReloadOnSave.Saved(FListed.classId, classId);
 }
 
 void TFamShopManage::QuickFilter() {
+    if (Deferred(&TFamShopManage::QuickFilter))
+        return;
     setFocus();
     if (FState != Idle)
         return;
@@ -317,12 +313,15 @@ void TFamShopManage::QuickFilter() {
         return;
     }
     FShopSearch.keyWord = edtKey->text();
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Filtering);
     FShopManageObj->DoFilterShop(true, FShopSearch);
     SetUIState(Idle);
 }
 
 void TFamShopManage::SuperFilter() {
+    if (Deferred(&TFamShopManage::SuperFilter))
+        return;
     setFocus();
     if (FState != Idle)
         return;
@@ -335,6 +334,7 @@ void TFamShopManage::SuperFilter() {
     if (!dialog.ShowModal())
         return;
     FShopSearch = dialog.ShopSearch();
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Filtering);
     FShopManageObj->DoFilterShop(false, FShopSearch);
     SetUIState(Idle);
@@ -357,6 +357,7 @@ void TFamShopManage::TickAll(bool tickAll) {
         DBGridEh->SetTitleImage(tickAll ? 0 : 1);
         return;
     }
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(TickingAll);
     FShopManageObj->SelectAll(tickAll);
     SetUIState(Idle);
@@ -371,6 +372,8 @@ bool TFamShopManage::ChooseClass(TClassRec& chosen) {
 }
 
 void TFamShopManage::DeleteTicked() {
+    if (Deferred(&TFamShopManage::DeleteTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("没有同行记录可删除！"), MB_ICONINFORMATION);
         return;
@@ -386,6 +389,8 @@ void TFamShopManage::DeleteTicked() {
 }
 
 void TFamShopManage::DeleteCurrent() {
+    if (Deferred(&TFamShopManage::DeleteCurrent))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("没有记录可删除！"), MB_ICONINFORMATION);
         return;
@@ -410,6 +415,8 @@ bool TFamShopManage::ChooseMoveTarget(TClassRec& chosen) {
 }
 
 void TFamShopManage::MoveTicked() {
+    if (Deferred(&TFamShopManage::MoveTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("没有同行记录可移动！"), MB_ICONINFORMATION);
         return;
@@ -421,6 +428,7 @@ void TFamShopManage::MoveTicked() {
     TClassRec chosen;
     if (!ChooseMoveTarget(chosen))
         return;
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Moving);
     const int n = FShopManageObj->DoUpdateShopClass(chosen.classId);
     MessageBox(QStringLiteral("%1个同行已被移动到新分类！").arg(n), MB_ICONINFORMATION);
@@ -429,6 +437,8 @@ void TFamShopManage::MoveTicked() {
 }
 
 void TFamShopManage::MoveCurrent() {
+    if (Deferred(&TFamShopManage::MoveCurrent))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("没有同行记录可移动！"), MB_ICONINFORMATION);
         return;
@@ -441,6 +451,8 @@ void TFamShopManage::MoveCurrent() {
 }
 
 void TFamShopManage::ExportTicked() {
+    if (Deferred(&TFamShopManage::ExportTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("当前条件下无同行记录可导出！"), MB_ICONINFORMATION);
         return;
@@ -450,14 +462,16 @@ void TFamShopManage::ExportTicked() {
         return;
     }
     SetUIState(Exporting);
-    const int n = ExportGridData(DBGridEh, QStringLiteral("导出同行信息"),
-                                 QStringLiteral("check=1"), QStringLiteral("同行资料"));
+    const int n =
+        ExportTickedRows(DBGridEh, QStringLiteral("导出同行信息"), QStringLiteral("同行资料"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行").arg(n));
     SetUIState(Idle);
 }
 
 void TFamShopManage::FindCustomersClicked() {
+    if (Deferred(&TFamShopManage::FindCustomersClicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行记录，不可执行查找同行客户操作！"), MB_ICONINFORMATION);
         return;
@@ -472,6 +486,8 @@ void TFamShopManage::FindCustomersClicked() {
 }
 
 void TFamShopManage::OpenShopPage() {
+    if (Deferred(&TFamShopManage::OpenShopPage))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行记录，不可执行查找同行客户操作！"), MB_ICONINFORMATION);
         return;
@@ -480,6 +496,8 @@ void TFamShopManage::OpenShopPage() {
 }
 
 void TFamShopManage::ShowDetails() {
+    if (Deferred(&TFamShopManage::ShowDetails))
+        return;
     if (ViewRows() == 0)
         return;
     TFmViewShop dialog(this);

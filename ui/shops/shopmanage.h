@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records.h"
+#include "ui/listscreen.h"
 
 #include <QList>
 #include <QWidget>
@@ -26,15 +27,7 @@ class TWWOnlineThread;
 class TFamShopManage : public QWidget {
     Q_OBJECT
 public:
-    enum TState {
-        Idle = 0,
-        Listing = 2,
-        Filtering = 3,
-        TickingAll = 4,
-        Moving = 6,
-        Exporting = 7,
-        Harvesting = 8
-    };
+    using enum ListScreen::TBusy;
 
     TFamShopManage(TSWUniDriver* db, QWidget* parent = nullptr);
     // Ends the refresher and waits for it before the model it watches goes.
@@ -94,14 +87,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetUIState(int state);
+    void SetUIState(ListScreen::TBusy state);
+    // A user action while a handler lets events run is kept for afterwards.
+    bool Deferred(void (TFamShopManage::*action)());
     void TickRow(int row);
     void TickAll(bool tickAll);
     bool ChooseClass(TClassRec& chosen);
     // The class to move to, asked in the chooser; false when cancelled or unchanged.
     bool ChooseMoveTarget(TClassRec& chosen);
     int ViewRows() const;
-    void ReloadIfDue();
     // The ticked peers' seller ids, else every listed one's.
     QVector<int64_t> HarvestPeers() const;
 
@@ -110,7 +104,12 @@ private:
     TClassRec FListed{-2, QString(), 0};
     std::unique_ptr<TShopManageObj> FShopManageObj;
     TWWOnlineThread* FWWStateThread = nullptr; // owned; ended and freed before the model
-    int FState = Idle;
+    ListScreen::THandlerGuard FGuard;
+    ListScreen::TBusy FState = Idle;
     bool FRefresherWasRunning = false;
-    bool FReloadDue = false; // a save changed the listed class while the page was busy
+    ListScreen::TReloadOnSave FReloadOnSave{this, [this] { return FState == Idle; },
+                                            [this] {
+                                                if (TSMImgBtn* b = ClassButton(FListed.classId))
+                                                    OnClassClick(b);
+                                            }};
 };

@@ -1,12 +1,14 @@
 #include "ui/shops/shopresult.h"
 
 #include "shops/peerstore.h"
+#include "shops/shopcolumns.h"
 #include "shops/shopdataproxy.h"
 #include "shops/shopnetproxy.h"
 #include "store/swdataset.h"
 #include "ui/dbgrideh.h"
 #include "ui/exportgrid.h"
-#include "ui/shops/linklabel.h"
+#include "ui/linklabel.h"
+#include "ui/listscreen.h"
 #include "ui/shops/shopclass.h"
 #include "ui/shops/shopscreens.h"
 #include "ui/shops/shopsupersearch.h"
@@ -25,7 +27,8 @@
 #include <QVBoxLayout>
 
 using namespace TSWSystem;
-using ShopScreens::ShowOperate;
+using ListScreen::ShowOperate;
+using enum ListScreen::TBusy; // Crawling is also a member: that one is spelt in full
 
 TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     : QWidget(parent), FDb(db), FShopData(std::make_unique<TShopDataProxyObj>(db)) {
@@ -57,7 +60,7 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     layout->addWidget(pnlTop);
 
     DBGridEh = new TDBGridEh(this);
-    ShopScreens::SetupShopGrid(DBGridEh);
+    ListScreen::SetupGrid(DBGridEh, ShopColumns::Shops());
     DBGridEh->SetDataSet(FShopData->Shops());
     layout->addWidget(DBGridEh, 1);
 
@@ -93,7 +96,7 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     nCollect = pmSys->addAction(QStringLiteral("收藏同行"), this, &TFamShop::CollectCurrent);
     DBGridEh->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGridEh, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (FState == Idle || FState == Paused)
+        if (ListScreen::ActionsAllowed(FState))
             pmSys->popup(DBGridEh->viewport()->mapToGlobal(pos));
     });
 
@@ -113,7 +116,7 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     connect(btnCustomer, &QPushButton::clicked, this, &TFamShop::FindCustomersClicked);
 
     FShopData->SetOnFiltering([this](TSWDataSet* ds) {
-        ShopScreens::ShowProgress(
+        ListScreen::ShowProgress(
             lblOperate, QStringLiteral("正在过滤同行店铺，已找到%1个...").arg(ds->RecordCount()));
     });
     FShopData->SetOnFiltered([this](TSWDataSet* ds) {
@@ -131,10 +134,13 @@ TFamShop::~TFamShop() {
     if (FShopNet != nullptr) {
         FShopNet->Stop();
         FShopNet->WaitFinished();
-        delete FShopNet;
-        FShopNet = nullptr;
+        FShopNet.reset();
     }
     DBGridEh->SetDataSet(nullptr);
+}
+
+bool TFamShop::Deferred(void (TFamShop::*action)()) {
+    return FGuard.Defer([this, action] { (this->*action)(); });
 }
 
 bool TFamShop::eventFilter(QObject* watched, QEvent* event) {
@@ -151,13 +157,13 @@ int TFamShop::ViewRows() const {
     return shops != nullptr && shops->Active() ? shops->RecordCount() : 0;
 }
 
-void TFamShop::SetUIState(int state) {
+void TFamShop::SetUIState(ListScreen::TBusy state) {
     FState = state;
-    const bool searchButtons = state == Idle || state == Paused || state == Searching;
+    const bool searchButtons = state == Idle || state == Paused || state == ListScreen::Crawling;
     imgSearch->setEnabled(searchButtons);
     imgStop->setEnabled(searchButtons);
     lblFilter->setEnabled(state == Idle);
-    const bool actions = state == Idle || state == Paused;
+    const bool actions = ListScreen::ActionsAllowed(state);
     btnCustomer->setEnabled(actions);
     btnExport->setEnabled(actions);
     btnCollect->setEnabled(actions);
@@ -179,12 +185,12 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
     pgbStep->setRange(0, 1);
     pgbStep->setValue(0);
     ShowOperate(lblOperate, QString());
-    SetUIState(Searching);
+    SetUIState(ListScreen::Crawling);
     lblKey->setText(QStringLiteral("查找关键字\"%1\"，店铺类别\"%2\"的同行")
                         .arg(FShopSearch.keyWord, FShopSearch.className));
 
-    FShopNet = new TShopNetProxyObj(CurrentWebSettings(), Endpoints::Get());
-    TShopNetProxyObj* crawler = FShopNet;
+    FShopNet = std::make_unique<TShopNetProxyObj>(CurrentWebSettings(), Endpoints::Get());
+    TShopNetProxyObj* crawler = FShopNet.get();
     const auto blocking = Qt::BlockingQueuedConnection;
     connect(crawler, &TShopNetProxyObj::ShopPage, this, &TFamShop::OnShopPage, blocking);
     connect(crawler, &TShopNetProxyObj::ShopFound, this, &TFamShop::OnShopFound, blocking);
@@ -198,7 +204,7 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
         blocking);
     connect(crawler, &QThread::finished, this, [this, crawler] {
         // While the frame closes its destructor waits for and frees the crawler itself.
-        if (!FClosing && crawler == FShopNet)
+        if (!FClosing && crawler == FShopNet.get())
             OnCrawlEnd();
     });
     crawler->SetByKey(kind == 0);
@@ -223,10 +229,17 @@ void TFamShop::OnShopPage(int total, int current) {
 void TFamShop::OnShopFound(const TShopList& shops) {
     if (FClosing)
         return;
-    FShopData->AddShopRecord(shops);
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
+    {
+        // The row the user is on stays current (new shops are appended below it), so Space
+        // ticks the shop the user sees.
+        ListScreen::TKeepCurrentRow keep(FShopData->Shops());
+        FShopData->AddShopRecord(shops);
+    }
     lblTips->setText(QStringLiteral("已找到个%1同行...").arg(ViewRows()));
-    // Pages come 50 ms apart or more, so each batch repaints; a burst repaints at most every 40 ms.
-    ShopScreens::LetEventsRunSoon();
+    // Pages come 50 ms apart or more, so each batch repaints; a burst repaints at most every
+    // RepaintIntervalMs.
+    ListScreen::LetEventsRunSoon();
 }
 
 void TFamShop::OnNetFail() {
@@ -237,6 +250,8 @@ void TFamShop::OnNetFail() {
 }
 
 void TFamShop::SearchClicked() {
+    if (Deferred(&TFamShop::SearchClicked))
+        return;
     if (!imgSearch->isEnabled())
         return;
     switch (FSearchMode) {
@@ -255,12 +270,14 @@ void TFamShop::SearchClicked() {
             FShopNet->Continue();
         imgSearch->SetCaption(QStringLiteral("暂停查找"));
         FSearchMode = ModeSearching;
-        SetUIState(Searching);
+        SetUIState(ListScreen::Crawling);
         break;
     }
 }
 
 void TFamShop::StopClicked() {
+    if (Deferred(&TFamShop::StopClicked))
+        return;
     if (!imgStop->isEnabled() || FShopNet == nullptr)
         return;
     if (MessageBox(QStringLiteral("您还有同行未查完，确定停止本次查找吗？"),
@@ -282,8 +299,7 @@ void TFamShop::StopCrawl() {
 void TFamShop::OnCrawlEnd() {
     if (FShopNet != nullptr) {
         FShopNet->wait();
-        FShopNet->deleteLater();
-        FShopNet = nullptr;
+        FShopNet.release()->deleteLater();
     }
     imgSearch->SetCaption(QStringLiteral("重新查找"));
     imgSearch->setEnabled(true);
@@ -295,6 +311,8 @@ void TFamShop::OnCrawlEnd() {
 }
 
 void TFamShop::FilterClicked() {
+    if (Deferred(&TFamShop::FilterClicked))
+        return;
     if (FState != Idle)
         return;
     TFmShopSuperSearch dialog(this);
@@ -303,6 +321,7 @@ void TFamShop::FilterClicked() {
     if (!dialog.ShowModal())
         return;
     FShopSearch = dialog.ShopSearch();
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Filtering);
     FShopData->DoFilterShop(FShopSearch);
     if (FState == Filtering)
@@ -326,7 +345,7 @@ void TFamShop::TickAll(bool tickAll) {
         DBGridEh->SetTitleImage(tickAll ? 0 : 1); // the title click is off while busy
         return;
     }
-    const int before = FState;
+    const ListScreen::TBusy before = FState;
     SetUIState(TickingAll);
     FShopData->SelectAll(tickAll);
     SetUIState(before);
@@ -351,6 +370,8 @@ bool TFamShop::ChooseClass(TClassRec& chosen) {
 }
 
 void TFamShop::CollectTicked() {
+    if (Deferred(&TFamShop::CollectTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行数据，不可执行收藏操作！"), MB_ICONINFORMATION);
         return;
@@ -362,8 +383,9 @@ void TFamShop::CollectTicked() {
     TClassRec chosen;
     if (!ChooseClass(chosen))
         return;
-    const int before = FState;
-    SetUIState(Collecting);
+    ListScreen::THandlerGuard::TScope scope(FGuard, this);
+    const ListScreen::TBusy before = FState;
+    SetUIState(Saving);
     QVector<TShop> ticked;
     TSWDataSet* shops = FShopData->Shops();
     const int current = shops->RecNo();
@@ -386,12 +408,14 @@ void TFamShop::CollectTicked() {
                 ticked.append(shop);
         }
     }
-    ShopScreens::ShowProgress(lblOperate, QStringLiteral("正在收藏%1个同行...").arg(ticked.size()));
+    ListScreen::ShowProgress(lblOperate, QStringLiteral("正在收藏%1个同行...").arg(ticked.size()));
     SaveShops(ticked, chosen, false);
     SetUIState(before);
 }
 
 void TFamShop::CollectCurrent() {
+    if (Deferred(&TFamShop::CollectCurrent))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行数据，不可执行收藏操作！"), MB_ICONINFORMATION);
         return;
@@ -438,6 +462,8 @@ void TFamShop::SaveShops(const QVector<TShop>& shops, const TClassRec& chosen, b
 }
 
 void TFamShop::ExportTicked() {
+    if (Deferred(&TFamShop::ExportTicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行数据，不可执行导出操作！"), MB_ICONINFORMATION);
         return;
@@ -446,16 +472,18 @@ void TFamShop::ExportTicked() {
         MessageBox(QStringLiteral("未勾选同行，不可执行导出操作！"), MB_ICONINFORMATION);
         return;
     }
-    const int before = FState;
+    const ListScreen::TBusy before = FState;
     SetUIState(Exporting);
-    const int n = ExportGridData(DBGridEh, QStringLiteral("导出同行名单"),
-                                 QStringLiteral("check=1"), QStringLiteral("同行名单"));
+    const int n =
+        ExportTickedRows(DBGridEh, QStringLiteral("导出同行名单"), QStringLiteral("同行名单"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行").arg(n));
     SetUIState(before);
 }
 
 void TFamShop::FindCustomersClicked() {
+    if (Deferred(&TFamShop::FindCustomersClicked))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行记录，不可执行查找同行买家操作！"), MB_ICONINFORMATION);
         return;
@@ -470,6 +498,8 @@ void TFamShop::FindCustomersClicked() {
 }
 
 void TFamShop::OpenShopPage() {
+    if (Deferred(&TFamShop::OpenShopPage))
+        return;
     if (ViewRows() == 0) {
         MessageBox(QStringLiteral("无同行记录，不可执行查找同行买家操作！"), MB_ICONINFORMATION);
         return;
@@ -478,6 +508,8 @@ void TFamShop::OpenShopPage() {
 }
 
 void TFamShop::ShowDetails() {
+    if (Deferred(&TFamShop::ShowDetails))
+        return;
     if (ViewRows() == 0)
         return;
     TFmViewShop dialog(this);

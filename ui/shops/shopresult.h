@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records.h"
+#include "ui/listscreen.h"
 
 #include <QWidget>
 #include <memory>
@@ -22,18 +23,7 @@ class TSWUniDriver;
 class TFamShop : public QWidget {
     Q_OBJECT
 public:
-    // Busy states: which actions a click may start.
-    enum TState {
-        Idle = 0,
-        Paused = 1,
-        Searching = 2,
-        Filtering = 3,
-        TickingAll = 4,
-        Collecting = 5,
-        Exporting = 7
-    };
-    // imgSearch's mode.
-    enum TSearchMode { ModeIdle = 0, ModeSearching = 1, ModePaused = 2 };
+    using enum ListScreen::TSearchMode;
 
     TFamShop(TSWUniDriver* db, QWidget* parent = nullptr);
     // Stops the crawler and waits for it before the model it feeds goes.
@@ -94,7 +84,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetUIState(int state);
+    void SetUIState(ListScreen::TBusy state);
+    // A user action while a handler lets events run is kept for afterwards.
+    bool Deferred(void (TFamShop::*action)());
     void StopCrawl();
     void OnCrawlEnd();
     void TickRow(int row);
@@ -109,9 +101,10 @@ private:
     TSWUniDriver* FDb = nullptr;
     TShopSearch FShopSearch;
     std::unique_ptr<TShopDataProxyObj> FShopData;
-    TShopNetProxyObj* FShopNet = nullptr; // owned while it runs; freed when it has ended
-    int FState = Idle;
-    int FSearchMode = ModeIdle;
+    std::unique_ptr<TShopNetProxyObj> FShopNet; // while it runs; let go when it has ended
+    ListScreen::THandlerGuard FGuard;
+    ListScreen::TBusy FState = ListScreen::Idle;
+    ListScreen::TSearchMode FSearchMode = ModeIdle;
     int FNetFail = 0;
     bool FClosing = false;
 };

@@ -1,7 +1,7 @@
 #include "ui/shops/shopsearch.h"
 
+#include "ui/linklabel.h"
 #include "ui/placeholder.h"
-#include "ui/shops/linklabel.h"
 #include "ui/shops/shopscreens.h"
 #include "ui/shops/shopsupersearch.h"
 #include "ui/smimgbtn.h"

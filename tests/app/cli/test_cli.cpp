@@ -248,7 +248,18 @@ TEST_F(CliTest, FindsCustomersFromACleanFolderAndSavesThemIntoAClass) {
     EXPECT_FALSE(QFile::exists(asked));
     QFile csv(out);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(csv.readAll().startsWith("\xEF\xBB\xBF"));
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    // The columns of the window's saved customers, "同行数" included.
+    const QStringList rows =
+        QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), run.lines.size() + 1);
+    EXPECT_EQ(rows.first(),
+              QStringLiteral("买家会员名,信用级别,旺旺在线,成长等级,最后购买时间,同行数"));
+    int twos = 0;
+    for (const QString& row : rows.mid(1))
+        twos += row.endsWith(QStringLiteral(",2")) ? 1 : 0;
+    EXPECT_EQ(twos, 1); // the buyer of two peers
 }
 
 TEST_F(CliTest, FindsPeersSavesThemAndListsThem) {

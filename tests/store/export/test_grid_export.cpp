@@ -1,4 +1,5 @@
 // The exporter on a dataset: ticked rows only, the filter off afterwards.
+#include "shops/shopcolumns.h"
 #include "store/export/gridexport.h"
 #include "store/swconnection.h"
 #include "store/swdataset.h"
@@ -11,6 +12,16 @@
 namespace {
 
 using namespace ExportReadBack;
+
+// The found customers' columns as the list writes them (tick first, never written).
+const QVector<TExportColumn> CustomerColumns{
+    {QStringLiteral("check"), QStringLiteral("选择"), TExportKind::Integer},
+    {QStringLiteral("taobaoID"), QStringLiteral("买家会员名"), TExportKind::Text},
+    {QStringLiteral("creditGrade"), QStringLiteral("信用级别"), TExportKind::Grade},
+    {QStringLiteral("online"), QStringLiteral("旺旺在线"), TExportKind::Online},
+    {QStringLiteral("vipGrade"), QStringLiteral("成长等级"), TExportKind::Vip},
+    {QStringLiteral("rateTime"), QStringLiteral("最后购买时间"), TExportKind::Text},
+};
 
 class GridExportTest : public ::testing::Test {
 protected:
@@ -43,9 +54,9 @@ TEST_F(GridExportTest, ThreeTickedRowsOfTenWriteThreeRows) {
     REQUIRE_PYTHON();
     TGridExporter exporter;
     const QString path = dir.filePath(QStringLiteral("同行客户.xls"));
-    EXPECT_EQ(exporter.Export(ds, ExportColumns::Customers(), QStringLiteral("check=1"),
-                              TExportFormat::Xls, path),
-              3)
+    EXPECT_EQ(
+        exporter.Export(ds, CustomerColumns, QStringLiteral("check=1"), TExportFormat::Xls, path),
+        3)
         << exporter.GetLastError().toStdString();
     EXPECT_FALSE(ds.Filtered());
     EXPECT_EQ(ds.RecordCount(), 10);
@@ -80,14 +91,14 @@ TEST_F(GridExportTest, FailuresReportAnErrorAndLeaveTheDatasetUnfiltered) {
     ASSERT_TRUE(ds.SetFilter(QStringLiteral("online=1")));
     ASSERT_TRUE(ds.SetFiltered(true));
     const QString path = dir.filePath(QStringLiteral("missing/x.csv"));
-    EXPECT_EQ(exporter.Export(ds, ExportColumns::Customers(), QStringLiteral("check=1"),
-                              TExportFormat::Csv, path),
-              -1);
+    EXPECT_EQ(
+        exporter.Export(ds, CustomerColumns, QStringLiteral("check=1"), TExportFormat::Csv, path),
+        -1);
     EXPECT_FALSE(exporter.GetLastError().isEmpty());
     EXPECT_FALSE(ds.Filtered());
     EXPECT_EQ(ds.RecordCount(), 10);
 
-    EXPECT_EQ(exporter.Export(ds, ExportColumns::Customers(), QStringLiteral("nosuchfield=1"),
+    EXPECT_EQ(exporter.Export(ds, CustomerColumns, QStringLiteral("nosuchfield=1"),
                               TExportFormat::Csv, dir.filePath(QStringLiteral("y.csv"))),
               -1);
     EXPECT_FALSE(exporter.GetLastError().isEmpty());
@@ -99,7 +110,7 @@ TEST_F(GridExportTest, AnEmptyConditionWritesTheVisibleRowsAndKeepsTheFilter) {
     ASSERT_TRUE(ds.SetFilter(QStringLiteral("online=1")));
     ASSERT_TRUE(ds.SetFiltered(true));
     TGridExporter exporter;
-    EXPECT_EQ(exporter.Export(ds, ExportColumns::Customers(), QString(), TExportFormat::Txt,
+    EXPECT_EQ(exporter.Export(ds, CustomerColumns, QString(), TExportFormat::Txt,
                               dir.filePath(QStringLiteral("all.txt"))),
               5);
     EXPECT_TRUE(ds.Filtered());
@@ -129,7 +140,7 @@ TEST(GridExportColumns, ShopGridColumnsFindTheirFieldsWithoutTheTick) {
         ASSERT_TRUE(shops.SetValue(c, values[c]));
     ASSERT_TRUE(shops.Post());
 
-    const TExportTable t = TGridExporter::Table(shops, ExportColumns::Shops());
+    const TExportTable t = TGridExporter::Table(shops, ExportColumnsOf(ShopColumns::Shops()));
     QStringList titles;
     QStringList texts;
     for (qsizetype c = 0; c < t.columns.size(); ++c) {
@@ -146,15 +157,47 @@ TEST(GridExportColumns, ShopGridColumnsFindTheirFieldsWithoutTheTick) {
                                   QStringLiteral("茶叶、茶具")}));
 }
 
+// Rows handed over in a grid's order come out in that order, whichever writer runs (the
+// delimited one straight from the set, the others through a table); rows beyond the set
+// are left out.
+TEST_F(GridExportTest, RowsComeOutInTheOrderGiven) {
+    REQUIRE_PYTHON();
+    const QVector<int> order{8, 1, 4, 99, -1};
+    for (const TExportFormat format : {TExportFormat::Csv, TExportFormat::Xls}) {
+        TGridExporter exporter;
+        exporter.Options().csvEncoding = TextWriters::TEncoding::Utf8;
+        const QString path = dir.filePath(QStringLiteral("order") + ExportExtension(format));
+        ASSERT_EQ(exporter.ExportRows(ds, CustomerColumns, order, format, path), 3)
+            << exporter.GetLastError().toStdString();
+        QString why;
+        const QJsonObject doc = ReadBack(
+            {format == TExportFormat::Csv ? QStringLiteral("csv") : QStringLiteral("xls"), path},
+            &why);
+        ASSERT_FALSE(doc.isEmpty()) << why.toStdString();
+        const QJsonArray rows = doc.value(QStringLiteral("sheets"))
+                                    .toArray()
+                                    .at(0)
+                                    .toObject()
+                                    .value(QStringLiteral("rows"))
+                                    .toArray();
+        ASSERT_EQ(rows.size(), 4);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(rows.at(i + 1).toArray().at(0).toString(), TrickyNames[order[i]])
+                << ExportExtension(format).toStdString();
+    }
+    EXPECT_EQ(ds.RecordCount(), 10);
+    EXPECT_FALSE(ds.Filtered());
+}
+
 TEST_F(GridExportTest, NoTickedRowWritesTheTitlesOnly) {
     for (int r = 0; r < ds.RecordCount(); ++r)
         ASSERT_TRUE(ds.SetValueAt(r, ds.FieldIndex(QStringLiteral("check")), 0));
     TGridExporter exporter;
     exporter.Options().csvEncoding = TextWriters::TEncoding::Utf8;
     const QString path = dir.filePath(QStringLiteral("t.csv"));
-    EXPECT_EQ(exporter.Export(ds, ExportColumns::Customers(), QStringLiteral("check=1"),
-                              TExportFormat::Csv, path),
-              0);
+    EXPECT_EQ(
+        exporter.Export(ds, CustomerColumns, QStringLiteral("check=1"), TExportFormat::Csv, path),
+        0);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()),

@@ -221,6 +221,24 @@ TEST(ServiceConnections, OtherRequestsAreAnsweredWhileAPasswordIsHashed) {
         << "the refusal waited for the hash";
 }
 
+// The answer's time-out counts from its first byte: a request that took longer than that to
+// handle (waiting for a hash slot under load) is still answered, not closed unanswered.
+TEST(ServiceConnections, AnAnswerAfterASlowHandlerStillArrives) {
+    std::atomic<bool> slow{false};
+    TAccountServiceOptions opt;
+    opt.limits.write = 100ms;
+    opt.clock = [&] {
+        if (slow)
+            std::this_thread::sleep_for(150ms);
+        return TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime());
+    };
+    TService svc(opt);
+    ASSERT_TRUE(svc.Started());
+    ASSERT_EQ(svc.Enter(QStringLiteral("register"), QStringLiteral("ann")), 1);
+    slow = true;
+    EXPECT_EQ(svc.Enter(QStringLiteral("login"), QStringLiteral("ann")), 1);
+}
+
 // Requests run in parallel now: two registrations of one name still make one account.
 TEST(ServiceConnections, ParallelRegistrationsOfOneNameMakeOneAccount) {
     TService svc;

@@ -11,6 +11,7 @@
 #include "ui/customers/custsearch.h"
 #include "ui/customers/custsupersearch.h"
 #include "ui/dbgrideh.h"
+#include "ui/linklabel.h"
 #include "ui/placeholder.h"
 #include "ui/smimgbtn.h"
 #include "web/wwstate.h"
@@ -358,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(entry->imgCancel->isVisible());
         QVERIFY(entry->lblCancel->isVisible());
         // The main window's tab comes back to the entry while it was shown last.
-        index->SwitchTab(0);
+        index->ShowTab(0);
         QCOMPARE(index->TabIndex(), 0);
         const int requests = RateRequests();
         QTest::mouseClick(entry->imgCancel, Qt::LeftButton);
@@ -417,8 +418,15 @@ private Q_SLOTS:
         TFamCustomer* r = Results();
         const int all = r->Model()->Customer()->RecordCount();
         QVERIFY(all > 4);
+        // The first buyer is current with its trades open under it; ticks below change the
+        // ticks only: the rows stay under the pointer.
+        QCOMPARE(r->Model()->Customer()->RecNo(), 0);
+        const int below = r->DBGridCust->rowViewportPosition(3);
         for (int row : {0, 2, 3})
             ClickTick(r->DBGridCust, row);
+        QCOMPARE(r->Model()->Customer()->RecNo(), 0);
+        QCOMPARE(r->DBGridCust->rowHeight(0), TDBGridEh::RowHeight + 70);
+        QCOMPARE(r->DBGridCust->rowViewportPosition(3), below);
         QCOMPARE(r->Model()->RowSelect(), 3);
         QCOMPARE(r->lblOperate->text(), QStringLiteral("已选3个同行客户"));
         // Space flips the current row.

@@ -7,8 +7,8 @@
 #include "tests/support/uitestseams.h"
 #include "tools/sim/simpages.h"
 #include "ui/dbgrideh.h"
+#include "ui/linklabel.h"
 #include "ui/placeholder.h"
-#include "ui/shops/linklabel.h"
 #include "ui/shops/shopclass.h"
 #include "ui/shops/shopindex.h"
 #include "ui/shops/shopmanage.h"
@@ -330,6 +330,33 @@ private Q_SLOTS:
         r->DBGridEh->setCurrentIndex(r->DBGridEh->model()->index(1, 2));
         QTest::keyClick(r->DBGridEh, Qt::Key_Space);
         QCOMPARE(r->lblOperate->text(), QStringLiteral("已选%1个同行").arg(kShops));
+    }
+
+    // The shop the user is on stays current while later pages arrive, so Space ticks that
+    // shop and no newer one.
+    void TheCurrentShopStaysWhilePagesArrive() {
+        EnterSearch(QStringLiteral("店"));
+        TSWDataSet* shops = Results()->Model()->Shops();
+        TDBGridEh* grid = Results()->DBGridEh;
+        const int nick = shops->FieldIndex(QStringLiteral("taobaoID"));
+        QString chosen;
+        OnPage([&](int page) {
+            if (page != 2 || !chosen.isEmpty())
+                return; // the first page's shops are in
+            grid->setCurrentIndex(grid->model()->index(3, 1));
+            chosen = shops->TextAt(3, nick);
+        });
+        QVERIFY(WaitIdle());
+        QCOMPARE(Rows(), kShops);
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(shops->RecNo(), 3);
+        QCOMPARE(grid->currentIndex().row(), 3);
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Space);
+        QCOMPARE(Results()->lblOperate->text(), QStringLiteral("已选1个同行"));
+        const int check = shops->FieldIndex(QStringLiteral("check"));
+        for (int row = 0; row < Rows(); ++row)
+            QCOMPARE(shops->Int64At(row, check) == 1, shops->TextAt(row, nick) == chosen);
     }
 
     // Five ticked rows go into a class created in the chooser, one save each, in grid order.

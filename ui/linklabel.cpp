@@ -1,4 +1,4 @@
-#include "ui/shops/linklabel.h"
+#include "ui/linklabel.h"
 
 #include <QMouseEvent>
 
