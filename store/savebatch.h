@@ -18,6 +18,7 @@ struct TSaveTally {
     int moved = 0;              // of the known, taken out of another class into this one
     int skipped = 0;            // rows that failed and were left out
     int trades = 0;             // customers: the trades written with them
+    int newTrades = 0;          // of those, not saved before the batch
     QVector<int32_t> movedFrom; // the classes the moved rows left, each once
     QString error;              // why nothing was committed, else the last skipped row's failure
 };
