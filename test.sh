@@ -9,6 +9,8 @@ cd "$(dirname "$0")"
 
 jobs=${TROVEX_JOBS:-$(nproc)} # parallel jobs of the builds and the tests
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/trovex-ccache}"
+# Paths relative to the checkout, so that another clone (CI's) reuses the cache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=1
 export QT_QPA_PLATFORM=offscreen
 
 # Our C++ sources: not the build trees, not the fuzz corpora and seeds.
