@@ -432,7 +432,8 @@ private Q_SLOTS:
             auto w = Open();
             QSignalSpy opened(w.get(), &TFmMain::Opened);
             QVERIFY(opened.wait(5000));
-            QTRY_COMPARE_WITH_TIMEOUT(backups.entryList(QDir::Files).size(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                backups.entryList({QStringLiteral("data-*.db")}, QDir::Files).size(), 1, 30000);
         }
         {
             auto w = Open();
@@ -440,7 +441,7 @@ private Q_SLOTS:
             QVERIFY(opened.wait(5000));
             QTest::qWait(300);
         }
-        QCOMPARE(backups.entryList(QDir::Files).size(), 1);
+        QCOMPARE(backups.entryList({QStringLiteral("data-*.db")}, QDir::Files).size(), 1);
         QVERIFY(boxes.calls.isEmpty());
     }
 
