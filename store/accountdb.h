@@ -56,6 +56,9 @@ QString DatabaseProblem(const TSWGlobal& session, const QString& account);
 // older templates gain them and the template's tables are untouched): what the repeated
 // harvest of saved peers remembers. ConnectDB runs it; false when a statement failed.
 bool EnsureHarvestTables(TSWUniDriver& db);
+// The same for the seller's contacts with buyers, the "勿扰" flags and the notes, kept by
+// buyer id.
+bool EnsureContactTables(TSWUniDriver& db);
 
 // InitDB when data.db does not exist, then ConnectDB. On failure message holds the text to
 // show: the name check's message, InitFailedText or ConnectFailedText.

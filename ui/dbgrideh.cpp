@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 
@@ -25,6 +27,9 @@ public:
         initStyleOption(&opt, index);
         opt.rect.setHeight(qMin(opt.rect.height(), TDBGridEh::RowHeight));
         opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        if (FGrid->RowGreyed(index.row()))
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText})
+                opt.palette.setColor(role, QColor(150, 150, 150));
         const TGridColumn* column = FGrid->Column(index.column());
         const QWidget* widget = option.widget;
         QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
@@ -46,6 +51,15 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return QSize(80, TDBGridEh::RowHeight);
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        const QString tip = FGrid->RowToolTip(index.row());
+        if (event->type() != QEvent::ToolTip || tip.isEmpty())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        QToolTip::showText(event->globalPos(), tip, view);
+        return true;
     }
 
     bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
@@ -383,6 +397,30 @@ void TDBGridEh::SetDetailHeight(int height) {
 
 void TDBGridEh::SetTitlesVisible(bool visible) {
     FHeader->setVisible(visible);
+}
+
+void TDBGridEh::SetRowHints(const QString& greyField, const QString& tipField) {
+    FGreyField = greyField;
+    FTipField = tipField;
+    viewport()->update();
+}
+
+bool TDBGridEh::RowGreyed(int gridRow) const {
+    const TSWDataSet* ds = DataSet();
+    const int row = DataRow(gridRow);
+    if (FGreyField.isEmpty() || ds == nullptr || row < 0 || row >= ds->LoadedCount())
+        return false;
+    const int col = ds->FieldIndex(FGreyField);
+    return col >= 0 && ds->Int64At(row, col) != 0;
+}
+
+QString TDBGridEh::RowToolTip(int gridRow) const {
+    const TSWDataSet* ds = DataSet();
+    const int row = DataRow(gridRow);
+    if (FTipField.isEmpty() || ds == nullptr || row < 0 || row >= ds->LoadedCount())
+        return {};
+    const int col = ds->FieldIndex(FTipField);
+    return col < 0 ? QString() : ds->TextAt(row, col);
 }
 
 void TDBGridEh::PlaceDetail() {

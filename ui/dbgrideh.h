@@ -105,6 +105,13 @@ public:
     // Titles of columns shown or hidden (the detail grid has none).
     void SetTitlesVisible(bool visible);
 
+    // Rows whose `greyField` is not 0 are drawn greyed; a row's tooltip is its `tipField`
+    // text (none when empty). Empty names: no such rows.
+    void SetRowHints(const QString& greyField, const QString& tipField);
+    // For a grid row (after sorting).
+    bool RowGreyed(int gridRow) const;
+    QString RowToolTip(int gridRow) const;
+
 Q_SIGNALS:
     void TickToggled(int row, bool ticked);
     void TickTitleClicked(bool tickAll);
@@ -136,6 +143,8 @@ private:
     int FDetailHeight = 0;
     int FDetailRow = -1;
     bool FTickPress = false; // the press being held ticked a row
+    QString FGreyField;
+    QString FTipField;
 };
 
 namespace TSWSystem {
