@@ -16,3 +16,4 @@ int CmdCategories(TCliContext& ctx, const QStringList& words);
 int CmdSetting(TCliContext& ctx, const QStringList& words);
 int CmdChangePassword(TCliContext& ctx, const QStringList& words);
 int CmdHarvest(TCliContext& ctx, const QStringList& words);
+int CmdContacts(TCliContext& ctx, const QStringList& words);

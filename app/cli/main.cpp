@@ -46,8 +46,12 @@ Commands:
       (created when missing) in one transaction and says how many were new and how many
       moved from other classes; a save that fails keeps nothing, not even the class.
   list-peers [--class NAME|all|unclassified]
-  list-customers [--class NAME|all|unclassified]
-      The saved peers or customers of a class (default all).
+  list-customers [--class NAME|all|unclassified] [--not-contacted [--days N]]
+                 [--exclude-flagged]
+      The saved peers or customers of a class (default all). A customer also carries
+      "lastContact", "contacts", "doNotContact" and "note". --not-contacted keeps the
+      customers never contacted, with --days N those not contacted within the last N days;
+      --exclude-flagged leaves out those flagged not to be contacted.
   classes peers|customers
       The classes with their ids.
   export peers|customers --class NAME|all|unclassified
@@ -70,6 +74,15 @@ Commands:
       page, watershed or failed) and a summary line. --full reads every page again
       (nothing is saved twice). --resume continues a harvest that was cut short with the
       peers it had not done.
+  contacts mark --buyer ID...
+  contacts list [--buyer ID]
+  contacts flag|unflag --buyer ID...
+  contacts note --buyer ID --text T
+      The seller's contacts with buyers, kept by buyer id (userId). mark records a contact
+      now; list prints one object per contact ("userId", "time", "how"); flag and unflag
+      set and clear "do not contact" (doNotContact 1); note sets the buyer's note (at most 500 characters,
+      empty clears it). mark, flag, unflag and note print each buyer's "lastContact",
+      "contacts", "doNotContact" and "note". IDs may also be separated by commas.
 
 --out FILE is checked before anything is sent and replaced only when the command ends, so
 a failed run leaves the previous file as it was. Ctrl-C (SIGINT) or SIGTERM during a
@@ -100,7 +113,8 @@ Command find(const QString& name) {
                  {"categories", CmdCategories},
                  {"setting", CmdSetting},
                  {"change-password", CmdChangePassword},
-                 {"harvest", CmdHarvest}};
+                 {"harvest", CmdHarvest},
+                 {"contacts", CmdContacts}};
     for (const auto& entry : table)
         if (name == QLatin1String(entry.name))
             return entry.run;
