@@ -18,10 +18,13 @@ const QString InsertTrade = QStringLiteral(
     "industry,industryCn,shopTaobaoID,shopUrl) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
 
 const QString SelectClass = QStringLiteral("select classId from customer_base where userId=?");
+const QString SelectTrade = QStringLiteral("select 1 from customer_trade where recordId=?");
 
 } // namespace
 
 bool TCustomerStore::SaveOne(const TCustomer& c, const TTradeRecordList& trades) {
+    FTradesWritten = 0;
+    FTradesAdded = 0;
     if (!FConn)
         return false;
     TSWConnection* cnn = FConn->GetConnection();
@@ -47,8 +50,17 @@ bool TCustomerStore::SaveOne(const TCustomer& c, const TTradeRecordList& trades)
         return false;
     }
     TSWStatement& tr = FSaveTrade;
+    TSWStatement& known = FFindTrade;
+    const bool canLook = known.Ready(cnn, SelectTrade);
     if (tr.Ready(cnn, InsertTrade)) {
         for (const TTradeRecord& t : trades.datas) {
+            // A trade read again replaces its row: only one without a row is new.
+            bool looked = false;
+            bool had = false;
+            if (canLook) {
+                known.Int(1, t.recordId);
+                had = known.RunForInt(looked).has_value();
+            }
             tr.Int(1, t.recordId);
             tr.Int(2, t.userId);
             tr.Text(3, t.taobaoID);
@@ -67,7 +79,11 @@ bool TCustomerStore::SaveOne(const TCustomer& c, const TTradeRecordList& trades)
             tr.Text(16, t.industryCn);
             tr.Text(17, t.shopTaobaoID);
             tr.Text(18, t.shopUrl);
-            tr.Run();
+            if (!tr.Run())
+                continue;
+            ++FTradesWritten;
+            if (looked && !had)
+                ++FTradesAdded;
         }
     }
     return true;
@@ -89,6 +105,7 @@ TSaveTally TCustomerStore::SaveInto(int32_t classId, const QString& className,
         FLastError = error;
         FSaveCustomer.Finish();
         FSaveTrade.Finish();
+        FFindTrade.Finish();
         FFindClass.Finish();
         TSaveTally failed;
         failed.classId = tally.classId;
@@ -98,20 +115,12 @@ TSaveTally TCustomerStore::SaveInto(int32_t classId, const QString& className,
     TSaveTransaction batch(FConn);
     if (!batch.Begun())
         return fail(batch.Error());
-    if (!className.isEmpty()) {
-        // Created inside the batch: a save that fails leaves no empty class behind.
-        TClassStore classes(FConn, TClassStore::TKind::Customers);
-        auto found = classes.FindClass(className);
-        if (!found && classes.GetLastError().isEmpty()) {
-            found = classes.EnsureClass(className);
-            tally.classCreated = found.has_value();
-        }
-        if (!found)
-            return fail(classes.GetLastError().isEmpty() ? FConn->LastDbError()
-                                                         : classes.GetLastError());
-        classId = *found;
-    }
-    tally.classId = classId;
+    QString classError;
+    const auto target =
+        BatchClass(FConn, TClassStore::TKind::Customers, classId, className, tally, classError);
+    if (!target)
+        return fail(classError);
+    classId = *target;
 
     // Each customer is written as the source hands it over; what a failure left is undone.
     bool lost = false;
@@ -140,7 +149,8 @@ TSaveTally TCustomerStore::SaveInto(int32_t classId, const QString& className,
                 return !lost;
             }
             ++tally.saved;
-            tally.trades += static_cast<int>(trades.datas.size());
+            tally.trades += FTradesWritten;
+            tally.newTrades += FTradesAdded;
             if (was) {
                 ++tally.known;
                 const auto from = static_cast<int32_t>(*was);
@@ -163,6 +173,7 @@ TSaveTally TCustomerStore::SaveInto(int32_t classId, const QString& className,
         return fail(tally.error);
     FSaveCustomer.Finish();
     FSaveTrade.Finish();
+    FFindTrade.Finish();
     FFindClass.Finish();
     if (!batch.Commit())
         return fail(batch.Error());

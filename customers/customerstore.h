@@ -41,6 +41,9 @@ public:
     // result.
     bool SaveOne(const TCustomer& customer, const TTradeRecordList& trades);
     QString LastError() const { return FLastError; }
+    // The trades the last SaveOne wrote, and of those the ones not saved before.
+    int TradesWritten() const { return FTradesWritten; }
+    int TradesAdded() const { return FTradesAdded; }
 
 private:
     TSaveTally SaveInto(int32_t classId, const QString& className, const TSource& source,
@@ -50,5 +53,8 @@ private:
     QString FLastError;
     TSWStatement FSaveCustomer;
     TSWStatement FSaveTrade;
+    TSWStatement FFindTrade;
     TSWStatement FFindClass;
+    int FTradesWritten = 0;
+    int FTradesAdded = 0;
 };

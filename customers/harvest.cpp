@@ -23,7 +23,8 @@ QString HarvestStopText(THarvestStop stop) {
 }
 
 THarvestObj::THarvestObj(TSWUniDriver* AConn, const TWebSettings& web, TSWObject* AOwner)
-    : TSWObject(AOwner), FConn(AConn), FWeb(web), FJournal(AConn) {
+    : TSWObject(AOwner), FConn(AConn), FWeb(web), FJournal(AConn),
+      FLock(AConn ? AConn->ConnectionString() : QString()) {
     FPauseTimer.setSingleShot(true);
     connect(&FPauseTimer, &QTimer::timeout, this, [this] {
         FWaitingNext = false;
@@ -44,6 +45,24 @@ std::optional<THarvestJournal::TRun> THarvestObj::PendingRun() {
     return FJournal.UnfinishedRun();
 }
 
+THarvestLock::TTake THarvestObj::Claim() {
+    const THarvestLock::TTake take = FLock.Take();
+    if (take == THarvestLock::TTake::Busy) {
+        const QString holder = FLock.Holder();
+        SetLastError(QStringLiteral("另一个程序正在更新此账号的同行客户") +
+                     (holder.isEmpty() ? QString() : QStringLiteral("（%1）").arg(holder)) +
+                     QStringLiteral("，请等它结束后再试！"));
+    } else if (take == THarvestLock::TTake::Failed) {
+        SetLastError(QStringLiteral("无法锁定同行客户更新：") + FLock.Error());
+    }
+    return take;
+}
+
+void THarvestObj::Release() {
+    if (!FRunning)
+        FLock.Release();
+}
+
 bool THarvestObj::Start(const QVector<int64_t>& sellers, int32_t intoClass, bool full) {
     if (FRunning)
         return false;
@@ -51,10 +70,15 @@ bool THarvestObj::Start(const QVector<int64_t>& sellers, int32_t intoClass, bool
         SetLastError(QStringLiteral("没有可更新的同行！"));
         return false;
     }
+    const bool heldBefore = FLock.Held();
+    if (Claim() != THarvestLock::TTake::Taken)
+        return false;
     const auto runId = FJournal.StartRun(sellers, intoClass, full);
     const auto run = runId ? FJournal.Run(*runId) : std::nullopt;
     if (!run) {
         SetLastError(FJournal.GetLastError());
+        if (!heldBefore)
+            FLock.Release();
         return false;
     }
     return Begin(*run);
@@ -63,9 +87,14 @@ bool THarvestObj::Start(const QVector<int64_t>& sellers, int32_t intoClass, bool
 bool THarvestObj::Resume() {
     if (FRunning)
         return false;
+    const bool heldBefore = FLock.Held();
+    if (Claim() != THarvestLock::TTake::Taken)
+        return false;
     const auto run = FJournal.UnfinishedRun();
     if (!run) {
         SetLastError(QStringLiteral("没有未完成的更新。"));
+        if (!heldBefore)
+            FLock.Release();
         return false;
     }
     return Begin(*run);
@@ -303,7 +332,7 @@ bool THarvestObj::SavePeer(THarvestPeerResult& result) {
         return false;
     }
     result.skipped = tally.skipped;
-    result.newTrades = tally.trades;
+    result.newTrades = tally.newTrades;
     result.newBuyers = tally.saved - tally.known;
     result.alreadySaved = tally.known;
     return true;
@@ -316,5 +345,7 @@ void THarvestObj::End(bool stopped) {
     FSummary.finished = !stopped && FSummary.failed == 0 && FSummary.done == FSummary.peers;
     if (FSummary.finished)
         FJournal.FinishRun(FRun.runId);
+    // Before the receivers hear of the end: one may start the next run at once.
+    FLock.Release();
     Q_EMIT Finished(FSummary);
 }

@@ -4,6 +4,7 @@
 #include "core/swglobal.h"
 #include "core/swobject.h"
 #include "customers/harvestjournal.h"
+#include "customers/harvestlock.h"
 
 #include <QPointer>
 #include <QSet>
@@ -69,10 +70,17 @@ public:
 
     // The unfinished run a Resume would continue, if any.
     std::optional<THarvestJournal::TRun> PendingRun();
+    // Takes the account's harvest lock without waiting (Start and Resume take it themselves);
+    // a caller that asks first about the pending run takes it before, so that no other
+    // program starts meanwhile. Busy or Failed set the last error. A run releases it at its
+    // end; Release lets go of a lock taken for a run that did not start.
+    THarvestLock::TTake Claim();
+    void Release();
     // Starts a new run over the sellers in order. False (last error set) when nothing could
-    // start: no peers, or the database refused.
+    // start: no peers, another harvest holds the account, or the database refused.
     bool Start(const QVector<int64_t>& sellers, int32_t intoClass, bool full);
-    // Continues the unfinished run; false when there is none.
+    // Continues the unfinished run; false when there is none or another harvest holds the
+    // account.
     bool Resume();
 
     bool Running() const { return FRunning; }
@@ -106,6 +114,7 @@ private:
     TSWUniDriver* FConn = nullptr;
     TWebSettings FWeb;
     THarvestJournal FJournal;
+    THarvestLock FLock;
     int FPauseMs = DefaultPauseMs;
 
     THarvestJournal::TRun FRun;

@@ -75,20 +75,12 @@ TSaveTally TPeerStore::SaveInto(const QVector<TShop>& shops, int32_t classId,
     TSaveTransaction batch(FConn);
     if (!batch.Begun())
         return fail(batch.Error());
-    if (!className.isEmpty()) {
-        // Created inside the batch: a save that fails leaves no empty class behind.
-        TClassStore classes(FConn, TClassStore::TKind::Shops);
-        auto found = classes.FindClass(className);
-        if (!found && classes.GetLastError().isEmpty()) {
-            found = classes.EnsureClass(className);
-            tally.classCreated = found.has_value();
-        }
-        if (!found)
-            return fail(classes.GetLastError().isEmpty() ? FConn->LastDbError()
-                                                         : classes.GetLastError());
-        classId = *found;
-    }
-    tally.classId = classId;
+    QString classError;
+    const auto target =
+        BatchClass(FConn, TClassStore::TKind::Shops, classId, className, tally, classError);
+    if (!target)
+        return fail(classError);
+    classId = *target;
 
     QVector<qint64> ids;
     ids.reserve(shops.size());

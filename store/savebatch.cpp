@@ -1,5 +1,6 @@
 #include "store/savebatch.h"
 
+#include "store/classstore.h"
 #include "store/swconnection.h"
 #include "store/swunidriver.h"
 
@@ -47,4 +48,23 @@ void TSaveTransaction::Rollback() {
     FDone = true;
     if (!sqlite3_get_autocommit(FConn->GetConnection()->Handle()))
         FConn->RollbackTransaction();
+}
+
+std::optional<int32_t> BatchClass(TSWUniDriver* conn, TClassStore::TKind kind, int32_t classId,
+                                  const QString& className, TSaveTally& tally, QString& error) {
+    if (!className.isEmpty()) {
+        TClassStore classes(conn, kind);
+        auto found = classes.FindClass(className);
+        if (!found && classes.GetLastError().isEmpty()) {
+            found = classes.EnsureClass(className);
+            tally.classCreated = found.has_value();
+        }
+        if (!found) {
+            error = classes.GetLastError().isEmpty() ? conn->LastDbError() : classes.GetLastError();
+            return std::nullopt;
+        }
+        classId = *found;
+    }
+    tally.classId = classId;
+    return classId;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/classstore.h"
+
 #include <QString>
 #include <QVector>
 #include <cstdint>
@@ -16,6 +18,7 @@ struct TSaveTally {
     int moved = 0;              // of the known, taken out of another class into this one
     int skipped = 0;            // rows that failed and were left out
     int trades = 0;             // customers: the trades written with them
+    int newTrades = 0;          // of those, not saved before the batch
     QVector<int32_t> movedFrom; // the classes the moved rows left, each once
     QString error;              // why nothing was committed, else the last skipped row's failure
 };
@@ -42,3 +45,9 @@ private:
     bool FDone = false;
     QString FError;
 };
+
+// The class a batch saves into: classId as given, or, with a name, the class of that name,
+// created inside the open batch so that a save that fails leaves no empty class behind.
+// Fills tally.classId and tally.classCreated; nothing with error set when it fails.
+std::optional<int32_t> BatchClass(TSWUniDriver* conn, TClassStore::TKind kind, int32_t classId,
+                                  const QString& className, TSaveTally& tally, QString& error);

@@ -147,4 +147,29 @@ THandlerGuard::TScope::~TScope() {
     });
 }
 
+TReloadOnSave::TReloadOnSave(QObject* page, std::function<bool()> idle,
+                             std::function<void()> reload)
+    : FPage(page), FIdle(std::move(idle)), FReload(std::move(reload)) {}
+
+void TReloadOnSave::Saved(int32_t shown, int32_t changed) {
+    if (shown == ClassIds::NothingChosen || (shown != ClassIds::All && shown != changed) || FDue)
+        return;
+    FDue = true;
+    QMetaObject::invokeMethod(
+        FPage, [this] { RunIfDue(); }, Qt::QueuedConnection);
+}
+
+void TReloadOnSave::PageIdle() {
+    if (FDue)
+        QMetaObject::invokeMethod(
+            FPage, [this] { RunIfDue(); }, Qt::QueuedConnection);
+}
+
+void TReloadOnSave::RunIfDue() {
+    if (!FDue || !FIdle())
+        return; // PageIdle asks again
+    FDue = false;
+    FReload();
+}
+
 } // namespace ListScreen

@@ -4,9 +4,11 @@
 
 #include <QList>
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class QLabel;
+class QObject;
 class QWidget;
 class TDBGridEh;
 class TSWDataSet;
@@ -104,6 +106,26 @@ public:
 private:
     int FDepth = 0;
     QList<std::function<void()>> FPending;
+};
+
+// A saved-rows page's reload after a save into the class it lists: once, after the saver's
+// handler (several classes may be told about one save), and not before the page is idle.
+class TReloadOnSave {
+public:
+    // idle says whether the page may reload now; reload lists the shown class again.
+    TReloadOnSave(QObject* page, std::function<bool()> idle, std::function<void()> reload);
+    // A save changed the class changed; shown is the class the page lists.
+    void Saved(int32_t shown, int32_t changed);
+    // The page became idle: a reload that waited for it runs now.
+    void PageIdle();
+
+private:
+    void RunIfDue();
+
+    QObject* FPage;
+    std::function<bool()> FIdle;
+    std::function<void()> FReload;
+    bool FDue = false;
 };
 
 } // namespace ListScreen

@@ -51,6 +51,9 @@ const TExplained kTexts[] = {
     {"请确认此同行是否存在？", "no such shop was found"},
     {"本页评价超过", "the rating page lists more ratings than [web] maxratings; the rest are not "
                      "read"},
+    {"另一个程序正在更新此账号的同行客户",
+     "another harvest is running on this account; harvest --wait waits for it to end"},
+    {"无法锁定同行客户更新", "the account's harvest lock cannot be taken"},
     // Exports.
     {"无法写入文件", "cannot write the file"},
     {"没有文件名", "no file name"},

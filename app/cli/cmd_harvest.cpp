@@ -9,11 +9,12 @@
 #include "store/swunidriver.h"
 
 #include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
-const QString kUsage =
-    QStringLiteral("harvest --peers CLASS|--all --into CLASS [--full] | harvest --resume");
+const QString kUsage = QStringLiteral(
+    "harvest --peers CLASS|--all --into CLASS [--full] [--wait] | harvest --resume [--wait]");
 
 TJsonValue PeerLine(const THarvestPeerResult& r) {
     TJsonObjectBuilder b;
@@ -60,15 +61,42 @@ std::optional<QVector<int64_t>> PeersOf(TCliContext& ctx, int32_t classId) {
     return sellers;
 }
 
+// The account's harvest lock, taken before anything of a run is read and held to its end;
+// with `wait` taken once the other harvest has ended. 0, or the code to exit with.
+int ClaimAccount(THarvestObj& harvest, bool wait, const TStopSignals& stop) {
+    THarvestLock::TTake take = harvest.Claim();
+    if (take == THarvestLock::TTake::Busy && wait) {
+        TCliContext::Say(harvest.GetLastError());
+        TCliContext::Say(QStringLiteral("waiting for the other harvest to end (--wait)"));
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            take = harvest.Claim();
+            if (take != THarvestLock::TTake::Busy)
+                loop.quit();
+        });
+        QObject::connect(&stop, &TStopSignals::StopRequested, &loop, &QEventLoop::quit);
+        poll.start(250);
+        if (stop.Caught() == 0)
+            loop.exec();
+        if (take != THarvestLock::TTake::Taken && stop.Caught() != 0)
+            return stop.ExitCode();
+    }
+    if (take == THarvestLock::TTake::Taken)
+        return CliExit::Ok;
+    TCliContext::Say(harvest.GetLastError());
+    return CliExit::Storage;
+}
+
 } // namespace
 
 int CmdHarvest(TCliContext& ctx, const QStringList& words) {
     TCliArgs args;
     const QStringList switches = {QStringLiteral("all"), QStringLiteral("resume"),
-                                  QStringLiteral("full")};
+                                  QStringLiteral("full"), QStringLiteral("wait")};
     if (!args.Accept(words, 0,
                      {QStringLiteral("peers"), QStringLiteral("all"), QStringLiteral("into"),
-                      QStringLiteral("resume"), QStringLiteral("full")},
+                      QStringLiteral("resume"), QStringLiteral("full"), QStringLiteral("wait")},
                      kUsage, switches))
         return CliExit::Usage;
     const bool resume = args.Has(QStringLiteral("resume"));
@@ -92,6 +120,11 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
 
     THarvestObj harvest(&ctx.DB(), ctx.Session().Web());
     harvest.SetPauseMs(ctx.Session().HarvestPauseMs());
+    // Ctrl-C stops the wait for the lock, and a run between pages: the peers done stay saved,
+    // the current one is left to do and --resume continues with it.
+    TStopSignals stop;
+    if (const int rc = ClaimAccount(harvest, args.Has(QStringLiteral("wait")), stop))
+        return rc;
     if (resume) {
         if (!harvest.Resume()) {
             TCliContext::Say(QStringLiteral("nothing to resume: no harvest was cut short"));
@@ -133,9 +166,6 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
         }
     }
 
-    // Ctrl-C stops between pages: the peers done stay saved, the current one is left to do
-    // and --resume continues with it.
-    TStopSignals stop;
     QObject::connect(&stop, &TStopSignals::StopRequested, &harvest, &THarvestObj::Stop);
     QEventLoop loop;
     THarvestSummary summary;
@@ -156,6 +186,9 @@ int CmdHarvest(TCliContext& ctx, const QStringList& words) {
         summary = s;
         loop.quit();
     });
+    // Caught before the run began: it ends at once, its peers left to do.
+    if (stop.Caught() != 0)
+        QMetaObject::invokeMethod(&harvest, &THarvestObj::Stop, Qt::QueuedConnection);
     loop.exec();
     ctx.EmitLine(SummaryLine(summary));
     TCliContext::Say(QStringLiteral("%1 of %2 peers done, %3 new buyers, %4 new trades, %5 "

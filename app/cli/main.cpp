@@ -63,8 +63,8 @@ Commands:
   setting SECTION KEY [VALUE]
       Prints a setting of system.ini, or writes VALUE into it keeping every other line and
       comment (no login).
-  harvest --peers CLASS|--all --into CLASS [--full]
-  harvest --resume
+  harvest --peers CLASS|--all --into CLASS [--full] [--wait]
+  harvest --resume [--wait]
       The new buyers of every saved peer of a class (or of all saved peers): one peer at
       a time, its rating pages read until a page holds a rating seen at an earlier
       harvest, its buyers saved into the customer class CLASS (created when missing) in
@@ -73,16 +73,18 @@ Commands:
       ("seller", "pages", "newBuyers", "newTrades", "alreadySaved", "stop": known, last
       page, watershed or failed) and a summary line. --full reads every page again
       (nothing is saved twice). --resume continues a harvest that was cut short with the
-      peers it had not done.
+      peers it had not done. One harvest runs on an account at a time (the desktop's
+      too): another one is refused with exit status 5, or waited for with --wait.
   contacts mark --buyer ID...
   contacts list [--buyer ID]
   contacts flag|unflag --buyer ID...
   contacts note --buyer ID --text T
       The seller's contacts with buyers, kept by buyer id (userId). mark records a contact
       now; list prints one object per contact ("userId", "time", "how"); flag and unflag
-      set and clear "do not contact" (doNotContact 1); note sets the buyer's note (at most 500 characters,
-      empty clears it). mark, flag, unflag and note print each buyer's "lastContact",
-      "contacts", "doNotContact" and "note". IDs may also be separated by commas.
+      set and clear "do not contact" (doNotContact 1); note sets the buyer's note (at
+      most 500 characters, empty clears it). mark, flag, unflag and note print each
+      buyer's "lastContact", "contacts", "doNotContact" and "note". IDs may also be
+      separated by commas.
 
 --out FILE is checked before anything is sent and replaced only when the command ends, so
 a failed run leaves the previous file as it was. Ctrl-C (SIGINT) or SIGTERM during a
@@ -92,8 +94,8 @@ exit status is 130 or 143. A second one ends the program at once.
 Exit status: 0 success, 1 bad usage, 2 not found, 3 login failed, 4 the crawl ended on a
 network failure or the proxy cannot be reached, 5 storage failure (the program folder,
 the account database, system.ini or an output file cannot be read or written: a full
-disk, a read-only folder, a damaged or foreign database; the system's reason is said),
-130/143 stopped by SIGINT/SIGTERM.
+disk, a read-only folder, a damaged or foreign database; the system's reason is said;
+or another harvest holds the account), 130/143 stopped by SIGINT/SIGTERM.
 )";
 
 using Command = int (*)(TCliContext&, const QStringList&);

@@ -144,6 +144,7 @@ TEST_P(CustomerStoreTally, CountsAndKeepsAsTheFaultAllows) {
     EXPECT_EQ(tally.moved, c.moved);
     EXPECT_EQ(tally.skipped, c.skipped);
     EXPECT_EQ(tally.trades, c.trades);
+    EXPECT_EQ(tally.newTrades, c.trades); // none of them was saved before
     EXPECT_EQ(tally.movedFrom, c.moved ? QVector<int32_t>{2} : QVector<int32_t>{});
     EXPECT_EQ(tally.error.isEmpty(), c.fault == TSaveFault::None && c.also == TAlso::Nothing)
         << tally.error.toStdString();
@@ -176,6 +177,40 @@ TEST_P(CustomerStoreTally, AClassCreatedByNameGoesWithTheBatch) {
         EXPECT_TRUE(tally.classCreated);
         EXPECT_GT(tally.classId, 2);
         EXPECT_EQ(tally.moved, 2); // both known customers came from other classes
+    }
+}
+
+// A trade read again replaces its row and is no new trade; the tally counts what the batch
+// added to the table.
+TEST(CustomerStoreNewTrades, ATradeReadAgainIsNotCountedAsNew) {
+    TCustTestDb db;
+    ASSERT_TRUE(db.Open());
+    const auto count = [&] {
+        return db.Scalar(QStringLiteral("select count(*) as v from customer_trade"));
+    };
+    const auto save = [&](std::initializer_list<int> ks) {
+        return TCustomerStore(&db.db).SaveBatch(0, [&](const TCustomerStore::TVisit& visit) {
+            for (int64_t user : {1, 2})
+                visit(CustomerOf(user), TradesOf(user, ks));
+        });
+    };
+    const struct {
+        const char* what;
+        std::initializer_list<int> ks;
+        int trades, newTrades;
+    } steps[] = {
+        {"first read", {1, 2, 3}, 6, 6},
+        {"read again", {1, 2, 3}, 6, 0},
+        {"two new among old ones", {4, 3, 5}, 6, 4},
+        {"the same trade twice in one list", {6, 6}, 4, 2},
+    };
+    for (const auto& step : steps) {
+        const int64_t before = count();
+        const TSaveTally tally = save(step.ks);
+        ASSERT_TRUE(tally.committed) << step.what;
+        EXPECT_EQ(tally.trades, step.trades) << step.what;
+        EXPECT_EQ(tally.newTrades, step.newTrades) << step.what;
+        EXPECT_EQ(count() - before, tally.newTrades) << step.what;
     }
 }
 

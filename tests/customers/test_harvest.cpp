@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 #include <functional>
@@ -196,6 +198,13 @@ TEST_F(Harvest, FullRunReadsEverythingAgainWithoutDuplicates) {
     const auto requests = RateRequests();
     for (int64_t p : peers)
         EXPECT_EQ(requests.at(p), Pages(Shop(p)));
+    // Every trade read again was saved before: none of them is new, nor any buyer.
+    ASSERT_EQ(full.peers.size(), 3);
+    for (const THarvestPeerResult& r : full.peers) {
+        EXPECT_EQ(r.newTrades, 0) << r.shop.taobaoID.toStdString();
+        EXPECT_EQ(r.newBuyers, 0) << r.shop.taobaoID.toStdString();
+    }
+    EXPECT_EQ(full.summary->newTrades, 0);
     EXPECT_EQ(Column(QStringLiteral("select recordId as v from customer_trade")), trades);
     EXPECT_EQ(Column(QStringLiteral("select userId as v from customer_base")), customers);
     EXPECT_EQ(db.Scalar(QStringLiteral("select count(*) as v from customer_trade")),
@@ -342,4 +351,71 @@ TEST_F(Harvest, BuyersSavedBeforeStayInTheirClass) {
     EXPECT_EQ(run.summary->alreadySaved, already);
     EXPECT_EQ(Column(QStringLiteral("select count(*) as v from customer_base where classId=7")),
               std::set<qint64>{static_cast<qint64>(all.size()) - 2});
+}
+
+// One harvest per account at a time: a second one is refused with who holds the account
+// while the first runs (also a Resume), and starts once the first has ended.
+TEST_F(Harvest, ASecondHarvestOnTheAccountIsRefusedWhileTheFirstRuns) {
+    TRunLog firstLog, secondLog;
+    auto first = Make(firstLog);
+    auto second = Make(secondLog);
+    first->SetPauseMs(60000); // still running after its first peer
+    ASSERT_TRUE(first->Start(peers, 7, false));
+    ASSERT_TRUE(RunUntil([&] { return firstLog.peers.size() == 1; }));
+
+    const QString holder = QStringLiteral("（%1，进程 %2）")
+                               .arg(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                               .arg(QCoreApplication::applicationPid());
+    EXPECT_FALSE(second->Start(peers, 7, false));
+    EXPECT_EQ(second->GetLastError(), QStringLiteral("另一个程序正在更新此账号的同行客户") +
+                                          holder + QStringLiteral("，请等它结束后再试！"));
+    EXPECT_FALSE(second->Resume());
+    EXPECT_EQ(second->Claim(), THarvestLock::TTake::Busy);
+    EXPECT_FALSE(second->Running());
+    // The first run's journal is untouched by the refused ones.
+    const auto pending = first->PendingRun();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->pending.size(), 2);
+
+    first->Stop();
+    ASSERT_TRUE(RunUntil([&] { return firstLog.summary.has_value(); }));
+    ASSERT_TRUE(second->Resume()) << second->GetLastError().toStdString();
+    ASSERT_TRUE(RunUntil([&] { return secondLog.summary.has_value(); }));
+    EXPECT_TRUE(secondLog.summary->finished);
+    EXPECT_EQ(secondLog.peers.size(), 2);
+    // Ended: the lock is free for the next one.
+    EXPECT_EQ(first->Claim(), THarvestLock::TTake::Taken);
+}
+
+// The lock of a holder that died (the system dropped its lock, its name is still in the file)
+// is taken over; a lock taken for a run that did not start is let go.
+TEST_F(Harvest, TheLockOfADeadHolderIsTakenOver) {
+    const QString path = THarvestLock::PathFor(db.db.ConnectionString());
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("harvest.lock"));
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(db.db.ConnectionString()).absolutePath());
+    {
+        QFile stale(path);
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("2147483646\ntrovex-cli\n");
+    }
+    TRunLog log;
+    auto h = Make(log);
+    EXPECT_EQ(h->Claim(), THarvestLock::TTake::Taken) << h->GetLastError().toStdString();
+    {
+        QFile now(path);
+        ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+        EXPECT_EQ(now.readLine().trimmed().toLongLong(), QCoreApplication::applicationPid());
+    }
+    THarvestLock other(db.db.ConnectionString());
+    EXPECT_EQ(other.Take(), THarvestLock::TTake::Busy);
+    h->Release();
+    EXPECT_EQ(other.Take(), THarvestLock::TTake::Taken);
+    EXPECT_FALSE(h->Start(peers, 7, false));
+    other.Release();
+
+    // A folder the lock cannot be made in is named, not taken for another holder.
+    THarvestLock nowhere(QStringLiteral("/nonexistent-folder/data.db"));
+    EXPECT_EQ(nowhere.Take(), THarvestLock::TTake::Failed);
+    EXPECT_TRUE(nowhere.Error().startsWith(QStringLiteral("/nonexistent-folder/harvest.lock: ")))
+        << nowhere.Error().toStdString();
 }

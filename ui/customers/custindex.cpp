@@ -6,7 +6,7 @@
 #include "ui/customers/custsearch.h"
 
 TFamCustomerIndex::TFamCustomerIndex(QWidget* parent, TSWUniDriver* db, const TWebSettings& web)
-    : QFrame(parent), FDb(db ? db : CustScreen::SessionDb()), FWeb(web) {
+    : TAreaIndex(parent), FDb(db ? db : CustScreen::SessionDb()), FWeb(web) {
     setObjectName(QStringLiteral("TFamCustomerIndex"));
     ShowSearchPage();
 }
@@ -16,24 +16,6 @@ TFamCustomerIndex::~TFamCustomerIndex() {
     delete FCustomer;
     delete FCustManage;
     delete FCustSearch;
-}
-
-void TFamCustomerIndex::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    for (QWidget* page : std::initializer_list<QWidget*>{FCustSearch, FCustomer, FCustManage}) {
-        if (page)
-            page->setGeometry(rect());
-    }
-}
-
-void TFamCustomerIndex::Show(QWidget* page) {
-    for (QWidget* other : std::initializer_list<QWidget*>{FCustSearch, FCustomer, FCustManage}) {
-        if (other && other != page)
-            other->hide();
-    }
-    page->setGeometry(rect());
-    page->show();
-    Q_EMIT TabIndexChanged(FTabIndex);
 }
 
 TFamCustomer* TFamCustomerIndex::Results() {
@@ -62,9 +44,7 @@ TFamCustomerManage* TFamCustomerIndex::Manage() {
     return FCustManage;
 }
 
-void TFamCustomerIndex::ShowSearchPage() {
-    FTabIndex = SearchPage;
-    FInSearch = true;
+QWidget* TFamCustomerIndex::SearchPage() {
     if (FCustSearch == nullptr) {
         FCustSearch = new TFamCustomerSearch(this, FWeb);
         FCustSearch->hide();
@@ -73,27 +53,7 @@ void TFamCustomerIndex::ShowSearchPage() {
         connect(FCustSearch, &TFamCustomerSearch::ShowResults, this,
                 [this] { FindCustomers(TShop(), false); });
     }
-    Show(FCustSearch);
-}
-
-void TFamCustomerIndex::ShowResultsPage() {
-    FTabIndex = ResultsPage;
-    FInSearch = false;
-    Show(Results());
-}
-
-void TFamCustomerIndex::ShowManagePage() {
-    FTabIndex = ManagePage;
-    Show(Manage());
-}
-
-void TFamCustomerIndex::SwitchTab(int page) {
-    if (page == ManagePage)
-        ShowManagePage();
-    else if (FInSearch)
-        ShowSearchPage();
-    else
-        ShowResultsPage();
+    return FCustSearch;
 }
 
 void TFamCustomerIndex::FindCustomers(const TShop& shop, bool startCrawl) {
@@ -111,4 +71,12 @@ void TFamCustomerIndex::FindCustomers(const TShop& shop, bool startCrawl) {
 void TFamCustomerIndex::SearchAgain(const TShop& shop) {
     ShowSearchPage();
     FCustSearch->EditShop(shop);
+}
+
+QWidget* TFamCustomerIndex::ResultsPage() {
+    return Results();
+}
+
+QWidget* TFamCustomerIndex::ManagePage() {
+    return Manage();
 }

@@ -288,8 +288,8 @@ void TFamCustomerManage::SetUIState(ListScreen::TBusy state) {
                                          btnNext, btnDelete, btnMoveClass, btnStats})
         w->setEnabled(idle);
     DBGridCust->horizontalHeader()->setSectionsClickable(idle);
-    if (idle && FReloadDue)
-        QMetaObject::invokeMethod(this, &TFamCustomerManage::ReloadIfDue, Qt::QueuedConnection);
+    if (idle)
+        FReloadOnSave.PageIdle();
 }
 
 bool TFamCustomerManage::Empty() const {
@@ -308,21 +308,7 @@ bool TFamCustomerManage::eventFilter(QObject* watched, QEvent* event) {
 // ---- saves made elsewhere ------------------------------------------------------------------
 
 void TFamCustomerManage::ClassSaved(int32_t classId) {
-    const int32_t shown = FCurClass.classId;
-    if (shown == ClassIds::NothingChosen || (shown != ClassIds::All && shown != classId) ||
-        FReloadDue)
-        return;
-    FReloadDue = true;
-    QMetaObject::invokeMethod(this, &TFamCustomerManage::ReloadIfDue, Qt::QueuedConnection);
-}
-
-void TFamCustomerManage::ReloadIfDue() {
-    if (!FReloadDue || FState != Idle)
-        return; // SetUIState(Idle) asks again
-    FReloadDue = false;
-    // Inside a handler that lets events run, the load waits for it (LoadClass defers).
-    if (TSMImgBtn* button = ClassButton(FCurClass.classId))
-        LoadClass(button);
+    FReloadOnSave.Saved(FCurClass.classId, classId);
 }
 
 // ---- the class panel -----------------------------------------------------------------------

@@ -104,7 +104,6 @@ private:
     bool Empty() const;
     void RunFilter(bool byKey);
     bool Deferred(void (TFamCustomerManage::*action)());
-    void ReloadIfDue();
 
     TSWUniDriver* FDb = nullptr;
     TWebSettings FWeb;
@@ -114,6 +113,11 @@ private:
     TClassRec FCurClass{ClassIds::NothingChosen, QString(), 0};
     ListScreen::TBusy FState = Idle;
     bool FBuffed = false;
-    bool FReloadDue = false; // a save changed the class shown while the page was busy
+    // Inside a handler that lets events run, the load waits for it (LoadClass defers).
+    ListScreen::TReloadOnSave FReloadOnSave{this, [this] { return FState == Idle; },
+                                            [this] {
+                                                if (TSMImgBtn* b = ClassButton(FCurClass.classId))
+                                                    LoadClass(b);
+                                            }};
     ListScreen::THandlerGuard FGuard;
 };

@@ -348,21 +348,34 @@ void TFamCustomer::StopCrawl() {
 
 void TFamCustomer::OnCrawlEnd() {
     FRetry = 0;
-    if (FCustProxyObj)
+    // A crawl that ended on a page it could not read did not reach the seller's last page.
+    QString unread;
+    if (FCustProxyObj) {
+        unread = FCustProxyObj->UnreadPage();
         FCustProxyObj.release()->deleteLater();
+    }
     imgSearch->SetCaption(QStringLiteral("重新查找"));
     FSearchMode = ModeIdle;
     imgStop->hide();
     lblFilter->show();
-    lblKey->setText(QStringLiteral("同行\"%1\"的客户搜索完毕").arg(FShop.taobaoID));
-    QString tips =
-        QStringLiteral("搜索结束，共找到%1个同行客户").arg(FTradeObj->Customer()->RecordCount());
+    const int found = FTradeObj->Customer()->RecordCount();
+    QString tips;
+    if (unread.isEmpty()) {
+        lblKey->setText(QStringLiteral("同行\"%1\"的客户搜索完毕").arg(FShop.taobaoID));
+        tips = QStringLiteral("搜索结束，共找到%1个同行客户").arg(found);
+    } else {
+        lblKey->setText(QStringLiteral("同行\"%1\"的客户搜索未完成").arg(FShop.taobaoID));
+        tips = QStringLiteral("评价页无法读取，搜索中断，共找到%1个同行客户").arg(found);
+    }
     if (FCutAt > 0)
         tips += QStringLiteral("（") + RatePage::CutText(FCutAt) + QStringLiteral("）");
     lblTips->setText(tips);
     // A busy action under way returns to idle itself.
     if (FState <= Crawling)
         SetUIState(Idle);
+    if (!unread.isEmpty())
+        TSWSystem::MessageBox(QStringLiteral("评价页无法读取，搜索中断！\n") + unread,
+                              TSWSystem::MB_ICONSTOP);
 }
 
 // ---- filter and ticks ----------------------------------------------------------------------

@@ -16,13 +16,14 @@ TMainArea PeersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
     auto* frame = new TFamShopIndex(session.Get<TSWUniDriver>(TSWGlobal::DB), parent);
     QObject::connect(window, &TFmMain::ShopTab, frame, &TFamShopIndex::ShowTab);
     QObject::connect(frame, &TFamShopIndex::FindCustomers, window, &TFmMain::FindCustomers);
+    QObject::connect(frame, &TFamShopIndex::TabIndexChanged, window, &TFmMain::AreaPageChanged);
     return {frame, [frame] { return frame->TabIndex(); }};
 }
 
 TMainArea CustomersArea(TSWGlobal& session, TFmMain* window, QWidget* parent) {
     auto* frame =
         new TFamCustomerIndex(parent, session.Get<TSWUniDriver>(TSWGlobal::DB), session.Web());
-    QObject::connect(window, &TFmMain::CustTab, frame, &TFamCustomerIndex::SwitchTab);
+    QObject::connect(window, &TFmMain::CustTab, frame, &TFamCustomerIndex::ShowTab);
     QObject::connect(window, &TFmMain::FindCustomersInArea, frame,
                      [frame](const TShop& shop) { frame->FindCustomers(shop, true); });
     QObject::connect(frame, &TFamCustomerIndex::TabIndexChanged, window, &TFmMain::AreaPageChanged);

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 const QString kResume = QStringLiteral("上次更新同行客户未完成（已完成%1/%2个同行），是否继续？");
@@ -94,6 +95,16 @@ void TShopHarvestBar::ShowRunning(bool running) {
 void TShopHarvestBar::StartClicked() {
     if (Running() || !FIdle)
         return;
+    // Taken before the question, so that no other program starts the run meanwhile; let go
+    // when no run began.
+    const THarvestLock::TTake take = FHarvest->Claim();
+    if (take != THarvestLock::TTake::Taken) {
+        TSWSystem::MessageBox(FHarvest->GetLastError(), take == THarvestLock::TTake::Busy
+                                                            ? TSWSystem::MB_ICONWARNING
+                                                            : TSWSystem::MB_ICONSTOP);
+        return;
+    }
+    const auto release = qScopeGuard([this] { FHarvest->Release(); });
     if (const auto pending = FHarvest->PendingRun()) {
         const int done = pending->total - static_cast<int>(pending->pending.size());
         const int answer =

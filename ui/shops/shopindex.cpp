@@ -5,11 +5,7 @@
 #include "ui/shops/shopresult.h"
 #include "ui/shops/shopsearch.h"
 
-#include <QVBoxLayout>
-
-TFamShopIndex::TFamShopIndex(TSWUniDriver* db, QWidget* parent) : QWidget(parent), FDb(db) {
-    FLayout = new QVBoxLayout(this);
-    FLayout->setContentsMargins(0, 0, 0, 0);
+TFamShopIndex::TFamShopIndex(TSWUniDriver* db, QWidget* parent) : TAreaIndex(parent), FDb(db) {
     ShowSearchPage();
 }
 
@@ -26,7 +22,6 @@ TFamShopIndex::~TFamShopIndex() {
 TFamShopSearch* TFamShopIndex::EnsureSearch() {
     if (FShopSearch == nullptr) {
         FShopSearch = new TFamShopSearch(this);
-        FLayout->addWidget(FShopSearch);
         connect(FShopSearch, &TFamShopSearch::ShowResults, this, &TFamShopIndex::OnShowResults);
     }
     return FShopSearch;
@@ -36,7 +31,6 @@ TFamShop* TFamShopIndex::EnsureResults() {
     if (FShop == nullptr) {
         FShop = new TFamShop(FDb, this);
         FShop->hide();
-        FLayout->addWidget(FShop);
         connect(FShop, &TFamShop::SearchAgain, this, &TFamShopIndex::OnSearchAgain);
         connect(FShop, &TFamShop::FindCustomers, this, &TFamShopIndex::FindCustomers);
         connect(FShop, &TFamShop::ClassChanged, this, [this] {
@@ -56,44 +50,9 @@ TFamShopManage* TFamShopIndex::EnsureManage() {
     if (FShopManage == nullptr) {
         FShopManage = new TFamShopManage(FDb, this);
         FShopManage->hide();
-        FLayout->addWidget(FShopManage);
         connect(FShopManage, &TFamShopManage::FindCustomers, this, &TFamShopIndex::FindCustomers);
     }
     return FShopManage;
-}
-
-void TFamShopIndex::ShowOnly(QWidget* page) {
-    for (QWidget* w : {static_cast<QWidget*>(FShopSearch), static_cast<QWidget*>(FShop),
-                       static_cast<QWidget*>(FShopManage)})
-        if (w != nullptr && w != page)
-            w->hide();
-    page->show();
-}
-
-void TFamShopIndex::ShowSearchPage() {
-    FTabIndex = SearchTab;
-    FInSearch = true;
-    ShowOnly(EnsureSearch());
-}
-
-void TFamShopIndex::ShowResultsPage() {
-    FTabIndex = ResultsTab;
-    FInSearch = false;
-    ShowOnly(EnsureResults());
-}
-
-void TFamShopIndex::ShowManagePage() {
-    FTabIndex = ManageTab;
-    ShowOnly(EnsureManage());
-}
-
-void TFamShopIndex::ShowTab(int tab) {
-    if (tab == ManageTab)
-        ShowManagePage();
-    else if (FInSearch)
-        ShowSearchPage();
-    else
-        ShowResultsPage();
 }
 
 void TFamShopIndex::OnShowResults(bool withCriteria, const TShopSearch& criteria, int kind) {
@@ -106,4 +65,16 @@ void TFamShopIndex::OnShowResults(bool withCriteria, const TShopSearch& criteria
 void TFamShopIndex::OnSearchAgain() {
     ShowSearchPage();
     FShopSearch->EditSearch();
+}
+
+QWidget* TFamShopIndex::SearchPage() {
+    return EnsureSearch();
+}
+
+QWidget* TFamShopIndex::ResultsPage() {
+    return EnsureResults();
+}
+
+QWidget* TFamShopIndex::ManagePage() {
+    return EnsureManage();
 }

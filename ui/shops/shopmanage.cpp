@@ -236,8 +236,8 @@ void TFamShopManage::SetUIState(ListScreen::TBusy state) {
     DBGridEh->horizontalHeader()->setSectionsClickable(idle);
     if (HarvestBar)
         HarvestBar->SetIdle(idle);
-    if (idle && FReloadDue)
-        QMetaObject::invokeMethod(this, &TFamShopManage::ReloadIfDue, Qt::QueuedConnection);
+    if (idle)
+        FReloadOnSave.PageIdle();
 }
 
 QVector<int64_t> TFamShopManage::HarvestPeers() const {
@@ -298,20 +298,7 @@ void TFamShopManage::OnClassClick(TSMImgBtn* button) {
 }
 
 void TFamShopManage::ClassSaved(int32_t classId) {
-    if (FListed.classId == ClassIds::NothingChosen ||
-        (FListed.classId != ClassIds::All && FListed.classId != classId) || FReloadDue)
-        return;
-    // Read once, after the saver's handler: several classes may be told about one save.
-    FReloadDue = true;
-    QMetaObject::invokeMethod(this, &TFamShopManage::ReloadIfDue, Qt::QueuedConnection);
-}
-
-void TFamShopManage::ReloadIfDue() {
-    if (!FReloadDue || FState != Idle)
-        return; // SetUIState(Idle) asks again
-    FReloadDue = false;
-    if (TSMImgBtn* button = ClassButton(FListed.classId))
-        OnClassClick(button);
+    FReloadOnSave.Saved(FListed.classId, classId);
 }
 
 void TFamShopManage::QuickFilter() {

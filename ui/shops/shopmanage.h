@@ -96,7 +96,6 @@ private:
     // The class to move to, asked in the chooser; false when cancelled or unchanged.
     bool ChooseMoveTarget(TClassRec& chosen);
     int ViewRows() const;
-    void ReloadIfDue();
     // The ticked peers' seller ids, else every listed one's.
     QVector<int64_t> HarvestPeers() const;
 
@@ -108,5 +107,9 @@ private:
     ListScreen::THandlerGuard FGuard;
     ListScreen::TBusy FState = Idle;
     bool FRefresherWasRunning = false;
-    bool FReloadDue = false; // a save changed the listed class while the page was busy
+    ListScreen::TReloadOnSave FReloadOnSave{this, [this] { return FState == Idle; },
+                                            [this] {
+                                                if (TSMImgBtn* b = ClassButton(FListed.classId))
+                                                    OnClassClick(b);
+                                            }};
 };

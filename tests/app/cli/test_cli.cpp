@@ -146,6 +146,11 @@ protected:
 
     const Sim::TShop& AShop() const { return sSim->market().Shops().at(3); }
 
+    QVector<const Sim::TShop*> SaveWeeklyPeers();
+    void SetHarvestPause(int ms);
+    void StartPausedHarvest(QProcess& p, const QStringList& args);
+    static int64_t UnmaskedRatings(const QVector<const Sim::TShop*>& shops);
+
     QTemporaryDir FHome;
     static std::atomic<int> sServiceRequests;
     static Sim::TSimServer* sSim;
@@ -873,51 +878,68 @@ TEST_F(CliTest, ASaveIsKeptWhenOutCannotBeWritten) {
               slow.market().Shops().size());
 }
 
-// The weekly routine: a harvest killed or interrupted after its first peer continues with the
-// others, and the next harvest reads one page per peer and finds nothing new.
-TEST_F(CliTest, HarvestResumesAfterAKillAndThenFindsNothingNew) {
-    ASSERT_EQ(Run({QStringLiteral("classes"), QStringLiteral("peers")}).exitCode, 0);
+// Three shops with ratings saved as the peer class "weekly", for the harvests.
+QVector<const Sim::TShop*> CliTest::SaveWeeklyPeers() {
     QVector<const Sim::TShop*> shops;
     for (const Sim::TShop& s : sSim->market().Shops())
         if (!s.ratings.isEmpty() && shops.size() < 3)
             shops.append(&s);
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
+    std::string sql = "insert into shop_class(classId,className) values(5,'weekly');";
+    for (const Sim::TShop* s : shops)
+        sql += "insert into shop_base(userId,taobaoID,shopName,classId) values(" +
+               std::to_string(s->userId) + ",'" + s->nick.toStdString() + "','" +
+               s->name.toStdString() + "',5);";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    return shops;
+}
+
+void CliTest::SetHarvestPause(int ms) {
+    WriteIni(QStringLiteral("[web]\nservlet=%1\nproxy=%2\n[harvest]\npausems=%3\n")
+                 .arg(sAccounts->BaseUrl(), sSim->proxy())
+                 .arg(ms)
+                 .toUtf8());
+}
+
+// Starts a harvest with a long pause between peers and returns once its first peer is done.
+void CliTest::StartPausedHarvest(QProcess& p, const QStringList& args) {
+    SetHarvestPause(60000);
+    Start(p, args, kPassword, AsUser());
+    EXPECT_TRUE(p.waitForStarted());
+    QByteArray out;
+    while (out.count('\n') < 1 && p.waitForReadyRead(30000))
+        out += p.readAllStandardOutput();
+    EXPECT_EQ(out.count('\n'), 1) << out.constData();
+    SetHarvestPause(0);
+}
+
+int64_t CliTest::UnmaskedRatings(const QVector<const Sim::TShop*>& shops) {
+    int64_t unmasked = 0;
+    for (const Sim::TShop* s : shops)
+        for (const Sim::TRating& r : s->ratings) {
+            const QString nick = sSim->market().Buyers().at(r.buyer).nick;
+            unmasked += !QRegularExpression(QStringLiteral("[^*]\\*+[^*]")).match(nick).hasMatch();
+        }
+    return unmasked;
+}
+
+// The weekly routine: a harvest killed or interrupted after its first peer continues with the
+// others, and the next harvest reads one page per peer and finds nothing new.
+TEST_F(CliTest, HarvestResumesAfterAKillAndThenFindsNothingNew) {
+    ASSERT_EQ(Run({QStringLiteral("classes"), QStringLiteral("peers")}).exitCode, 0);
+    const QVector<const Sim::TShop*> shops = SaveWeeklyPeers();
     ASSERT_EQ(shops.size(), 3);
-    {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
-        std::string sql = "insert into shop_class(classId,className) values(5,'weekly');";
-        for (const Sim::TShop* s : shops)
-            sql += "insert into shop_base(userId,taobaoID,shopName,classId) values(" +
-                   std::to_string(s->userId) + ",'" + s->nick.toStdString() + "','" +
-                   s->name.toStdString() + "',5);";
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    }
-    const auto setPause = [&](int ms) {
-        QFile ini(FHome.filePath(QStringLiteral("system.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[web]\nservlet=%1\nproxy=%2\n[harvest]\npausems=%3\n")
-                      .arg(sAccounts->BaseUrl(), sSim->proxy())
-                      .arg(ms)
-                      .toUtf8());
-    };
     const QStringList harvest = {QStringLiteral("harvest"), QStringLiteral("--peers"),
                                  QStringLiteral("weekly"), QStringLiteral("--into"),
                                  QStringLiteral("买家")};
-    // Started with a long pause between peers; `stop` ends it after the first peer.
+    // `stop` ends it after the first peer.
     const auto cutAfterFirstPeer = [&](const std::function<void(QProcess&)>& stop) {
-        setPause(60000);
         QProcess p;
-        Start(p, harvest, kPassword, AsUser());
-        EXPECT_TRUE(p.waitForStarted());
-        QByteArray out;
-        while (out.count('\n') < 1 && p.waitForReadyRead(30000))
-            out += p.readAllStandardOutput();
-        EXPECT_EQ(out.count('\n'), 1) << out.constData();
+        StartPausedHarvest(p, harvest);
         stop(p);
-        TRun run = Finish(p);
-        setPause(0);
-        return run;
+        return Finish(p);
     };
     cutAfterFirstPeer([](QProcess& p) { p.kill(); });
     const TRun resumed = Run({QStringLiteral("harvest"), QStringLiteral("--resume")});
@@ -936,12 +958,7 @@ TEST_F(CliTest, HarvestResumesAfterAKillAndThenFindsNothingNew) {
     EXPECT_TRUE(interrupted.err.contains(QStringLiteral("harvest --resume")));
     ASSERT_EQ(Run({QStringLiteral("harvest"), QStringLiteral("--resume")}).exitCode, 0);
 
-    int64_t unmasked = 0;
-    for (const Sim::TShop* s : shops)
-        for (const Sim::TRating& r : s->ratings) {
-            const QString nick = sSim->market().Buyers().at(r.buyer).nick;
-            unmasked += !QRegularExpression(QStringLiteral("[^*]\\*+[^*]")).match(nick).hasMatch();
-        }
+    const int64_t unmasked = UnmaskedRatings(shops);
     EXPECT_EQ(SqlInt("select count(*) from customer_trade"), unmasked);
 
     sSim->clearRequests();
@@ -959,6 +976,59 @@ TEST_F(CliTest, HarvestResumesAfterAKillAndThenFindsNothingNew) {
     EXPECT_EQ(SqlInt("select count(*) from customer_trade"), unmasked);
     EXPECT_EQ(Run({QStringLiteral("harvest"), QStringLiteral("--resume")}).exitCode, 2);
     EXPECT_EQ(Run({QStringLiteral("harvest"), QStringLiteral("--all")}).exitCode, 1);
+}
+
+// Two harvests on one account: while the first runs a second is refused (exit 5, naming the
+// holder) and saves nothing; with --wait it starts once the first has gone, here killed, and
+// continues what it left. Every trade is reported new once.
+TEST_F(CliTest, OneHarvestRunsOnAnAccountAtATime) {
+    ASSERT_EQ(Run({QStringLiteral("classes"), QStringLiteral("peers")}).exitCode, 0);
+    const QVector<const Sim::TShop*> shops = SaveWeeklyPeers();
+    ASSERT_EQ(shops.size(), 3);
+    const QStringList harvest = {QStringLiteral("harvest"), QStringLiteral("--peers"),
+                                 QStringLiteral("weekly"), QStringLiteral("--into"),
+                                 QStringLiteral("买家")};
+    QProcess first;
+    StartPausedHarvest(first, harvest);
+    const qint64 firstPid = first.processId();
+    const int64_t afterFirstPeer = SqlInt("select count(*) from customer_trade");
+    ASSERT_GT(afterFirstPeer, 0);
+
+    const QString holder = QStringLiteral("trovex-cli，进程 %1").arg(firstPid);
+    const QStringList resume = {QStringLiteral("harvest"), QStringLiteral("--resume")};
+    for (const QStringList& args : {harvest, resume}) {
+        const TRun refused = Run(args);
+        EXPECT_EQ(refused.exitCode, 5) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(holder)) << refused.err.toStdString();
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("another harvest is running on this "
+                                                        "account")))
+            << refused.err.toStdString();
+        EXPECT_TRUE(refused.lines.isEmpty());
+    }
+    EXPECT_EQ(SqlInt("select count(*) from customer_trade"), afterFirstPeer);
+
+    QProcess waiting;
+    Start(waiting, resume + QStringList{QStringLiteral("--wait")}, kPassword, AsUser());
+    waiting.setReadChannel(QProcess::StandardError);
+    QString said;
+    while (!said.contains(QStringLiteral("waiting for the other harvest")) &&
+           waiting.waitForReadyRead(30000))
+        said += QString::fromUtf8(waiting.readAllStandardError());
+    ASSERT_TRUE(said.contains(holder)) << said.toStdString();
+    first.kill(); // the system drops its lock: taken over by the one waiting
+    Finish(first);
+    const TRun waited = Finish(waiting);
+    ASSERT_EQ(waited.exitCode, 0) << (said + waited.err).toStdString();
+    ASSERT_EQ(waited.lines.size(), 3); // the two peers the first left, and the summary
+    EXPECT_EQ(GetJsonInt(waited.lines.at(0), u"seller"), shops.at(1)->userId);
+    EXPECT_EQ(GetJsonInt(waited.lines.at(2), u"done"), 3);
+    const int64_t all = SqlInt("select count(*) from customer_trade");
+    EXPECT_EQ(all, UnmaskedRatings(shops));
+    EXPECT_EQ(afterFirstPeer + GetJsonInt(waited.lines.at(2), u"newTrades"), all);
+    // The lock names the last holder no more once it has ended.
+    EXPECT_TRUE(ReadFile(FHome.filePath(QStringLiteral("account/") + kUser +
+                                        QStringLiteral("/harvest.lock")))
+                    .isEmpty());
 }
 
 // A name the service would take but the disk cannot hold is refused before any request,

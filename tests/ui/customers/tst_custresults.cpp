@@ -4,6 +4,7 @@
 #include "customers/netcusttrade.h"
 #include "custuifixture.h"
 #include "store/swdataset.h"
+#include "tools/hostile/hostile.h"
 #include "ui/customers/custclass.h"
 #include "ui/customers/custindex.h"
 #include "ui/customers/custmanage.h"
@@ -243,6 +244,63 @@ private Q_SLOTS:
         QVERIFY(r->Model()->Customer()->RecordCount() <= 10);
     }
 
+    // A rating page that cannot be read ends the crawl as a failure, not as a finished one:
+    // the status line and the error box say so with the crawler's reason, what was found
+    // before stays listed.
+    void anUnreadablePageIsShownAsAFailure_data() {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<bool>("afterFirstPage");
+        QTest::newRow("a deep [ nest") << int(Hostile::TFault::DeepList) << false;
+        QTest::newRow("a gzip body") << int(Hostile::TFault::GzipBody) << false;
+        QTest::newRow("not a page") << int(Hostile::TFault::NotAPage) << false;
+        QTest::newRow("not a page, after a page read") << int(Hostile::TFault::NotAPage) << true;
+    }
+    void anUnreadablePageIsShownAsAFailure() {
+        QFETCH(int, fault);
+        QFETCH(bool, afterFirstPage);
+        const Sim::TShop* s = f->ShopWithPages(3);
+        QVERIFY(s);
+        Hostile::TOptions o;
+        o.fault = static_cast<Hostile::TFault>(fault);
+        o.host = RateHost().toStdString();
+        o.path = "/member_rate.htm";
+        std::unique_ptr<Hostile::THostileHook> hook;
+        const auto install = [&] { hook = std::make_unique<Hostile::THostileHook>(*f->sim, o); };
+        if (afterFirstPage) {
+            index->ShowResultsPage();
+            // Installed while the crawler waits for the first page to be taken.
+            connect(Results(), &TFamCustomer::CrawlStarting, this,
+                    [&](TNetCustomerProxyObj* crawler) {
+                        connect(
+                            crawler, &TNetCustomerProxyObj::RateTrades, this,
+                            [&](const TTradeRecordList&) {
+                                if (!hook)
+                                    install();
+                            },
+                            Qt::BlockingQueuedConnection);
+                    });
+        } else {
+            install();
+        }
+        index->FindCustomers(TCustUiFixture::ShopOf(*s));
+        TFamCustomer* r = Results();
+        QVERIFY(WaitFor([r] { return !r->HasCrawler(); }));
+        QVERIFY(hook && hook->Hits() >= 1);
+        const int found = afterFirstPage ? f->BuyersOf(*s, 1) : 0;
+        QCOMPARE(r->Model()->Customer()->RecordCount(), found);
+        QCOMPARE(r->lblTips->text(),
+                 QStringLiteral("评价页无法读取，搜索中断，共找到%1个同行客户").arg(found));
+        QCOMPARE(r->lblKey->text(), QStringLiteral("同行\"%1\"的客户搜索未完成").arg(s->nick));
+        QCOMPARE(f->boxes.calls.size(), 1);
+        QCOMPARE(f->boxes.calls.first().flags, int(TSWSystem::MB_ICONSTOP));
+        const QString reason = QStringLiteral("评价页无法读取，搜索中断！\nrating page %1: ")
+                                   .arg(afterFirstPage ? 2 : 1);
+        QVERIFY2(f->boxes.Last().startsWith(reason), qPrintable(f->boxes.Last()));
+        QCOMPARE(r->UIState(), int(TFamCustomer::Idle));
+        QCOMPARE(r->imgSearch->Caption(), QStringLiteral("重新查找"));
+        QVERIFY(r->lblFilter->isVisible());
+    }
+
     void secondCrawlOfTheSameShopKeepsTheWatershed() {
         const Sim::TShop* s = f->ShopWithPages(3);
         QVERIFY(s);
@@ -359,7 +417,7 @@ private Q_SLOTS:
         QVERIFY(entry->imgCancel->isVisible());
         QVERIFY(entry->lblCancel->isVisible());
         // The main window's tab comes back to the entry while it was shown last.
-        index->SwitchTab(0);
+        index->ShowTab(0);
         QCOMPARE(index->TabIndex(), 0);
         const int requests = RateRequests();
         QTest::mouseClick(entry->imgCancel, Qt::LeftButton);

@@ -145,6 +145,42 @@ private Q_SLOTS:
         QCOMPARE(Scalar(QStringLiteral("select count(*) as v from customer_trade")), all);
     }
 
+    // Another program harvests the account (its lock is held): the bar says so instead of
+    // offering to continue the run that program is working on, and starts nothing; once the
+    // lock is free it offers the run again.
+    void RefusedWhileAnotherProgramHarvests() {
+        THarvestJournal journal(env.Db());
+        QVERIFY(journal.StartRun({peers.at(0)->userId, peers.at(1)->userId}, 1, false));
+        auto other = std::make_unique<THarvestLock>(env.Db()->ConnectionString());
+        QCOMPARE(other->Take(), THarvestLock::TTake::Taken);
+        TMessageBoxRecorder boxes;
+        TInputQueryAnswerer input;
+        QTest::mouseClick(frame->HarvestBar->btnHarvest, Qt::LeftButton);
+        QCOMPARE(boxes.calls.size(), 1);
+        QVERIFY2(boxes.Last().startsWith(QStringLiteral("另一个程序正在更新此账号的同行客户（")),
+                 qPrintable(boxes.Last()));
+        QVERIFY2(boxes.Last().endsWith(QStringLiteral("，请等它结束后再试！")),
+                 qPrintable(boxes.Last()));
+        QCOMPARE(boxes.calls.first().flags, int(TSWSystem::MB_ICONWARNING));
+        QVERIFY(input.calls.isEmpty());
+        QVERIFY(!frame->HarvestBar->Running());
+        QCOMPARE(frame->State(), int(TFamShopManage::Idle));
+        QVERIFY(frame->HarvestBar->btnHarvest->isVisible());
+
+        other.reset();
+        boxes.calls.clear();
+        boxes.answer = TSWSystem::IDCANCEL;
+        QTest::mouseClick(frame->HarvestBar->btnHarvest, Qt::LeftButton);
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral(
+                                    "上次更新同行客户未完成（已完成0/2个同行），是否继续？")});
+        QVERIFY(!frame->HarvestBar->Running());
+        // Cancelled: the bar let go of the lock again.
+        THarvestLock after(env.Db()->ConnectionString());
+        QCOMPARE(after.Take(), THarvestLock::TTake::Taken);
+        after.Release();
+        QVERIFY(journal.FinishRun(journal.UnfinishedRun()->runId));
+    }
+
     // The page goes while a run is under way: the crawler is stopped and waited for.
     void FrameDestroyedMidRun() {
         TInputQueryAnswerer input;
