@@ -24,8 +24,12 @@ bool HasCurrent(const TSWDataSet* data, const QString& refusal) {
 bool Chat(const TSWDataSet* customers, TSWUniDriver* contacts) {
     if (!HasCurrent(customers, QStringLiteral("无客户可发起旺旺聊天！")))
         return false;
+    // The saved list carries the flag; elsewhere (the crawl's results) it is looked up.
     const int flag = customers->FieldIndex(QStringLiteral("doNotContact"));
-    if (flag >= 0 && customers->AsInt64(flag) != 0 &&
+    const int64_t userId = customers->AsInt64(QStringLiteral("userId"));
+    const bool flagged = flag >= 0 ? customers->AsInt64(flag) != 0
+                                   : contacts && TContactStore(contacts).Info(userId).doNotContact;
+    if (flagged &&
         TSWSystem::MessageBox(QString::fromUtf16(FlaggedQuestion),
                               TSWSystem::MB_YESNO | TSWSystem::MB_ICONQUESTION) != TSWSystem::IDYES)
         return false;
@@ -33,7 +37,7 @@ bool Chat(const TSWDataSet* customers, TSWUniDriver* contacts) {
         return false;
     // Not fatal: the chat is open whether or not the record could be written.
     if (contacts)
-        TContactStore(contacts).Record(customers->AsInt64(QStringLiteral("userId")));
+        TContactStore(contacts).Record(userId);
     return true;
 }
 

@@ -9,9 +9,9 @@ namespace CustActions {
 
 inline constexpr const char16_t* FlaggedQuestion = u"该买家已标记为勿扰，是否仍要联系？";
 
-// "发起旺旺聊天": a chat with the current buyer. A buyer whose row is flagged "勿扰"
-// (field doNotContact) is asked about first. With a database, an opened chat is recorded as
-// a contact with the buyer. True when the chat was opened.
+// "发起旺旺聊天": a chat with the current buyer. A buyer flagged "勿扰" (the row's field
+// doNotContact, else the database's flag) is asked about first. With a database, an opened chat is
+// recorded as a contact with the buyer. True when the chat was opened.
 bool Chat(const TSWDataSet* customers, TSWUniDriver* contacts = nullptr);
 // "查看买家档案": the current buyer's rating page.
 void BuyerPage(const TSWDataSet* customers);
