@@ -105,8 +105,7 @@ void TShopDataProxyObj::DoFilterShop(const TShopSearch& filter) {
     const int n = FOriginData->RecordCount();
     TShop shop;
     for (int row = 0; row < n; ++row) {
-        if (FOnFiltering)
-            FOnFiltering(FOriginData.get());
+        Q_EMIT OnFiltering(FOriginData.get());
         if (!ShopRows::MatchKeyword(cols, row, filter, false) ||
             !ShopRows::MatchCredit(cols, row, filter))
             continue;
@@ -116,6 +115,5 @@ void TShopDataProxyObj::DoFilterShop(const TShopSearch& filter) {
             ShopRows::AppendShop(FData.get(), shop, false);
     }
     FData->EnableControls();
-    if (FOnFiltered)
-        FOnFiltered(FOriginData.get());
+    Q_EMIT OnFiltered(FOriginData.get());
 }

@@ -15,9 +15,6 @@ class TSWUniDriver;
 class TShopDataProxyObj : public TSWObject {
     Q_OBJECT
 public:
-    using TOnFilteringNotify = std::function<void(TSWDataSet* dataset)>;
-    using TOnFilteredNotify = std::function<void(TSWDataSet* dataset)>;
-
     explicit TShopDataProxyObj(TSWUniDriver* AConn, TSWObject* AOwner = nullptr);
     ~TShopDataProxyObj() override;
 
@@ -46,14 +43,13 @@ public:
     int RowSelect() const { return FRowSelect; }
     const TShopSearch& LastFilter() const { return FShopFilter; }
 
-    void SetOnFiltering(TOnFilteringNotify handler) { FOnFiltering = std::move(handler); }
-    void SetOnFiltered(TOnFilteredNotify handler) { FOnFiltered = std::move(handler); }
+Q_SIGNALS:
+    void OnFiltering(TSWDataSet* dataset);
+    void OnFiltered(TSWDataSet* dataset);
 
 private:
     int FRowSelect = 0;
     std::unique_ptr<TSWDataSet> FData;
     std::unique_ptr<TSWDataSet> FOriginData;
     TShopSearch FShopFilter;
-    TOnFilteringNotify FOnFiltering;
-    TOnFilteredNotify FOnFiltered;
 };

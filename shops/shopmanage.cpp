@@ -54,21 +54,17 @@ int TShopManageObj::DoQueryShop(int classId) {
         FOriginData->Last();
         FOriginData->SetAfterFetch(nullptr);
         // Every block is in: fill the view once, with its views suspended.
-        if (FFetchRecordSet)
-            FFetchRecordSet(FOriginData.get());
+        Q_EMIT AfterFetchRecordSet(FOriginData.get());
         FData->DisableControls();
         FData->AppendRowsOf(*FOriginData);
         FData->First();
-        if (FAfterBuffered)
-            FAfterBuffered(FOriginData.get());
+        Q_EMIT AfterBuffed(FOriginData.get());
         FData->EnableControls();
     } else {
         if (TSWSystem::BuildDS(FData.get(), sql) < 0)
             FLastError = FData->LastError();
-        if (FFetchRecordSet)
-            FFetchRecordSet(FData.get());
-        if (FAfterBuffered)
-            FAfterBuffered(FData.get());
+        Q_EMIT AfterFetchRecordSet(FData.get());
+        Q_EMIT AfterBuffed(FData.get());
     }
     return n;
 }
@@ -77,8 +73,7 @@ void TShopManageObj::OnOriginAfterFetch(TSWDataSet* dataset) {
     FRowFetched += FetchBlock;
     if (dataset->TotalCount() <= 0)
         return;
-    if (FFetchRowsEvent)
-        FFetchRowsEvent(dataset, FRowFetched);
+    Q_EMIT AfterFetchRows(dataset, FRowFetched);
 }
 
 void TShopManageObj::OnOriginOnlineChange(TSWDataSet& ds, int row, int col) {
@@ -108,8 +103,7 @@ void TShopManageObj::DoFilterShop(bool byKey, const TShopSearch& filter) {
         const std::vector<int> map = FData->ColumnMapFrom(*FOriginData);
         const int n = FOriginData->RecordCount();
         for (int row = 0; row < n; ++row) {
-            if (FOnFilterRecord)
-                FOnFilterRecord(FData.get());
+            Q_EMIT OnFilterRecord(FData.get());
             const bool pass =
                 byKey ? MatchKeyword(cols, row, filter, true)
                       : MatchKeyword(cols, row, filter, false) && MatchCredit(cols, row, filter) &&
@@ -121,8 +115,7 @@ void TShopManageObj::DoFilterShop(bool byKey, const TShopSearch& filter) {
         FData->First();
     }
     FData->EnableControls();
-    if (FAfterFiletered)
-        FAfterFiletered(FData.get());
+    Q_EMIT AfterFiletered(FData.get());
 }
 
 bool TShopManageObj::DoAddShop(const TShop& shop, bool add2DataSet) {
@@ -172,8 +165,8 @@ int TShopManageObj::ForEachTicked(const QString& shape, const QVariantList& lead
                 if (!FData->Delete())
                     FData->Next();
                 RemoveFromOrigin(userId);
-                if (notifyMove && FOnModShopClass)
-                    FOnModShopClass(FData.get(), ticked, count);
+                if (notifyMove)
+                    Q_EMIT OnModShopClass(FData.get(), ticked, count);
                 continue;
             }
             FLastError = FConn->LastDbError();
@@ -258,10 +251,8 @@ void TShopManageObj::SelectAll(bool selected) {
     if (!FData || !FData->Active())
         return;
     const int rows = ShopRows::TickAll(FData.get(), selected, [this](int n, int row) {
-        if (FOnSelectRecord)
-            FOnSelectRecord(FData.get(), n, row);
+        Q_EMIT OnSlectRecord(FData.get(), n, row);
     });
     FRowSelect = selected ? rows : 0;
-    if (FAfterSelectRec)
-        FAfterSelectRec(rows, FRowSelect);
+    Q_EMIT AfterSelectRec(rows, FRowSelect);
 }

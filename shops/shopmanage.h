@@ -16,15 +16,6 @@ class TSWUniDriver;
 class TShopManageObj : public TSWObject {
     Q_OBJECT
 public:
-    using TFetchRowsEvent = std::function<void(TSWDataSet* dataset, int fetchRows)>;
-    using TFetchRecordSet = std::function<void(TSWDataSet* dataset)>;
-    using TAfterBuffered = std::function<void(TSWDataSet* dataset)>;
-    using TOnFilteringNotify = std::function<void(TSWDataSet* dataset)>;
-    using TOnFilteredNotify = std::function<void(TSWDataSet* dataset)>;
-    using TOnSelectRecord = std::function<void(TSWDataSet* dataset, int rows, int index)>;
-    using TAfterSelectRecord = std::function<void(int rows, int selected)>;
-    using TOnMoveRecordNotify = std::function<void(TSWDataSet* dataset, int rows, int index)>;
-
     static constexpr int FetchBlock = 40;
 
     explicit TShopManageObj(TSWUniDriver* AConn, TSWObject* AOwner = nullptr);
@@ -52,14 +43,15 @@ public:
     TSWDataSet* ShopOrgin() const { return FOriginData.get(); }
     int RowSelect() const { return FRowSelect; }
 
-    void SetAfterFetchRows(TFetchRowsEvent h) { FFetchRowsEvent = std::move(h); }
-    void SetAfterFetchRecordSet(TFetchRecordSet h) { FFetchRecordSet = std::move(h); }
-    void SetAfterBuffed(TAfterBuffered h) { FAfterBuffered = std::move(h); }
-    void SetOnFilterRecord(TOnFilteringNotify h) { FOnFilterRecord = std::move(h); }
-    void SetAfterFiletered(TOnFilteredNotify h) { FAfterFiletered = std::move(h); }
-    void SetOnSlectRecord(TOnSelectRecord h) { FOnSelectRecord = std::move(h); }
-    void SetAfterSelectRec(TAfterSelectRecord h) { FAfterSelectRec = std::move(h); }
-    void SetOnModShopClass(TOnMoveRecordNotify h) { FOnModShopClass = std::move(h); }
+Q_SIGNALS:
+    void AfterFetchRows(TSWDataSet* dataset, int fetchRows);
+    void AfterFetchRecordSet(TSWDataSet* dataset);
+    void AfterBuffed(TSWDataSet* dataset);
+    void OnFilterRecord(TSWDataSet* dataset);
+    void AfterFiletered(TSWDataSet* dataset);
+    void OnSlectRecord(TSWDataSet* dataset, int rows, int index);
+    void AfterSelectRec(int rows, int selected);
+    void OnModShopClass(TSWDataSet* dataset, int rows, int index);
 
 private:
     void OnOriginAfterFetch(TSWDataSet* dataset);
@@ -71,14 +63,6 @@ private:
     bool CheckedAt(int row) const;
 
     int FRowFetched = 0;
-    TFetchRowsEvent FFetchRowsEvent;
-    TFetchRecordSet FFetchRecordSet;
-    TAfterBuffered FAfterBuffered;
-    TOnFilteringNotify FOnFilterRecord;
-    TOnFilteredNotify FAfterFiletered;
-    TOnSelectRecord FOnSelectRecord;
-    TAfterSelectRecord FAfterSelectRec;
-    TOnMoveRecordNotify FOnModShopClass;
     TSWUniDriver* FConn = nullptr;
     std::unique_ptr<TSWDataSet> FData;
     std::unique_ptr<TSWDataSet> FOriginData;

@@ -120,7 +120,7 @@ void BM_ListClassBlockWise(benchmark::State& state) {
     }
     TShopManageObj m(&Peers().db);
     int blocks = 0;
-    m.SetAfterFetchRows([&](TSWDataSet*, int) { ++blocks; });
+    QObject::connect(&m, &TShopManageObj::AfterFetchRows, [&](TSWDataSet*, int) { ++blocks; });
     for (auto _ : state) {
         blocks = 0;
         if (m.DoQueryShop(1) != kPeers || m.ShopData()->RecordCount() != kPeers)

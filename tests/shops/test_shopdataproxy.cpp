@@ -146,8 +146,9 @@ TEST_F(ShopDataProxy, FilterTable) {
 TEST_F(ShopDataProxy, TicksAndCounts) {
     ASSERT_TRUE(Model->AddShopRecord(Batch(1, 100)));
     int filtering = 0, filtered = 0;
-    Model->SetOnFiltering([&](TSWDataSet*) { ++filtering; });
-    Model->SetOnFiltered([&](TSWDataSet*) { ++filtered; });
+    QObject::connect(Model.get(), &TShopDataProxyObj::OnFiltering,
+                     [&](TSWDataSet*) { ++filtering; });
+    QObject::connect(Model.get(), &TShopDataProxyObj::OnFiltered, [&](TSWDataSet*) { ++filtered; });
 
     Model->SelectAll(true);
     EXPECT_EQ(Model->RowSelect(), 100);

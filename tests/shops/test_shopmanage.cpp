@@ -69,10 +69,11 @@ TEST_F(ShopManage, BlockWiseListingReportsProgressThenFillsTheViewOnce) {
     Save(1, 100, 1);
     Save(1000, 30, 2);
     std::vector<std::string> events;
-    Model->SetAfterFetchRows(
-        [&](TSWDataSet*, int n) { events.push_back("rows " + std::to_string(n)); });
-    Model->SetAfterFetchRecordSet([&](TSWDataSet*) { events.push_back("recordset"); });
-    Model->SetAfterBuffed([&](TSWDataSet* ds) {
+    QObject::connect(Model.get(), &TShopManageObj::AfterFetchRows,
+                     [&](TSWDataSet*, int n) { events.push_back("rows " + std::to_string(n)); });
+    QObject::connect(Model.get(), &TShopManageObj::AfterFetchRecordSet,
+                     [&](TSWDataSet*) { events.push_back("recordset"); });
+    QObject::connect(Model.get(), &TShopManageObj::AfterBuffed, [&](TSWDataSet* ds) {
         events.push_back("buffered");
         EXPECT_TRUE(ds != nullptr);
     });
@@ -146,8 +147,8 @@ TEST_F(ShopManage, MovingTickedPeersLeavesTheListingOfAll) {
     ASSERT_EQ(Model->DoQueryShop(ClassIds::All), 4);
     Tick({0, 2});
     std::vector<std::pair<int, int>> moves;
-    Model->SetOnModShopClass(
-        [&](TSWDataSet*, int rows, int index) { moves.emplace_back(rows, index); });
+    QObject::connect(Model.get(), &TShopManageObj::OnModShopClass,
+                     [&](TSWDataSet*, int rows, int index) { moves.emplace_back(rows, index); });
     EXPECT_EQ(Model->DoUpdateShopClass(3), 2);
     EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}}));
     EXPECT_EQ(Ids(Model->ShopData()), (QList<int64_t>{2, 4}));
@@ -210,7 +211,7 @@ TEST_F(ShopManage, FilterModes) {
     cases.push_back({"online", false, online, {}});
 
     int visited = 0;
-    Model->SetOnFilterRecord([&](TSWDataSet*) { ++visited; });
+    QObject::connect(Model.get(), &TShopManageObj::OnFilterRecord, [&](TSWDataSet*) { ++visited; });
     for (const Case& c : cases) {
         visited = 0;
         Model->DoFilterShop(c.byKey, c.f);
@@ -224,11 +225,14 @@ TEST_F(ShopManage, TicksAndOnlineMirror) {
     ASSERT_EQ(Model->DoQueryShop(ClassIds::All), 10);
     int before = 0, lastIndex = 0;
     std::pair<int, int> after{-1, -1};
-    Model->SetOnSlectRecord([&](TSWDataSet*, int rows, int index) {
-        before += rows == 10 && index == lastIndex + 1; // row numbers 1..rows
-        lastIndex = index;
+    QObject::connect(Model.get(), &TShopManageObj::OnSlectRecord,
+                     [&](TSWDataSet*, int rows, int index) {
+                         before += rows == 10 && index == lastIndex + 1; // row numbers 1..rows
+                         lastIndex = index;
+                     });
+    QObject::connect(Model.get(), &TShopManageObj::AfterSelectRec, [&](int rows, int selected) {
+        after = {rows, selected};
     });
-    Model->SetAfterSelectRec([&](int rows, int selected) { after = {rows, selected}; });
     Model->ShopData()->MoveTo(4);
     Model->SelectAll(true);
     EXPECT_EQ(before, 10);

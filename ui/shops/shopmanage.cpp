@@ -147,15 +147,16 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
     FWWStateThread = new TWWOnlineThread(this);
 
     TShopManageObj* model = FShopManageObj.get();
-    model->SetAfterFetchRows([this](TSWDataSet* ds, int fetchRows) {
-        ShowProgress(lblOperate,
-                     QStringLiteral("正在查询同行%1/%2").arg(fetchRows).arg(ds->TotalCount()));
-    });
-    model->SetAfterFetchRecordSet([this](TSWDataSet* ds) {
+    QObject::connect(
+        model, &TShopManageObj::AfterFetchRows, this, [this](TSWDataSet* ds, int fetchRows) {
+            ShowProgress(lblOperate,
+                         QStringLiteral("正在查询同行%1/%2").arg(fetchRows).arg(ds->TotalCount()));
+        });
+    QObject::connect(model, &TShopManageObj::AfterFetchRecordSet, this, [this](TSWDataSet* ds) {
         ShowOperate(lblOperate,
                     QStringLiteral("已获取%1个同行，正在缓冲...").arg(ds->RecordCount()));
     });
-    model->SetAfterBuffed([this](TSWDataSet* ds) {
+    QObject::connect(model, &TShopManageObj::AfterBuffed, this, [this](TSWDataSet* ds) {
         lblOperate->setText(QStringLiteral("共有%1个同行").arg(ds->RecordCount()));
         SetUIState(Idle);
         if (FWWStateThread->Paused()) {
@@ -163,22 +164,24 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
             FWWStateThread->Resume();
         }
     });
-    model->SetOnFilterRecord([this](TSWDataSet* ds) {
+    QObject::connect(model, &TShopManageObj::OnFilterRecord, this, [this](TSWDataSet* ds) {
         ShowProgress(lblOperate, QStringLiteral("正在过滤，已匹配%1个同行").arg(ds->RecordCount()));
     });
-    model->SetAfterFiletered([this](TSWDataSet* ds) {
+    QObject::connect(model, &TShopManageObj::AfterFiletered, this, [this](TSWDataSet* ds) {
         lblOperate->setText(QStringLiteral("过滤完毕，共%1个同行").arg(ds->RecordCount()));
         SetUIState(Idle);
     });
-    model->SetOnSlectRecord([this](TSWDataSet*, int rows, int index) {
-        ShowProgress(lblOperate, QStringLiteral("正在处理勾选%1/%2").arg(index).arg(rows));
-    });
-    model->SetAfterSelectRec([this](int, int selected) {
+    QObject::connect(
+        model, &TShopManageObj::OnSlectRecord, this, [this](TSWDataSet*, int rows, int index) {
+            ShowProgress(lblOperate, QStringLiteral("正在处理勾选%1/%2").arg(index).arg(rows));
+        });
+    QObject::connect(model, &TShopManageObj::AfterSelectRec, this, [this](int, int selected) {
         lblOperate->setText(QStringLiteral("已选%1个同行").arg(selected));
     });
-    model->SetOnModShopClass([this](TSWDataSet*, int rows, int index) {
-        ShowProgress(lblOperate, QStringLiteral("正在移动分类 %1/%2...").arg(index).arg(rows));
-    });
+    QObject::connect(
+        model, &TShopManageObj::OnModShopClass, this, [this](TSWDataSet*, int rows, int index) {
+            ShowProgress(lblOperate, QStringLiteral("正在移动分类 %1/%2...").arg(index).arg(rows));
+        });
     DBGridEh->SetDataSet(model->ShopData());
     FWWStateThread->SetData(model->ShopOrgin());
     OnClassClick(nullptr);

@@ -115,11 +115,13 @@ TFamShop::TFamShop(TSWUniDriver* db, QWidget* parent)
     connect(btnExport, &QPushButton::clicked, this, &TFamShop::ExportTicked);
     connect(btnCustomer, &QPushButton::clicked, this, &TFamShop::FindCustomersClicked);
 
-    FShopData->SetOnFiltering([this](TSWDataSet* ds) {
-        ListScreen::ShowProgress(
-            lblOperate, QStringLiteral("正在过滤同行店铺，已找到%1个...").arg(ds->RecordCount()));
-    });
-    FShopData->SetOnFiltered([this](TSWDataSet* ds) {
+    QObject::connect(
+        FShopData.get(), &TShopDataProxyObj::OnFiltering, this, [this](TSWDataSet* ds) {
+            ListScreen::ShowProgress(
+                lblOperate,
+                QStringLiteral("正在过滤同行店铺，已找到%1个...").arg(ds->RecordCount()));
+        });
+    QObject::connect(FShopData.get(), &TShopDataProxyObj::OnFiltered, this, [this](TSWDataSet* ds) {
         ShowOperate(lblOperate,
                     QStringLiteral("同行店铺筛选已完成，共找到%1个！").arg(ds->RecordCount()));
         SetUIState(Idle);
