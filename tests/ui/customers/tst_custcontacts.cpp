@@ -4,6 +4,7 @@
 #include "customers/customermanage.h"
 #include "custuifixture.h"
 #include "store/datasetmodel.h"
+#include "store/dshelpers.h"
 #include "store/swdataset.h"
 #include "ui/customers/custactions.h"
 #include "ui/customers/custmanage.h"
@@ -248,6 +249,26 @@ private Q_SLOTS:
         QCOMPARE(f->boxes.Last(), QStringLiteral("已选客户今天均已联系或已标记为勿扰！"));
         QCOMPARE(f->Count(QStringLiteral("customer_contact")), 4);
         QCOMPARE(f->Count(QStringLiteral("customer_contact where userId=4")), 0);
+    }
+
+    // A list without the flag column (the crawl's results) asks the database.
+    void aListWithoutTheFlagAsksTheDatabase() {
+        QVERIFY(TContactStore(&f->db.db).SetFlag({3}, true));
+        std::unique_ptr<TSWDataSet> found =
+            TSWSystem::CreateDS(f->db.db.GetConnection(), true, QStringLiteral("userId"));
+        QVERIFY(TSWSystem::BuildDS(found.get(), QStringLiteral("select userId,taobaoID from "
+                                                               "customer_base order by userId")) ==
+                5);
+        f->boxes.answers = {TSWSystem::IDNO};
+        QVERIFY(found->MoveTo(2)); // buyer 3
+        QVERIFY(!CustActions::Chat(found.get(), &f->db.db));
+        QCOMPARE(f->boxes.Last(), QStringLiteral("该买家已标记为勿扰，是否仍要联系？"));
+        QVERIFY(found->MoveTo(0)); // buyer 1: opened without a question, and recorded
+        QVERIFY(CustActions::Chat(found.get(), &f->db.db));
+        QCOMPARE(f->boxes.calls.size(), 1);
+        QCOMPARE(f->urls.opened.size(), 1);
+        QCOMPARE(f->Count(QStringLiteral("customer_contact where userId=1")), 1);
+        QCOMPARE(f->Count(QStringLiteral("customer_contact where userId=3")), 0);
     }
 
     void contactNextWantsTicks() {
