@@ -1,6 +1,7 @@
 #include "account/datasync.h"
 
 #include "core/smencrypt.h"
+#include "core/supportlog.h"
 
 #include <array>
 #include <exception>
@@ -67,7 +68,14 @@ TDataSync::~TDataSync() = default;
 TAnswer TDataSync::Send(const QString& act, const TParams& params) {
     const THttpResponse response = FIdHttp->Get(BuildUrl(FWebSite, act, params));
     FTransportError = response.ok ? QString() : response.error;
-    return ReadAnswer(response);
+    TAnswer answer = ReadAnswer(response);
+    // The action and its result code only: the parameters hold the password or session key.
+    SupportLog::Info(QStringLiteral("service"),
+                     QStringLiteral("%1 -> %2%3")
+                         .arg(act)
+                         .arg(answer.code)
+                         .arg(response.ok ? QString() : QStringLiteral(" (no answer)")));
+    return answer;
 }
 
 bool TDataSync::Conclude(Action action, const TAnswer& answer) {

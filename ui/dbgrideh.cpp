@@ -136,6 +136,19 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent) {
     FHeader->setStretchLastSection(true);
     FHeader->setFixedHeight(RowHeight + 2);
     FHeader->setSortIndicatorShown(true);
+    // What the user does to the columns outlives a reload of the data: widths into the
+    // column descriptions (not the stretched last one's), moves into the visual order.
+    connect(FHeader, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (FApplying || logical < 0 || logical >= FColumns.size() || size <= 0)
+            return;
+        if (FHeader->stretchLastSection() && FHeader->visualIndex(logical) == FHeader->count() - 1)
+            return;
+        FColumns[logical].Width = size;
+    });
+    connect(FHeader, &QHeaderView::sectionMoved, this, [this] {
+        if (!FApplying)
+            FVisualOrder = VisualOrder();
+    });
     FHeader->setSortIndicator(-1, Qt::AscendingOrder);
     connect(FHeader, &QHeaderView::sectionClicked, this, &TDBGridEh::TitleClicked);
     connect(FModel, &TSWDataSetModel::CurrentRowChanged, this, [this](int row) {
@@ -207,9 +220,35 @@ TGridColumn* TDBGridEh::Column(int index) {
     return index >= 0 && index < FColumns.size() ? &FColumns[index] : nullptr;
 }
 
+void TDBGridEh::SetVisualOrder(const QStringList& fields) {
+    FVisualOrder = fields;
+    ApplyColumnWidths();
+}
+
+QStringList TDBGridEh::VisualOrder() const {
+    QStringList order;
+    for (int visual = 0; visual < FHeader->count(); ++visual) {
+        const int logical = FHeader->logicalIndex(visual);
+        if (logical >= 0 && logical < FColumns.size())
+            order.append(FColumns.at(logical).FieldName);
+    }
+    return order;
+}
+
 void TDBGridEh::ApplyColumnWidths() {
+    FApplying = true;
+    int target = 0;
+    for (const QString& field : std::as_const(FVisualOrder)) {
+        for (int logical = 0; logical < FColumns.size() && logical < FHeader->count(); ++logical) {
+            if (FColumns.at(logical).FieldName == field) {
+                FHeader->moveSection(FHeader->visualIndex(logical), target++);
+                break;
+            }
+        }
+    }
     for (int i = 0; i < FColumns.size() && i < FModel->columnCount(); ++i)
         setColumnWidth(i, FColumns.at(i).Width);
+    FApplying = false;
     FHeader->SetTitleButton(TickColumn(), FTickImages);
 }
 

@@ -68,6 +68,10 @@ public:
     void SetColumns(const QList<TGridColumn>& columns);
     const QList<TGridColumn>& Columns() const { return FColumns; }
     TGridColumn* Column(int index);
+    // The order the columns are shown in, by field name (the user's moves change it); kept
+    // when the data is loaded again. Fields it lacks follow in their own order.
+    void SetVisualOrder(const QStringList& fields);
+    QStringList VisualOrder() const;
 
     // The tick column (field "check" by default) and the images of its cells and title.
     void SetTickField(const QString& field, const TImageList* images);
@@ -134,6 +138,8 @@ private:
 
     TSWDataSetModel* FModel = nullptr;
     TGridHeader* FHeader = nullptr;
+    QStringList FVisualOrder;
+    bool FApplying = false;
     QList<TGridColumn> FColumns;
     QString FTickField = QStringLiteral("check");
     const TImageList* FTickImages = nullptr;

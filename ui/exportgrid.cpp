@@ -6,8 +6,11 @@
 #include "ui/dbgrideh.h"
 #include "ui/uiseams.h"
 #include "ui/uisystem.h"
+#include "ui/viewmemory.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace TSWSystem {
 
@@ -46,8 +49,13 @@ QVector<int> TickedRowsShown(TDBGridEh* grid) {
 int ExportTickedRows(TDBGridEh* grid, const QString& title, const QString& defaultFile) {
     if (grid == nullptr || grid->DataSet() == nullptr)
         return -1;
+    // Offered in the folder of the account's last export (the documents folder at first).
+    const TViewMemory memory = TViewMemory::OfSession();
+    const QString offered = QFileInfo(defaultFile).isAbsolute()
+                                ? defaultFile
+                                : QDir(memory.ExportFolder()).filePath(defaultFile);
     const TSaveFileAnswer answer =
-        SaveFileDialog(QApplication::activeWindow(), title, defaultFile, ExportFilterNames(), 0);
+        SaveFileDialog(QApplication::activeWindow(), title, offered, ExportFilterNames(), 0);
     if (answer.path.isEmpty())
         return -1;
     const TExportFormat format = ExportFormatAt(answer.filterIndex + 1);
@@ -65,6 +73,7 @@ int ExportTickedRows(TDBGridEh* grid, const QString& title, const QString& defau
         MessageBox(exporter.GetLastError(), MB_ICONSTOP);
         return -1;
     }
+    memory.SetExportFolder(QFileInfo(path).absolutePath());
     return count;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/uiseams.h"
 
+#include "ui/uisystem.h"
 #include "web/weblink.h"
 
 #include <QDesktopServices>
@@ -55,9 +56,16 @@ bool OpenBrowsableUrl(const QString& text) {
     const QUrl url = BrowsableUrl(text);
     if (url.isEmpty())
         return false;
-    if (UrlHandler())
-        return UrlHandler()(url);
-    return QDesktopServices::openUrl(url);
+    const bool opened = UrlHandler() ? UrlHandler()(url) : QDesktopServices::openUrl(url);
+    if (!opened)
+        // No browser opener (xdg-open) answered: the address is shown so it can be copied.
+        MessageBox(NoBrowserText(url), MB_OK | MB_ICONWARNING);
+    return opened;
+}
+
+QString NoBrowserText(const QUrl& url) {
+    return QStringLiteral("无法打开浏览器（请安装 xdg-utils），请复制网址到浏览器中打开：\n%1")
+        .arg(url.toString(QUrl::FullyEncoded));
 }
 
 TOpenUrlHandler SetOpenUrlHandler(TOpenUrlHandler handler) {

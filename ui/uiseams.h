@@ -30,8 +30,10 @@ using TSaveFileHandler =
 TSaveFileHandler SetSaveFileHandler(TSaveFileHandler handler);
 
 // Opens a link taken from a page or typed by the user, only when it is an http or https
-// address with a host (see web/weblink.h). Returns false, opening nothing, otherwise.
+// address with a host (see web/weblink.h). Returns false, opening nothing, otherwise. When
+// no browser opens it, a message box shows the address (NoBrowserText) and it returns false.
 bool OpenBrowsableUrl(const QString& text);
+QString NoBrowserText(const QUrl& url);
 
 // Receives every URL that would be opened (already checked); returns whether it opened.
 using TOpenUrlHandler = std::function<bool(const QUrl& url)>;

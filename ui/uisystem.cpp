@@ -34,6 +34,8 @@ int RealMessageBox(const QString& text, int flags, const QString& caption) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setText(text);
+    // A text such as an address that could not be opened can be copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     switch (flags & 0xF0) {
     case MB_ICONSTOP:
         box.setIcon(QMessageBox::Critical);

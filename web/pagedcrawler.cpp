@@ -1,5 +1,6 @@
 #include "web/pagedcrawler.h"
 
+#include "core/supportlog.h"
 #include "web/httpclient.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,8 @@ TPagedCrawler::TPass TPagedCrawler::Failed(const QString& reason) {
         std::lock_guard<std::mutex> lock(FLock);
         FLastError = reason;
     }
+    SupportLog::Error(QStringLiteral("crawl"), QLatin1String(metaObject()->className()) +
+                                                   QStringLiteral(" failed: ") + reason);
     if (!FStop)
         Q_EMIT NetFail();
     return TPass::Failed;
@@ -93,6 +96,19 @@ bool TPagedCrawler::WaitBetweenPages(int ms) {
 
 void TPagedCrawler::run() {
     const std::function<int(int)> pause = FPassPause ? FPassPause : &TPagedCrawler::RetryPauseMs;
+    const QString name = QLatin1String(metaObject()->className());
+    SupportLog::Info(QStringLiteral("crawl"), name + QStringLiteral(" started"));
+    struct TEnd {
+        const QString& name;
+        const TPagedCrawler& crawler;
+        ~TEnd() {
+            SupportLog::Info(QStringLiteral("crawl"),
+                             name + QStringLiteral(" ended after page %1%2")
+                                        .arg(crawler.LastPage().current)
+                                        .arg(crawler.StopRequested() ? QStringLiteral(" (stopped)")
+                                                                     : QString()));
+        }
+    } end{name, *this};
     if (!WaitBetweenPages(0))
         return;
     for (;;) {

@@ -1,6 +1,7 @@
 // trovex-cli: the models of Trovex without windows, for automation.
 #include "app/cli/clicontext.h"
 #include "app/cli/commands.h"
+#include "core/apppath.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -19,7 +20,8 @@ Global options:
                  per-user data folder)
   --user NAME    the account (default: the account of the last successful login, [user] id
                  of system.ini, which register and every login write)
-  --help         this text
+  -h, --help     this text; COMMAND --help: that command's
+  -v, --version  the version
 The password is read from the environment variable TROVEX_PASSWORD, else asked on the
 terminal without echo; it is never taken from the command line. A password holding a
 character without a GBK form is refused before anything is sent.
@@ -98,6 +100,36 @@ disk, a read-only folder, a damaged or foreign database; the system's reason is 
 or another harvest holds the account), 130/143 stopped by SIGINT/SIGTERM.
 )";
 
+// The part of the help text about one command: its usage lines and what follows them.
+QString commandHelp(const QString& name) {
+    const QString all = QString::fromUtf8(kHelp);
+    const qsizetype from = all.indexOf(QStringLiteral("\nCommands:\n"));
+    const qsizetype to = all.indexOf(QStringLiteral("\n\n"), from + 1);
+    const QStringList lines = all.mid(from + 11, to - from - 11).split(QLatin1Char('\n'));
+    const auto usageLine = [](const QString& line) {
+        return line.startsWith(QLatin1String("  ")) && line.size() > 2 && line.at(2) != u' ';
+    };
+    QStringList block;
+    bool mine = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (usageLine(line) && (i == 0 || !usageLine(lines.at(i - 1)))) {
+            if (mine)
+                break;
+            block.clear();
+        }
+        block.append(line);
+        if (usageLine(line) && line.mid(2).section(QLatin1Char(' '), 0, 0) == name)
+            mine = true;
+    }
+    if (!mine)
+        return {};
+    return QStringLiteral("Usage: trovex-cli [--home DIR] [--user NAME] COMMAND [OPTIONS]\n\n") +
+           block.join(QLatin1Char('\n')) +
+           QStringLiteral("\n\ntrovex-cli --help tells the global options, the password and the "
+                          "exit status.\n");
+}
+
 using Command = int (*)(TCliContext&, const QStringList&);
 
 Command find(const QString& name) {
@@ -127,15 +159,18 @@ Command find(const QString& name) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Trovex"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Trovex"));
+    AppPath::NameProgram();
 
     QStringList words = QCoreApplication::arguments().mid(1);
     TCliContext ctx;
-    while (!words.isEmpty() && words.first().startsWith(QLatin1String("--"))) {
+    while (!words.isEmpty() && words.first().startsWith(QLatin1Char('-'))) {
         const QString opt = words.takeFirst();
-        if (opt == QLatin1String("--help")) {
+        if (opt == QLatin1String("--help") || opt == QLatin1String("-h")) {
             std::fputs(kHelp, stdout);
+            return CliExit::Ok;
+        }
+        if (opt == QLatin1String("--version") || opt == QLatin1String("-v")) {
+            std::fputs("trovex-cli " TROVEX_VERSION "\n", stdout);
             return CliExit::Ok;
         }
         if ((opt == QLatin1String("--home") || opt == QLatin1String("--user")) &&
@@ -164,8 +199,8 @@ int main(int argc, char** argv) {
         TCliContext::Say(QStringLiteral("unknown command %1; see trovex-cli --help").arg(name));
         return CliExit::Usage;
     }
-    if (words.contains(QStringLiteral("--help"))) {
-        std::fputs(kHelp, stdout);
+    if (words.contains(QStringLiteral("--help")) || words.contains(QStringLiteral("-h"))) {
+        std::fputs(commandHelp(name).toUtf8().constData(), stdout);
         return CliExit::Ok;
     }
     // Each command checks its own words before it logs in.

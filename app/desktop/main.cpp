@@ -1,28 +1,36 @@
 // trovex: the desktop program.
 #include "app/desktop/desktopentry.h"
 #include "app/desktop/desktopsession.h"
+#include "app/desktop/desktopstart.h"
 #include "app/desktop/mainwindowfactory.h"
 #include "core/smsystem.h"
 #include "core/swglobal.h"
 #include "ui/main/mainwindow.h"
 #include "ui/main/singleinstance.h"
-#include "ui/swgraphics.h"
 
 #include <QApplication>
-#include <QIcon>
+#include <QTextStream>
 #include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
+    {
+        // Before the application: --help and --version need no display.
+        QStringList args;
+        for (int i = 0; i < argc; ++i)
+            args.append(QString::fromLocal8Bit(argv[i]));
+        QTextStream out(stdout);
+        if (const std::optional<int> rc = DesktopStart::HandleArguments(args, out))
+            return *rc;
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Trovex"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Trovex"));
-    QIcon icon;
-    if (TSWGraphics::LoadFrameIcoResource(icon, QStringLiteral("nomsg")))
-        QApplication::setWindowIcon(icon);
+    DesktopStart::Prepare(app);
+    if (!DesktopStart::HasChineseFont())
+        DesktopStart::WarnWithoutChineseFont();
 
     // One program per program folder: a second start brings the first one's window up.
     TSingleInstance instance(TSWSystem::GetAppPath());
+    DesktopStart::OpenLog(TSWSystem::GetAppPath());
     switch (instance.Acquire()) {
     case TSingleInstance::TResult::First:
         break;

@@ -1,6 +1,7 @@
 // trovex-gallery: draws every control and dialog of the widget foundation into PNG files for
 // reviewers. "--out DIR" keeps the pictures; "--smoke" renders into a temporary folder.
 #include "app/gallery/gallery.h"
+#include "core/apppath.h"
 #include "core/smsystem.h"
 #include "ui/cjkfont.h"
 #include "ui/skinfile.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Trovex"));
+    AppPath::NameProgram();
     const QStringList args = QApplication::arguments();
     QTextStream out(stdout), err(stderr);
 

@@ -153,6 +153,8 @@ void cell(Buffer& b, const TSWDataSet& data, int row, int col, TExportKind kind)
             b.number(v);
             return;
         case TExportKind::Grade:
+            if (v == 0) // no grade: empty, as the grid shows it
+                return;
             if (v >= 1 && v <= 20) // plain names: never quoted
                 b.raw(GradeName(static_cast<int>(v)));
             else if (fitsInt(v))

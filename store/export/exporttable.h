@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <optional>
 
 // A format-neutral table of what a grid shows: the visible columns with their titles and
 // kinds, and the rows as raw field values. Every file writer reads this.
@@ -43,6 +44,19 @@ TExportCell MakeExportCell(TExportKind kind, const QVariant& value);
 // The text of a cell in the plain-text formats: numbers in C locale ("." as the decimal
 // separator), prices with two decimals.
 QString ExportCellText(const TExportCell& cell);
+
+// A text that the grid shows as a date or a time ("2012-05-03 14:20:33", "2012-05-03 14:20",
+// "2012-05-03"): the spreadsheet's serial of it (days since 1899-12-30, the time as a
+// fraction) and the spreadsheet number format that shows it as the grid does.
+struct TExportDate {
+    double serial = 0;
+    const char* format = nullptr;
+};
+std::optional<TExportDate> ExportDateOf(const QString& text);
+
+// The width of a text in character units (CJK counts double, a line its longest), for the
+// column widths of spreadsheets.
+int ExportDisplayWidth(const QString& text);
 
 // CR LF and a lone CR as LF: the line break of spreadsheet cells and of HTML text.
 QString WithLfLineBreaks(QString text);

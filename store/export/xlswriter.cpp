@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace XlsWriter {
 
@@ -22,6 +23,7 @@ enum : quint16 {
     rtCodePage = 0x0042,
     rtWindow1 = 0x003D,
     rtFont = 0x0031,
+    rtFormat = 0x041E,
     rtXF = 0x00E0,
     rtStyle = 0x0293,
     rtBoundSheet = 0x0085,
@@ -41,6 +43,18 @@ enum : quint16 {
 constexpr quint16 xfDefault = 15;
 constexpr quint16 xfTitle = 16;
 constexpr quint16 xfPrice = 17;
+// Then one per shape of date and time that ExportDateOf knows, on the number formats from
+// the first free custom one (164) on.
+constexpr const char* DateFormats[] = {"yyyy-mm-dd hh:mm:ss", "yyyy-mm-dd hh:mm", "yyyy-mm-dd"};
+constexpr quint16 xfFirstDate = 18;
+constexpr quint16 FirstDateFormat = 164;
+
+quint16 dateXf(const char* format) {
+    for (quint16 i = 0; i < std::size(DateFormats); ++i)
+        if (qstrcmp(DateFormats[i], format) == 0)
+            return xfFirstDate + i;
+    return xfDefault;
+}
 
 class Buffer {
 public:
@@ -241,15 +255,8 @@ private:
     quint32 FTotal = 0;
 };
 
-// Display width of a text in character units (CJK counts double), for column widths.
 int displayWidth(const QString& s) {
-    int w = 0;
-    for (QChar c : s) {
-        if (c.isLowSurrogate())
-            continue;
-        w += c.unicode() >= 0x2E80 ? 2 : 1;
-    }
-    return w;
+    return ExportDisplayWidth(s);
 }
 
 void numberCell(Buffer& out, quint16 row, quint16 col, const TExportCell& cell) {
@@ -280,6 +287,15 @@ void numberCell(Buffer& out, quint16 row, quint16 col, const TExportCell& cell) 
         d.f64(v);
         out.record(rtNumber, d);
     }
+}
+
+void dateCell(Buffer& out, quint16 row, quint16 col, const TExportDate& date) {
+    Buffer d;
+    d.u16(row);
+    d.u16(col);
+    d.u16(dateXf(date.format));
+    d.f64(date.serial);
+    out.record(rtNumber, d);
 }
 
 void labelCell(Buffer& out, quint16 row, quint16 col, quint16 xfIndex, quint32 sst) {
@@ -358,6 +374,8 @@ QByteArray buildSheet(const TExportTable& table, qsizetype firstRow, qsizetype c
                 const TExportCell& cell = cells[r - 1][c];
                 if (cell.isNumber())
                     numberCell(out, row, c, cell);
+                else if (const auto date = cell.isText() ? ExportDateOf(cell.text) : std::nullopt)
+                    dateCell(out, row, c, *date);
                 else if (cell.isText())
                     labelCell(out, row, c, xfDefault, sst.add(clipCell(cell.text)));
             }
@@ -416,12 +434,23 @@ QByteArray BuildWorkbook(const TExportTable& table, int rowsPerSheet) {
     for (int i = 0; i < 4; ++i)
         font(g, false);
     font(g, true);
+    for (quint16 i = 0; i < std::size(DateFormats); ++i) {
+        Buffer d;
+        d.u16(FirstDateFormat + i);
+        const QString text = QString::fromLatin1(DateFormats[i]);
+        d.u16(static_cast<quint16>(text.size()));
+        d.u8(0);
+        appendChars(d, text, 0, text.size(), true);
+        g.record(rtFormat, d);
+    }
     // Fifteen style formats, the default cell format, then ours.
     for (int i = 0; i < 15; ++i)
         xf(g, 0, 0, true, 0);
     xf(g, 0, 0, false, 0);
     xf(g, 5, 0, false, 0x08); // bold title: its font differs from the style
     xf(g, 0, 2, false, 0x04); // "0.00": its number format differs
+    for (quint16 i = 0; i < std::size(DateFormats); ++i)
+        xf(g, 0, FirstDateFormat + i, false, 0x04);
     {
         Buffer d;
         d.u16(0x8000); // built-in "Normal" on style format 0

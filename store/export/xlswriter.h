@@ -7,7 +7,8 @@
 class QIODevice;
 
 // Excel 97-2003 workbooks (BIFF8 in a compound file): a bold title row, texts in the shared
-// string table as Unicode, numbers as numbers. A sheet holds 65,536 rows; further rows
+// string table as Unicode, numbers as numbers, dates and times as date cells shown as the grid
+// shows them. A sheet holds 65,536 rows; further rows
 // continue on further sheets, each starting with the title row again.
 namespace XlsWriter {
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
+#include <QHash>
 #include <QIODevice>
 #include <QLockFile>
 #include <QTemporaryDir>
@@ -128,6 +129,16 @@ bool Write(const TExportTable& table, QIODevice& out, QString* error, int rowsPe
     format_set_bold(bold);
     lxw_format* price = workbook_add_format(wb.get());
     format_set_num_format(price, "0.00");
+    // Dates and times as the grid shows them, one format per shape of ExportDateOf.
+    QHash<QByteArray, lxw_format*> dateFormats;
+    const auto dateFormat = [&](const char* shape) {
+        lxw_format*& f = dateFormats[QByteArray(shape)];
+        if (!f) {
+            f = workbook_add_format(wb.get());
+            format_set_num_format(f, shape);
+        }
+        return f;
+    };
 
     const qsizetype cols = table.columns.size();
     if (cols > LXW_COL_MAX)
@@ -142,16 +153,32 @@ bool Write(const TExportTable& table, QIODevice& out, QString* error, int rowsPe
         lxw_worksheet* ws = workbook_add_worksheet(wb.get(), name.constData());
         if (!ws)
             return fail(error, QStringLiteral("无法添加工作表"));
+        const qsizetype first = s * perSheet;
+        const qsizetype last = std::min(total, first + perSheet);
+        // Wide enough for the title and the widest text of the sheet (the autofilter's
+        // button takes two more).
+        QVector<int> widths(cols);
+        for (qsizetype c = 0; c < cols; ++c)
+            widths[c] = ExportDisplayWidth(table.columns[c].title) + 4;
+        for (qsizetype r = first; r < last; ++r) {
+            const QVector<QVariant>& row = table.rows[r];
+            for (qsizetype c = 0; c < cols; ++c) {
+                const TExportCell cell =
+                    MakeExportCell(table.columns[c].kind, c < row.size() ? row[c] : QVariant());
+                widths[c] = std::max(widths[c], ExportDisplayWidth(ExportCellText(cell)) + 1);
+            }
+        }
         for (qsizetype c = 0; c < cols; ++c) {
-            const int width =
-                std::clamp(static_cast<int>(table.columns[c].title.size()) * 2 + 4, 8, 40);
-            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width,
-                                 nullptr);
+            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                 std::clamp(widths[c], 6, 60), nullptr);
             err = worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c),
                                          cellUtf8(table.columns[c].title).constData(), bold);
         }
-        const qsizetype first = s * perSheet;
-        const qsizetype last = std::min(total, first + perSheet);
+        // The title row stays in sight and filters its column.
+        worksheet_freeze_panes(ws, 1, 0);
+        if (cols > 0)
+            worksheet_autofilter(ws, 0, 0, static_cast<lxw_row_t>(last - first),
+                                 static_cast<lxw_col_t>(cols - 1));
         for (qsizetype r = first; r < last && err == LXW_NO_ERROR; ++r) {
             const QVector<QVariant>& row = table.rows[r];
             const auto xr = static_cast<lxw_row_t>(r - first + 1);
@@ -162,6 +189,9 @@ bool Write(const TExportTable& table, QIODevice& out, QString* error, int rowsPe
                 if (cell.isNumber())
                     err = worksheet_write_number(ws, xr, xc, cell.number,
                                                  cell.price ? price : nullptr);
+                else if (const auto date = cell.isText() ? ExportDateOf(cell.text) : std::nullopt)
+                    err =
+                        worksheet_write_number(ws, xr, xc, date->serial, dateFormat(date->format));
                 else if (cell.isText())
                     err = worksheet_write_string(ws, xr, xc, cellUtf8(cell.text).constData(),
                                                  nullptr);

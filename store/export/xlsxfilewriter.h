@@ -4,8 +4,10 @@
 
 class QIODevice;
 
-// Excel 2007+ workbooks through libxlsxwriter: a bold title row, numbers as numbers, prices
-// as "0.00". Rows beyond a sheet's 1,048,576 continue on further sheets with the titles.
+// Excel 2007+ workbooks through libxlsxwriter: a bold, frozen title row with an autofilter,
+// columns as wide as their content, numbers as numbers, prices as "0.00", and dates and
+// times as date cells shown as the grid shows them. Rows beyond a sheet's 1,048,576 continue on
+// further sheets with the titles.
 namespace XlsxFileWriter {
 
 bool Write(const TExportTable& table, QIODevice& out, QString* error = nullptr,

@@ -1,6 +1,9 @@
 #include "core/apppath.h"
+#include "core/inifile.h"
 #include "core/smsystem.h"
+#include "core/swglobal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -131,4 +134,152 @@ TEST_F(ProgramFolder, MissingShareFolderStillGivesAProgramFolder) {
     EXPECT_TRUE(QFileInfo(home).isDir());
     EnvVar s("TROVEX_SHARE", share);
     EXPECT_EQ(AppPath::ShareDir(), QDir::cleanPath(share) + QLatin1Char('/'));
+}
+
+// Upgrades: what the user left as shipped follows the new version, what the user changed is
+// kept with the new one beside it, and system.ini is never touched.
+TEST_F(ProgramFolder, UpgradesReplaceOnlyWhatTheUserLeftAsShipped) {
+    const QString home = tmp.filePath(QStringLiteral("up"));
+    ASSERT_TRUE(AppPath::SeedProgramFolder(home, share));
+    ASSERT_TRUE(writeFile(home + QStringLiteral("/resource/red_1.png"), "my own picture"));
+    ASSERT_TRUE(writeFile(home + QStringLiteral("/system.ini"), "[user]\nid=me\n"));
+
+    // The next version ships new contents of every file, and a new one.
+    ASSERT_TRUE(writeFile(share + QStringLiteral("/system.ini"), "[sys]\nver=V10\n"));
+    QFile::setPermissions(share + QStringLiteral("/template/createdb.sql"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(writeFile(share + QStringLiteral("/template/createdb.sql"), "create table u(y);"));
+    ASSERT_TRUE(writeFile(share + QStringLiteral("/resource/red_1.png"), "png v2"));
+    ASSERT_TRUE(writeFile(share + QStringLiteral("/xml/goodlist.xml"), "<new/>"));
+    ASSERT_TRUE(AppPath::SeedProgramFolder(home, share));
+
+    const QString p = home + QLatin1Char('/');
+    EXPECT_EQ(readFile(p + QStringLiteral("template/createdb.sql")), "create table u(y);");
+    EXPECT_FALSE(QFileInfo::exists(p + QStringLiteral("template/createdb.sql.new")));
+    EXPECT_EQ(readFile(p + QStringLiteral("resource/red_1.png")), "my own picture");
+    EXPECT_EQ(readFile(p + QStringLiteral("resource/red_1.png.new")), "png v2");
+    EXPECT_EQ(readFile(p + QStringLiteral("xml/goodlist.xml")), "<new/>");
+    EXPECT_EQ(readFile(p + QStringLiteral("system.ini")), "[user]\nid=me\n");
+    EXPECT_FALSE(QFileInfo::exists(p + QStringLiteral("system.ini.new")));
+
+    // A third version: the user's picture is still theirs, the .new follows the newest.
+    ASSERT_TRUE(writeFile(share + QStringLiteral("/resource/red_1.png"), "png v3"));
+    ASSERT_TRUE(AppPath::SeedProgramFolder(home, share));
+    EXPECT_EQ(readFile(p + QStringLiteral("resource/red_1.png")), "my own picture");
+    EXPECT_EQ(readFile(p + QStringLiteral("resource/red_1.png.new")), "png v3");
+    EXPECT_EQ(readFile(p + QStringLiteral("template/createdb.sql")), "create table u(y);");
+    // The manifest says what was shipped, as sha256sum checks it.
+    const QByteArray manifest = readFile(p + QLatin1String(AppPath::kManifestName));
+    EXPECT_TRUE(manifest.contains("  template/createdb.sql\n"));
+    EXPECT_TRUE(manifest.contains("  xml/goodlist.xml\n"));
+}
+
+class UserFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        share = tmp.filePath(QStringLiteral("share"));
+        ASSERT_TRUE(writeFile(share + QStringLiteral("/system.ini"), "[sys]\nver=V9\n"));
+        data = tmp.filePath(QStringLiteral("data"));
+        TSWSystem::ResetAppPath();
+    }
+    void TearDown() override { TSWSystem::ResetAppPath(); }
+
+    QString Resolve() {
+        EnvVar x("XDG_DATA_HOME", data);
+        EnvVar h("HOME", tmp.path());
+        EnvVar s("TROVEX_SHARE", share);
+        const QByteArray home = qgetenv("TROVEX_HOME");
+        qunsetenv("TROVEX_HOME");
+        const QString path = TSWSystem::GetAppPath();
+        if (!home.isNull())
+            qputenv("TROVEX_HOME", home);
+        return path;
+    }
+
+    QTemporaryDir tmp;
+    QString share, data;
+};
+
+TEST_F(UserFolder, IsTheSameWhateverTheProgramIsNamed) {
+    const QString expected = data + QStringLiteral("/Trovex/Trovex/");
+    EXPECT_EQ(Resolve(), expected);
+    TSWSystem::ResetAppPath();
+    const QString app = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("something-else"));
+    EXPECT_EQ(Resolve(), expected);
+    QCoreApplication::setApplicationName(app);
+    EXPECT_TRUE(QFileInfo::exists(expected + QStringLiteral("system.ini")));
+}
+
+TEST_F(UserFolder, TheDesktopsOldFolderMovesInWithItsAccounts) {
+    const QString old = data + QStringLiteral("/Trovex/");
+    ASSERT_TRUE(writeFile(old + QStringLiteral("system.ini"), "[web]\nservlet=http://mine\n"));
+    ASSERT_TRUE(writeFile(old + QStringLiteral("account/alice/data.db"), "alice's"));
+    ASSERT_TRUE(writeFile(old + QStringLiteral("demo/system.ini"), "[web]\n"));
+    const QString path = Resolve();
+    EXPECT_EQ(path, old + QStringLiteral("Trovex/"));
+    EXPECT_EQ(readFile(path + QStringLiteral("system.ini")), "[web]\nservlet=http://mine\n");
+    EXPECT_EQ(readFile(path + QStringLiteral("account/alice/data.db")), "alice's");
+    EXPECT_FALSE(QFileInfo::exists(old + QStringLiteral("system.ini")));
+    // The demo's folder stays where run.sh looks for it.
+    EXPECT_EQ(readFile(old + QStringLiteral("demo/system.ini")), "[web]\n");
+}
+
+TEST_F(UserFolder, WhenBothAreInUseTheOldAccountsAreAddedAndNoneReplaced) {
+    const QString old = data + QStringLiteral("/Trovex/");
+    const QString now = old + QStringLiteral("Trovex/");
+    ASSERT_TRUE(writeFile(old + QStringLiteral("system.ini"), "[web]\n"));
+    ASSERT_TRUE(writeFile(old + QStringLiteral("account/alice/data.db"), "old alice"));
+    ASSERT_TRUE(writeFile(old + QStringLiteral("account/bob/data.db"), "bob"));
+    ASSERT_TRUE(writeFile(now + QStringLiteral("system.ini"), "[user]\nid=alice\n"));
+    ASSERT_TRUE(writeFile(now + QStringLiteral("account/alice/data.db"), "new alice"));
+    EXPECT_EQ(Resolve(), now);
+    EXPECT_EQ(readFile(now + QStringLiteral("account/alice/data.db")), "new alice");
+    EXPECT_EQ(readFile(now + QStringLiteral("account/bob/data.db")), "bob");
+    EXPECT_EQ(readFile(old + QStringLiteral("account/alice/data.db")), "old alice");
+    EXPECT_EQ(readFile(now + QStringLiteral("system.ini")), "[user]\nid=alice\n");
+}
+
+// The shipped system.ini is never replaced, so it is where a user finds every key; it must
+// say the defaults and nothing else.
+TEST(ShippedSettings, ListEveryKeyWithItsDefault) {
+    const QString shipped = QStringLiteral(TROVEX_SOURCE_DIR "/share/system.ini");
+    const TIniFile ini(shipped);
+    const struct {
+        const char* section;
+        const char* keys;
+    } expected[] = {{"user", "id op"},
+                    {"web", "servlet website proxy connecttimeout lowspeedtime totaltimeout "
+                            "maxbody maxpages maxratings maxratepages"},
+                    {"sys", "ver qq color csvencoding loglevel"},
+                    {"harvest", "pausems"}};
+    for (const auto& s : expected)
+        for (const QString& key : QString::fromLatin1(s.keys).split(QLatin1Char(' ')))
+            EXPECT_TRUE(ini.Value(QLatin1String(s.section), key).has_value())
+                << s.section << " " << key.toStdString();
+
+    QTemporaryDir tmp;
+    ASSERT_TRUE(writeFile(tmp.filePath(QStringLiteral("empty/system.ini")), "; nothing\n"));
+    ASSERT_TRUE(QDir().mkpath(tmp.filePath(QStringLiteral("shipped"))));
+    ASSERT_TRUE(QFile::copy(shipped, tmp.filePath(QStringLiteral("shipped/system.ini"))));
+    const TSWGlobal defaults(tmp.filePath(QStringLiteral("empty/")), nullptr);
+    const TSWGlobal listed(tmp.filePath(QStringLiteral("shipped/")), nullptr);
+    EXPECT_EQ(listed.Servlet(), defaults.Servlet());
+    EXPECT_EQ(listed.WebSite(), defaults.WebSite());
+    EXPECT_EQ(listed.Version(), defaults.Version());
+    EXPECT_EQ(listed.QQ(), defaults.QQ());
+    EXPECT_EQ(listed.SkinColor(), defaults.SkinColor());
+    EXPECT_EQ(listed.CsvEncoding(), defaults.CsvEncoding());
+    EXPECT_EQ(listed.HarvestPauseMs(), defaults.HarvestPauseMs());
+    const TWebSettings& a = listed.Web();
+    const TWebSettings& b = defaults.Web();
+    EXPECT_EQ(a.proxy, b.proxy);
+    EXPECT_EQ(a.connectTimeoutSec, b.connectTimeoutSec);
+    EXPECT_EQ(a.lowSpeedTimeSec, b.lowSpeedTimeSec);
+    EXPECT_EQ(a.totalTimeoutSec, b.totalTimeoutSec);
+    EXPECT_EQ(a.maxBodyBytes, b.maxBodyBytes);
+    EXPECT_EQ(a.maxPages, b.maxPages);
+    EXPECT_EQ(a.maxRatings, b.maxRatings);
+    EXPECT_EQ(a.maxRatePages, b.maxRatePages);
 }

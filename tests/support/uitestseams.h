@@ -98,15 +98,17 @@ struct TSaveFileAnswerer {
     TSaveFileAnswerer& operator=(const TSaveFileAnswerer&) = delete;
 };
 
-// Records the links that would open in the browser, opening none.
+// Records the links that would open in the browser, opening none; `opens` false stands for a
+// desktop without a browser opener.
 struct TUrlRecorder {
     QList<QUrl> opened;
+    bool opens = true;
     TSWSystem::TOpenUrlHandler previous;
 
     TUrlRecorder() {
         previous = TSWSystem::SetOpenUrlHandler([this](const QUrl& url) {
             opened.append(url);
-            return true;
+            return opens;
         });
     }
     ~TUrlRecorder() { TSWSystem::SetOpenUrlHandler(std::move(previous)); }

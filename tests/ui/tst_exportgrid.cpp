@@ -101,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(boxes.calls.isEmpty());
         QCOMPARE(save.calls.size(), 1);
         QCOMPARE(save.calls.at(0).caption, QStringLiteral("导出同行名单"));
-        QCOMPARE(save.calls.at(0).defaultName, QStringLiteral("同行名单"));
+        QCOMPARE(QFileInfo(save.calls.at(0).defaultName).fileName(), QStringLiteral("同行名单"));
         QCOMPARE(save.calls.at(0).filters.size(), 6);
         QVERIFY(!ds.Filtered());
         QCOMPARE(ds.RecordCount(), 10);

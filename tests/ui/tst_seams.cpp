@@ -28,6 +28,20 @@ private Q_SLOTS:
         QCOMPARE(urls.opened.size(), opens ? 1 : 0);
     }
 
+    // Without a browser opener the user is told, with the address to copy.
+    void FailedOpenShowsTheAddress() {
+        TMessageBoxRecorder boxes;
+        TUrlRecorder urls;
+        QVERIFY(TSWSystem::OpenBrowsableUrl(QStringLiteral("https://shop1.example.com/a")));
+        QVERIFY(boxes.calls.isEmpty());
+        urls.opens = false;
+        QVERIFY(!TSWSystem::OpenBrowsableUrl(QStringLiteral("https://shop1.example.com/b?x=1")));
+        QCOMPARE(boxes.calls.size(), 1);
+        QVERIFY(boxes.Last().contains(QStringLiteral("https://shop1.example.com/b?x=1")));
+        QVERIFY(boxes.Last().contains(QStringLiteral("xdg-utils")));
+        QVERIFY(boxes.calls.last().flags & TSWSystem::MB_ICONWARNING);
+    }
+
     void InputQueryAnswersThroughTheSeam() {
         TInputQueryAnswerer input;
         input.answers = {QStringLiteral("新类别"), std::nullopt};

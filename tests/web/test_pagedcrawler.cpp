@@ -1,11 +1,14 @@
 // The paged crawler base over a list of pages the simulator's hook serves: "N/T" for page N
 // of T, a failure or a held answer where a test asks for one.
+#include "core/supportlog.h"
 #include "qtapptest.h"
 #include "tools/sim/simserver.h"
 #include "web/httpclient.h"
 #include "web/pagedcrawler.h"
 
+#include <QFile>
 #include <QMutex>
+#include <QTemporaryDir>
 #include <QWaitCondition>
 #include <atomic>
 #include <chrono>
@@ -205,6 +208,32 @@ TEST_F(PagedCrawler, FailuresInARowGrowThePauseAndAPageReadBringsItBack) {
     EXPECT_EQ(crawler.LastError(), errors.last());
     EXPECT_EQ(crawler.FailuresInRow(), 0);
     EXPECT_EQ(crawler.LastPage().current, 4);
+}
+
+// The log for support says when a crawl started, each failure, and how it ended.
+TEST_F(PagedCrawler, TheSupportLogTellsStartFailuresAndEnd) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("trovex.log"));
+    ASSERT_TRUE(SupportLog::Open(path, SupportLog::TLevel::Info));
+    pages = 2;
+    failing = {2};
+    {
+        TTestCrawler crawler(web);
+        RecordPauses(crawler);
+        crawler.start();
+        ASSERT_TRUE(RunUntil([&] { return crawler.isFinished(); }));
+    }
+    SupportLog::Close();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(f.readAll());
+    const qsizetype started = log.indexOf(QStringLiteral("crawl: TTestCrawler started"));
+    const qsizetype failed = log.indexOf(
+        QStringLiteral("crawl: TTestCrawler failed: The server answered with HTTP status 500."));
+    const qsizetype ended = log.indexOf(QStringLiteral("crawl: TTestCrawler ended after page 2"));
+    EXPECT_GE(started, 0) << log.toStdString();
+    EXPECT_GT(failed, started) << log.toStdString();
+    EXPECT_GT(ended, failed) << log.toStdString();
 }
 
 TEST_F(PagedCrawler, AnExceptionInThePageIsAFailureWithItsText) {

@@ -43,6 +43,7 @@ Options:
   --pwhash COST        password hash cost: interactive (default), moderate or min
   --user U, --author A, --text T   arguments of the commands
   -h, --help           this text
+  -v, --version        the version
 )";
 
 int Fail(const QString& text) {
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser cmd;
     cmd.addHelpOption();
+    cmd.addVersionOption();
     cmd.addPositionalArgument(QStringLiteral("command"),
                               QStringLiteral("post-message, disable-user, enable-user"));
     const QCommandLineOption host(QStringLiteral("host"), {}, QStringLiteral("ADDR"),
@@ -84,6 +86,10 @@ int main(int argc, char** argv) {
         return Fail(cmd.errorText());
     if (cmd.isSet(QStringLiteral("help"))) {
         std::printf(kHelp, Defaults::AccountServicePort);
+        return 0;
+    }
+    if (cmd.isSet(QStringLiteral("version"))) {
+        std::printf("trovex-account-service %s\n", TROVEX_VERSION);
         return 0;
     }
 

@@ -38,12 +38,14 @@ const TFaultOption kFaults[] = {
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trovex-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TROVEX_VERSION));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "The simulated marketplace and messenger for Trovex. Point [web] proxy at it.\n"
         "Fault SPEC: an integer N strikes the first N eligible requests; a decimal such as 0.25\n"
         "strikes that share of requests (drawn from the seed). See tools/sim/README.md."));
     p.addHelpOption();
+    p.addVersionOption();
     p.addOptions({
         {QStringLiteral("port"),
          QStringLiteral("Port to listen on; 0 picks a free one. The port is printed "

@@ -7,11 +7,14 @@
 #include "ui/smimgbtn.h"
 #include "ui/sysresobj.h"
 #include "ui/uisystem.h"
+#include "ui/viewmemory.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringListModel>
 
 namespace {
 const QString kKeyHint = QStringLiteral("请输入您同行的主营宝贝或掌柜名或店铺名称");
@@ -58,6 +61,12 @@ TFamShopSearch::TFamShopSearch(QWidget* parent) : QWidget(parent) {
     TPlaceholder::Attach(edtKey, kKeyHint);
     TPlaceholder::Attach(cbbClass, kClassHint);
     edtKey->installEventFilter(this);
+    // The account's earlier keywords, offered as the user types.
+    FKeywords = new QStringListModel(TViewMemory::OfSession().Keywords(), this);
+    auto* completer = new QCompleter(FKeywords, this);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    edtKey->setCompleter(completer);
 
     connect(imgSearch, &TSMImgBtn::clicked, this, &TFamShopSearch::Search);
     connect(lblSuper, &TLinkLabel::clicked, this, &TFamShopSearch::SuperSearch);
@@ -104,12 +113,19 @@ void TFamShopSearch::Search() {
     }
     FShopSearch.className = cbbClass->currentText();
     FShopSearch.keyWord = edtKey->text();
+    RememberKeyword(FShopSearch.keyWord);
     FShopSearch.byShop = true;
     FShopSearch.byOwner = true;
     FShopSearch.byWare = true;
     if (entry > 0)
         FShopSearch.classId = cbbClass->itemData(entry).toInt();
     Q_EMIT ShowResults(true, FShopSearch, 0);
+}
+
+void TFamShopSearch::RememberKeyword(const QString& keyword) {
+    const TViewMemory memory = TViewMemory::OfSession();
+    memory.AddKeyword(keyword);
+    FKeywords->setStringList(memory.Keywords());
 }
 
 void TFamShopSearch::SuperSearch() {

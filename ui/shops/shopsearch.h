@@ -7,6 +7,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QStringListModel;
 class TLinkLabel;
 class TSMImgBtn;
 
@@ -44,5 +45,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void RememberKeyword(const QString& keyword);
+
     TShopSearch FShopSearch;
+    QStringListModel* FKeywords = nullptr;
 };

@@ -15,7 +15,7 @@ if(DESKTOP AND NOT EXISTS ${PREFIX}/bin/trovex)
     list(APPEND failures "missing bin/trovex")
 endif()
 foreach(f bin/trovex-cli bin/trovex-sim bin/trovex-account-service
-          share/doc/trovex/trovex-sim.md share/doc/trovex/trovex-account-service.md
+          share/doc/trovex-servers/trovex-sim.md share/doc/trovex-servers/trovex-account-service.md
           share/trovex/system.ini share/trovex/template/createdb.sql share/trovex/xml/goodlist.xml)
     if(NOT EXISTS ${PREFIX}/${f})
         list(APPEND failures "missing ${f}")

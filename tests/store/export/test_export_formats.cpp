@@ -117,7 +117,9 @@ TEST(ExportCells, PictureColumnsAreWrittenAsTheirMeaning) {
         {TExportKind::Grade, 6, QStringLiteral("蓝1")},
         {TExportKind::Grade, 15, QStringLiteral("皇冠5")},
         {TExportKind::Grade, 17, QStringLiteral("金冠2")},
-        {TExportKind::Grade, 0, QStringLiteral("0")},
+        {TExportKind::Grade, 0, QString()},
+        {TExportKind::Grade, QVariant(), QString()},
+        {TExportKind::Grade, 21, QStringLiteral("21")},
         {TExportKind::Online, 1, QStringLiteral("在线")},
         {TExportKind::Online, 0, QStringLiteral("离线")},
         {TExportKind::Online, QVariant(), QStringLiteral("离线")},
@@ -130,7 +132,8 @@ TEST(ExportCells, PictureColumnsAreWrittenAsTheirMeaning) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ExportCellText(MakeExportCell(c.kind, c.value)), c.text) << c.text.toStdString();
-    EXPECT_TRUE(MakeExportCell(TExportKind::Grade, 0).isNumber());
+    // No grade shows no picture in the grid: an empty cell, not the number 0.
+    EXPECT_TRUE(MakeExportCell(TExportKind::Grade, 0).isEmpty());
     EXPECT_TRUE(MakeExportCell(TExportKind::Text, QStringLiteral("007")).isText());
 }
 

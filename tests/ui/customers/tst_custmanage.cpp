@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -400,7 +401,8 @@ private Q_SLOTS:
         f->saves.answer = {dir.filePath(QStringLiteral("list.txt")), 2};
         QTest::mouseClick(page->btnExport, Qt::LeftButton);
         QCOMPARE(f->saves.calls.first().caption, QStringLiteral("导出同行客户名单"));
-        QCOMPARE(f->saves.calls.first().defaultName, QStringLiteral("同行客户名单"));
+        QCOMPARE(QFileInfo(f->saves.calls.first().defaultName).fileName(),
+                 QStringLiteral("同行客户名单"));
         QCOMPARE(page->lblOperate->text(), QStringLiteral("恭喜您，导出成功，共导出2个同行客户"));
         QFile file(dir.filePath(QStringLiteral("list.txt")));
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -646,7 +647,8 @@ private Q_SLOTS:
         QTest::mouseClick(r->btnExport, Qt::LeftButton);
         QCOMPARE(f->saves.calls.size(), 1);
         QCOMPARE(f->saves.calls.first().caption, QStringLiteral("导出同行客户"));
-        QCOMPARE(f->saves.calls.first().defaultName, QStringLiteral("同行客户"));
+        QCOMPARE(QFileInfo(f->saves.calls.first().defaultName).fileName(),
+                 QStringLiteral("同行客户"));
         QCOMPARE(r->lblOperate->text(), QStringLiteral("恭喜您，导出成功，共导出3个同行客户"));
         QFile file(dir.filePath(QStringLiteral("buyers.csv")));
         QVERIFY(file.open(QIODevice::ReadOnly));

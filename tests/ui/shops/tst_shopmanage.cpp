@@ -16,6 +16,7 @@
 #include "web/wwonline.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -239,7 +240,7 @@ private Q_SLOTS:
         save.answer = {dir.filePath(QStringLiteral("x")), 2};
         QTest::mouseClick(frame->btnExport, Qt::LeftButton);
         QCOMPARE(save.calls.at(0).caption, QStringLiteral("导出同行信息"));
-        QCOMPARE(save.calls.at(0).defaultName, QStringLiteral("同行资料"));
+        QCOMPARE(QFileInfo(save.calls.at(0).defaultName).fileName(), QStringLiteral("同行资料"));
         QCOMPARE(frame->lblOperate->text(), QStringLiteral("恭喜您，导出成功，共导出1个同行"));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("x.txt"))));
     }

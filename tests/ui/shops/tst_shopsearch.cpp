@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -497,7 +498,7 @@ private Q_SLOTS:
         save.answer = {dir.filePath(QStringLiteral("peers")), 1};
         QTest::mouseClick(Results()->btnExport, Qt::LeftButton);
         QCOMPARE(save.calls.at(0).caption, QStringLiteral("导出同行名单"));
-        QCOMPARE(save.calls.at(0).defaultName, QStringLiteral("同行名单"));
+        QCOMPARE(QFileInfo(save.calls.at(0).defaultName).fileName(), QStringLiteral("同行名单"));
         QCOMPARE(Results()->lblOperate->text(), QStringLiteral("恭喜您，导出成功，共导出2个同行"));
         QFile f(dir.filePath(QStringLiteral("peers.csv")));
         QVERIFY(f.open(QIODevice::ReadOnly));
