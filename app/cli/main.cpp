@@ -48,11 +48,12 @@ Commands:
       (created when missing) in one transaction and says how many were new and how many
       moved from other classes; a save that fails keeps nothing, not even the class.
   list-peers [--class NAME|all|unclassified]
+      The saved peers of a class (default all).
   list-customers [--class NAME|all|unclassified] [--not-contacted [--days N]]
                  [--exclude-flagged]
-      The saved peers or customers of a class (default all). A customer also carries
-      "lastContact", "contacts", "doNotContact" and "note". --not-contacted keeps the
-      customers never contacted, with --days N those not contacted within the last N days;
+      The saved customers of a class (default all), each also with "lastContact",
+      "contacts", "doNotContact" and "note". --not-contacted keeps the customers never
+      contacted, with --days N those not contacted within the last N days;
       --exclude-flagged leaves out those flagged not to be contacted.
   classes peers|customers
       The classes with their ids.
