@@ -121,6 +121,16 @@ if(TROVEX_GUI AND TROVEX_BUILD_TESTS)
                      $<TARGET_FILE:trovex-cli>)
 endif()
 
+# The systemd user units of the scheduled harvest; the service names the installed trovex-cli,
+# so it is written at install time, when the prefix is known.
+install(CODE "
+    set(TROVEX_CLI \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/trovex-cli\")
+    configure_file(\"${_dist}/trovex-harvest.service.in\"
+                   \"${PROJECT_BINARY_DIR}/systemd/trovex-harvest.service\" @ONLY)
+" COMPONENT trovex)
+install(FILES ${PROJECT_BINARY_DIR}/systemd/trovex-harvest.service ${_dist}/trovex-harvest.timer
+        DESTINATION lib/systemd/user COMPONENT trovex)
+
 set(CPACK_PACKAGE_NAME trovex)
 set(CPACK_PACKAGE_VENDOR "The Trovex developers")
 set(CPACK_PACKAGE_CONTACT "The Trovex developers <support@trovex.example.com>")

@@ -71,6 +71,7 @@ void TSWGlobal::LoadSettings() {
     FWeb.maxRatings = web("maxratings", Ranges::MaxRatings);
     FWeb.maxRatePages = web("maxratepages", Ranges::MaxRatePages);
     FHarvestPauseMs = static_cast<int>(number("harvest", "pausems", Ranges::HarvestPauseMs));
+    FNotify = text("sys", "notify", QString()).trimmed() != QLatin1String("0");
 }
 
 // Rewrites only the [user] lines; the rest of the file (other sections, comments, order)

@@ -90,6 +90,8 @@ public:
     const TWebSettings& Web() const { return FWeb; }
     // [harvest] pausems: the wait between two peers of a harvest (0 allowed).
     int HarvestPauseMs() const { return FHarvestPauseMs; }
+    // [sys] notify: desktop notifications (on unless "0").
+    bool Notify() const { return FNotify; }
 
     TUser& LoginUser() { return FLoginUser; }
     const TUser& LoginUser() const { return FLoginUser; }
@@ -127,6 +129,7 @@ private:
     QString FCsvEncoding;
     TWebSettings FWeb;
     int FHarvestPauseMs = Defaults::HarvestPauseMs;
+    bool FNotify = true;
     TUser FLoginUser;
     std::array<QPointer<QObject>, MemberCount> FMembers;
 };

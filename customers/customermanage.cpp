@@ -5,6 +5,8 @@
 #include "store/swconnection.h"
 #include "store/swunidriver.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString CustomerTemplate = QStringLiteral("select * from customer_base where 1<0");
@@ -190,7 +192,8 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
 }
 
 void TCustomerManageObj::OnFetchRows(TSWDataSet& ds) {
-    FRowFetched += FetchBlockRows;
+    // The last block may be short: the count never passes the total.
+    FRowFetched = std::min(FRowFetched + FetchBlockRows, ds.TotalCount());
     if (ds.TotalCount() == 0)
         return;
     Q_EMIT AfterFetchRows(&ds, FRowFetched);
@@ -251,7 +254,7 @@ void TCustomerManageObj::GenerateCustomerFromTrade() {
 
 void TCustomerManageObj::OnlineChanged(TSWDataSet& ds, int row, int col) {
     const int64_t online = ds.Int64At(row, col);
-    if (online == 0 || FCustCols.online < 0)
+    if (FCustCols.online < 0)
         return;
     const int target = FCust->Find(QStringLiteral("userId"), I(ds.Int64At(row, FCustCols.userId)));
     if (target < 0)
@@ -452,7 +455,21 @@ int TCustomerManageObj::DoUpdateCustClass(int32_t classId) {
                                   QString::number(classId) + QStringLiteral(" where userId=") +
                                   QString::number(uid))) {
             ++count;
-            if (FQueryClass != ClassIds::All && FQueryClass != classId)
+            if (FQueryClass == ClassIds::All) {
+                // Still one of all: it stays listed, unticked, in its new class.
+                const int row = FCust->RecNo();
+                if (FCustCols.classId >= 0)
+                    FCust->SetValueAt(row, FCustCols.classId, I(classId));
+                FCust->SetValueAt(row, FCustCols.check, I(0));
+                const int origin = FOriginCust->Find(QStringLiteral("userId"), I(uid));
+                const int originClass = FOriginCust->FieldIndex(QStringLiteral("classId"));
+                if (origin >= 0 && originClass >= 0)
+                    FOriginCust->SetValueAt(origin, originClass, I(classId));
+                Q_EMIT OnModCustomerClass(FCust.get(), FRowSelect, count);
+                FCust->Next();
+                continue;
+            }
+            if (FQueryClass != classId)
                 FGone.insert(uid);
             const bool last = FCust->RecNo() == FCust->RecordCount() - 1;
             FCust->Delete();

@@ -166,7 +166,7 @@ TSaveTally TCustomerStore::SaveInto(int32_t classId, const QString& className,
     if (lost)
         return fail(FLastError);
     QString error;
-    if (options.alsoInBatch && !options.alsoInBatch(error))
+    if (options.alsoInBatch && !options.alsoInBatch(tally, error))
         return fail(error);
     // A class made for rows that all failed would be left empty.
     if (tally.classCreated && tally.saved == 0 && tally.skipped > 0)

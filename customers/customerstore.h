@@ -20,8 +20,9 @@ public:
     struct TOptions {
         // A customer saved before keeps its class (only its data and new trades are saved).
         bool keepSavedClass = false;
-        // Runs inside the transaction after the rows; false rolls the batch back.
-        std::function<bool(QString& error)> alsoInBatch;
+        // Runs inside the transaction after the rows, with their tally; false rolls the batch
+        // back.
+        std::function<bool(const TSaveTally& tally, QString& error)> alsoInBatch;
     };
 
     explicit TCustomerStore(TSWUniDriver* conn) : FConn(conn) {}

@@ -106,6 +106,11 @@ bool THarvestObj::Begin(const THarvestJournal::TRun& run) {
     FSummary = {};
     FSummary.peers = run.total;
     FSummary.done = run.total - static_cast<int>(run.pending.size());
+    // A resumed run reports the whole run: what the peers done before found too.
+    FSummary.pages = run.done.pages;
+    FSummary.newBuyers = run.done.newBuyers;
+    FSummary.newTrades = run.done.newTrades;
+    FSummary.alreadySaved = run.done.alreadySaved;
     FRunning = true;
     FPaused = false;
     // Started from the caller's handler: the first signals come once it has returned.
@@ -174,6 +179,8 @@ void THarvestObj::StartPeer() {
     FFailures = 0;
     FHitKnown = false;
     FFinishing = false;
+    FLooked = 0;
+    FNewBuyers = 0;
     FTrades = std::make_unique<TNetCustTradeObj>(FConn);
     if (!FTrades->IsReady()) {
         FinishPeer(THarvestStop::Failed, FTrades->GetLastError());
@@ -214,14 +221,34 @@ void THarvestObj::OnTrades(const TTradeRecordList& trades) {
     fresh.count = static_cast<int32_t>(fresh.datas.size());
     RatePage::StampShop(fresh, FPeer.shop);
     FTrades->AddTradeRecord(fresh);
+    CountNewBuyers();
     Q_EMIT PeerProgress(FSummary.done + FSummary.failed + 1, FSummary.peers, FPeer.shop,
-                        FTrades->Customer()->RecordCount());
+                        FNewBuyers);
     if (FHitKnown && !FRun.full) {
         FCrawler->Stop();
         FFinishing = true;
         QMetaObject::invokeMethod(
             this, [this] { FinishPeer(THarvestStop::Known, QString()); }, Qt::QueuedConnection);
     }
+}
+
+void THarvestObj::CountNewBuyers() {
+    TSWDataSet* buyers = FTrades->Customer();
+    const int col = buyers->FieldIndex(QStringLiteral("userId"));
+    const int rows = buyers->RecordCount();
+    if (col < 0 || rows <= FLooked)
+        return;
+    QStringList ids;
+    for (int row = FLooked; row < rows; ++row)
+        ids.append(QString::number(buyers->Int64At(row, col)));
+    // Ids are numbers read from our own rows: nothing outside reaches the statement.
+    const int saved = FConn->BuildDS(
+        QStringLiteral("select count(*) as v from customer_base where userId in (%1)")
+            .arg(ids.join(QLatin1Char(','))));
+    const int known = saved == 1 ? FConn->GetFieldValue(QStringLiteral("v")).toInt() : 0;
+    FConn->CloseDS();
+    FNewBuyers += (rows - FLooked) - known;
+    FLooked = rows;
 }
 
 void THarvestObj::OnDone() {
@@ -316,8 +343,14 @@ bool THarvestObj::SavePeer(THarvestPeerResult& result) {
     // done in the same transaction.
     TCustomerStore::TOptions options;
     options.keepSavedClass = true;
-    options.alsoInBatch = [this](QString& error) {
-        if (FJournal.MarkPeerDone(FRun.runId, FPeer.pos, FPeer.shop.userId, FRead, FNewestNow))
+    options.alsoInBatch = [this](const TSaveTally& tally, QString& error) {
+        THarvestJournal::TFigures figures;
+        figures.pages = FPages;
+        figures.newBuyers = tally.saved - tally.known;
+        figures.newTrades = tally.trades;
+        figures.alreadySaved = tally.known;
+        if (FJournal.MarkPeerDone(FRun.runId, FPeer.pos, FPeer.shop.userId, FRead, FNewestNow,
+                                  figures))
             return true;
         error = FJournal.GetLastError();
         return false;

@@ -92,7 +92,7 @@ public:
 
 Q_SIGNALS:
     void PeerStarted(int index, int total, const TShop& shop);
-    // After each page: the new buyers found so far for this peer.
+    // After each page: the buyers found so far for this peer that were not saved before.
     void PeerProgress(int index, int total, const TShop& shop, int newBuyers);
     // A page failed; `count` failures in a row for this peer.
     void NetFail(int count);
@@ -109,6 +109,8 @@ private:
     // Runs after the crawler's handler has returned: ends the crawler, saves, moves on.
     void FinishPeer(THarvestStop stop, const QString& error);
     bool SavePeer(THarvestPeerResult& result);
+    // Counts the buyers added to the views since the last call that are not saved yet.
+    void CountNewBuyers();
     void End(bool stopped);
 
     TSWUniDriver* FConn = nullptr;
@@ -138,4 +140,6 @@ private:
     QString FLastFailure; // why the last page failed
     bool FHitKnown = false;
     bool FFinishing = false;
+    int FLooked = 0;    // buyers of the views already looked up
+    int FNewBuyers = 0; // of those, not saved before
 };

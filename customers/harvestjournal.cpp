@@ -98,6 +98,15 @@ std::optional<THarvestJournal::TRun> THarvestJournal::Run(int64_t runId) {
     run.intoClass = FConn->GetFieldValue(QStringLiteral("intoClass")).toInt();
     run.full = FConn->GetFieldValue(QStringLiteral("fullRead")).toInt() != 0;
     FConn->CloseDS();
+    if (FConn->BuildDS(QStringLiteral("select pages, newBuyers, newTrades, alreadySaved from "
+                                      "harvest_run_tally where runId=%1")
+                           .arg(runId)) == 1) {
+        run.done.pages = FConn->GetFieldValue(QStringLiteral("pages")).toInt();
+        run.done.newBuyers = FConn->GetFieldValue(QStringLiteral("newBuyers")).toInt();
+        run.done.newTrades = FConn->GetFieldValue(QStringLiteral("newTrades")).toInt();
+        run.done.alreadySaved = FConn->GetFieldValue(QStringLiteral("alreadySaved")).toInt();
+    }
+    FConn->CloseDS();
     run.total = static_cast<int>(
         Scalar(
             QStringLiteral("select count(*) as v from harvest_run_peer where runId=%1").arg(runId),
@@ -161,7 +170,8 @@ QString THarvestJournal::NewestRate(int64_t seller) {
 }
 
 bool THarvestJournal::MarkPeerDone(int64_t runId, int pos, int64_t seller,
-                                   const QVector<qint64>& records, const QString& newestRate) {
+                                   const QVector<qint64>& records, const QString& newestRate,
+                                   const TFigures& figures) {
     bool ok = true;
     for (qint64 id : records)
         ok = ok && Exec(QStringLiteral("insert or ignore into harvest_seen(userId,recordId) "
@@ -174,5 +184,12 @@ bool THarvestJournal::MarkPeerDone(int64_t runId, int pos, int64_t seller,
                     {I(seller), newest, Now()});
     ok = ok && Exec(QStringLiteral("update harvest_run_peer set done=1 where runId=? and pos=?"),
                     {I(runId), I(pos)});
+    ok = ok && Exec(QStringLiteral("insert or ignore into harvest_run_tally(runId) values(?)"),
+                    {I(runId)});
+    ok = ok && Exec(QStringLiteral("update harvest_run_tally set pages=pages+?, "
+                                   "newBuyers=newBuyers+?, newTrades=newTrades+?, "
+                                   "alreadySaved=alreadySaved+? where runId=?"),
+                    {figures.pages, figures.newBuyers, figures.newTrades, figures.alreadySaved,
+                     I(runId)});
     return ok;
 }

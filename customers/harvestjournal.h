@@ -24,12 +24,20 @@ public:
         int pos = 0;
         TShop shop;
     };
+    // What the peers done in a run found, summed.
+    struct TFigures {
+        int pages = 0;
+        int newBuyers = 0;
+        int newTrades = 0;
+        int alreadySaved = 0;
+    };
     struct TRun {
         int64_t runId = 0;
         int32_t intoClass = 0;
         bool full = false;
         int total = 0; // peers in the run
         QVector<TPendingPeer> pending;
+        TFigures done; // of the peers done so far
     };
 
     // A new run over these sellers, in order; an unfinished older run is closed first. The
@@ -43,9 +51,10 @@ public:
     QSet<qint64> SeenRecords(int64_t seller);
     QString NewestRate(int64_t seller);
     // Within the caller's transaction: the peer's records seen, its newest rating time (kept
-    // when `newestRate` is older or empty) and its place in the run done.
+    // when `newestRate` is older or empty), its place in the run done and its figures added
+    // to the run's.
     bool MarkPeerDone(int64_t runId, int pos, int64_t seller, const QVector<qint64>& records,
-                      const QString& newestRate);
+                      const QString& newestRate, const TFigures& figures);
 
 private:
     bool Exec(const QString& shape, const QVariantList& values);

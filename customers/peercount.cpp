@@ -6,9 +6,11 @@
 namespace PeerCount {
 
 QString Sql(int32_t classId) {
-    // A peer shop is its shop id; trades saved without one (0 or NULL) name no peer.
-    QString sql = QStringLiteral("select userId, count(distinct case when shopId>0 then shopId end)"
-                                 " as peerCount from customer_trade");
+    // A peer is its seller's name: a mall peer is saved with shop id 0. A trade without a
+    // name falls back to its shop id; one with neither names no peer.
+    QString sql = QStringLiteral(
+        "select userId, count(distinct case when shopTaobaoID<>'' then 'n:'||shopTaobaoID"
+        " when shopId>0 then 'i:'||shopId end) as peerCount from customer_trade");
     if (classId == ClassIds::NothingChosen)
         sql += QStringLiteral(" where 1<0");
     else if (classId != ClassIds::All)

@@ -70,7 +70,8 @@ int TShopManageObj::DoQueryShop(int classId) {
 }
 
 void TShopManageObj::OnOriginAfterFetch(TSWDataSet* dataset) {
-    FRowFetched += FetchBlock;
+    // The last block may be short: the count never passes the total.
+    FRowFetched = std::min(FRowFetched + FetchBlock, dataset->TotalCount());
     if (dataset->TotalCount() <= 0)
         return;
     Q_EMIT AfterFetchRows(dataset, FRowFetched);
@@ -78,7 +79,7 @@ void TShopManageObj::OnOriginAfterFetch(TSWDataSet* dataset) {
 
 void TShopManageObj::OnOriginOnlineChange(TSWDataSet& ds, int row, int col) {
     const int64_t value = ds.Int64At(row, col);
-    if (value == 0 || !FData || !FData->Active())
+    if (!FData || !FData->Active())
         return;
     const int userCol = ds.FieldIndex(QStringLiteral("userId"));
     const int viewRow = FData->Find(QStringLiteral("userId"),

@@ -153,7 +153,8 @@ bool MatchCredit(const TShopColumns& c, int row, const TShopSearch& f) {
 }
 
 bool MatchIndustry(const TShopColumns& c, int row, const TShopSearch& f) {
-    return f.classId < 0 || c.Industry(row) == f.classId;
+    // 0 is "不限" and -1 no entry: neither bounds the category.
+    return f.classId <= 0 || c.Industry(row) == f.classId;
 }
 
 bool MatchArea(const TShopColumns& c, int row, const TShopSearch& f) {

@@ -1,9 +1,11 @@
 #include "store/accountdb.h"
 
 #include "core/swglobal.h"
+#include "store/accountbackup.h"
 #include "store/swconnection.h"
 #include "store/swunidriver.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -71,23 +73,58 @@ bool InitDB(TSWGlobal& session, const QString& account) {
 }
 
 bool EnsureHarvestTables(TSWUniDriver& db) {
-    static const char* const statements[] = {
+    static const struct {
+        const char* name;
+        const char* columns;
+    } tables[] = {
         // Per peer seller: the newest rating time seen at its last harvest.
-        "create table if not exists harvest_peer (userId integer primary key, newestRate text, "
-        "lastHarvest text)",
+        {"harvest_peer", "(userId integer primary key, newestRate text, lastHarvest text)"},
         // The rating record ids already seen per peer seller.
-        "create table if not exists harvest_seen (userId integer not null, recordId integer "
-        "not null, primary key (userId, recordId)) without rowid",
+        {"harvest_seen", "(userId integer not null, recordId integer not null, primary key "
+                         "(userId, recordId)) without rowid"},
         // A harvest run and its peers in order, so that an interrupted run can continue.
-        "create table if not exists harvest_run (runId integer primary key, intoClass integer "
-        "not null, fullRead integer not null default 0, started text, finished text)",
-        "create table if not exists harvest_run_peer (runId integer not null, pos integer not "
-        "null, userId integer not null, done integer not null default 0, primary key (runId, "
-        "pos))",
+        {"harvest_run", "(runId integer primary key, intoClass integer not null, fullRead "
+                        "integer not null default 0, started text, finished text)"},
+        {"harvest_run_peer", "(runId integer not null, pos integer not null, userId integer not "
+                             "null, done integer not null default 0, primary key (runId, pos))"},
+        // The account's harvest schedule: one row.
+        {"harvest_schedule", "(id integer primary key check (id = 1), enabled integer not null "
+                             "default 0, everyDays integer not null default 7, atTime text not "
+                             "null default '03:00', peerClass integer not null default -1, "
+                             "intoClass text not null default '新客户', lastRun text, since text)"},
+        // What the peers done so far in a run found, so a resumed run reports the whole run.
+        {"harvest_run_tally", "(runId integer primary key, pages integer not null default 0, "
+                              "newBuyers integer not null default 0, newTrades integer not null "
+                              "default 0, alreadySaved integer not null default 0)"},
     };
+    bool missing = false;
+    for (const auto& table : tables) {
+        const int n = db.BuildDS(
+            QStringLiteral("select name from sqlite_master where type='table' and name='%1'")
+                .arg(QLatin1String(table.name)));
+        db.CloseDS();
+        missing = missing || n == 0;
+    }
+    if (!missing)
+        return true;
+    // The tables change: a database that holds anything is copied first.
+    const int rows = db.BuildDS(
+        QStringLiteral("select 1 as v where exists(select 1 from shop_base) or exists(select 1 "
+                       "from customer_base)"));
+    db.CloseDS();
+    QString error;
+    if (rows > 0 &&
+        !TAccountBackup::Make(db.ConnectionString(), QDateTime::currentDateTime(), &error)) {
+        db.GetConnection()->SetLastError(
+            QStringLiteral("the copy before the change of the tables failed: ") + error);
+        return false;
+    }
     bool ok = true;
-    for (const char* sql : statements)
-        ok = db.ExecuteCommand(QString::fromLatin1(sql)) && ok;
+    for (const auto& table : tables)
+        ok = db.ExecuteCommand(
+                 QStringLiteral("create table if not exists %1 %2")
+                     .arg(QLatin1String(table.name), QString::fromUtf8(table.columns))) &&
+             ok;
     return ok;
 }
 

@@ -54,7 +54,9 @@ QString DatabaseProblem(const TSWGlobal& session, const QString& account);
 
 // The tables added after the template (CREATE TABLE IF NOT EXISTS, so databases made by
 // older templates gain them and the template's tables are untouched): what the repeated
-// harvest of saved peers remembers. ConnectDB runs it; false when a statement failed.
+// harvest of saved peers remembers, and its schedule. ConnectDB runs it; false when a
+// statement failed. When a table is missing and the database holds peers or customers, a
+// copy (TAccountBackup) is made first; without it nothing is changed (false).
 bool EnsureHarvestTables(TSWUniDriver& db);
 // The same for the seller's contacts with buyers, the "勿扰" flags and the notes, kept by
 // buyer id.

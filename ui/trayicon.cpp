@@ -107,12 +107,7 @@ void TTrayIcon::ShowMessageViewer() {
 void TTrayIcon::RestoreFromTray() {
     if (FMainWindow == nullptr)
         return;
-    if (!FMainWindow->isVisible())
-        FMainWindow->show();
-    FMainWindow->setWindowState((FMainWindow->windowState() & ~Qt::WindowMinimized) |
-                                Qt::WindowActive);
-    FMainWindow->raise();
-    FMainWindow->activateWindow();
+    BringUpWindow(FMainWindow);
     if (!FNewMsg)
         return;
     if (FSession != nullptr)
@@ -120,4 +115,16 @@ void TTrayIcon::RestoreFromTray() {
     else
         SetNewMsg(false);
     ShowMessageViewer();
+}
+
+void BringUpWindow(QWidget* window) {
+    if (window == nullptr)
+        return;
+    if (!window->isVisible())
+        window->show();
+    // The state is set whatever it reads: a window shown again after a minimise can be iconic
+    // while its state no longer says so.
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->raise();
+    window->activateWindow();
 }

@@ -80,3 +80,7 @@ private:
     TViewerFactory FViewerFactory;
     bool FViewerOpen = false;
 };
+
+// Shows a window, takes it out of the minimised state, raises and activates it: the tray's
+// double-click, and a second start of the program.
+void BringUpWindow(QWidget* window);

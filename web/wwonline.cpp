@@ -171,12 +171,13 @@ void TWWOnlineThread::ApplyStates(const TBatch& batch, const TWWStateList& state
         const int row = batch.first + i;
         if (row >= data->RecordCount())
             break;
-        // Only the record that was asked about is marked.
-        if (states.state[i].state != 1 || data->TextAt(row, nickCol) != batch.names.value(i))
+        // Only the record that was asked about is marked, online or offline as answered.
+        if (data->TextAt(row, nickCol) != batch.names.value(i))
             continue;
-        if (data->Int64At(row, onlineCol) == 1)
+        const int64_t online = states.state[i].state == 1 ? 1 : 0;
+        if (data->Int64At(row, onlineCol) == online)
             continue;
-        if (data->MoveTo(row) && data->Edit() && data->SetInt64(onlineCol, 1))
+        if (data->MoveTo(row) && data->Edit() && data->SetInt64(onlineCol, online))
             data->Post();
         else
             data->Cancel();

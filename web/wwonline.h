@@ -14,10 +14,10 @@
 class TSWDataSet;
 
 // Keeps the online marks of a management screen's dataset fresh: every 50 ms one pass asks
-// the status service for the next 40 accounts (fields taobaoID and online) and marks those
-// online. The dataset is read and written only on the thread that owns this object (the UI
+// the status service for the next 40 accounts (fields taobaoID and online) and marks each as
+// answered. The dataset is read and written only on the thread that owns this object (the UI
 // thread); the status request itself runs on the refresher's thread, so a slow service never
-// freezes the window. Created paused; online is never reset to 0.
+// freezes the window. Created paused; each mark follows the answer, online or offline.
 class TWWOnlineThread : public QThread {
     Q_OBJECT
 public:

@@ -16,4 +16,6 @@ int CmdCategories(TCliContext& ctx, const QStringList& words);
 int CmdSetting(TCliContext& ctx, const QStringList& words);
 int CmdChangePassword(TCliContext& ctx, const QStringList& words);
 int CmdHarvest(TCliContext& ctx, const QStringList& words);
+int CmdBackup(TCliContext& ctx, const QStringList& words);
+int CmdRestore(TCliContext& ctx, const QStringList& words);
 int CmdContacts(TCliContext& ctx, const QStringList& words);

@@ -68,6 +68,7 @@ Commands:
       comment (no login).
   harvest --peers CLASS|--all --into CLASS [--full] [--wait]
   harvest --resume [--wait]
+  harvest --scheduled
       The new buyers of every saved peer of a class (or of all saved peers): one peer at
       a time, its rating pages read until a page holds a rating seen at an earlier
       harvest, its buyers saved into the customer class CLASS (created when missing) in
@@ -78,6 +79,19 @@ Commands:
       (nothing is saved twice). --resume continues a harvest that was cut short with the
       peers it had not done. One harvest runs on an account at a time (the desktop's
       too): another one is refused with exit status 5, or waited for with --wait.
+      --scheduled runs the account's stored schedule (定时更新同行客户) when it is due:
+      the day's copy of the database, a harvest cut short continued first, then the
+      schedule's peers into its customer class. When nothing is due it prints one line
+      ({"due":false,...}) and exits 0. The systemd user timer trovex-harvest.timer calls
+      it daily.
+  backup [--list]
+      Copies the account's database now to account/NAME/backups/data-yyyyMMdd-hhmmss.db
+      (SQLite's online backup, then checked whole; a copy that fails the check is removed)
+      and keeps the last 7 daily and 4 weekly copies. --list prints the copies with their
+      "time", "peers" and "customers".
+  restore FILE
+      Puts the copy FILE (a path, or a copy's name in the backups folder) in place of the
+      account's database. The current database is kept as data.db.before-restore-STAMP.
   contacts mark --buyer ID...
   contacts list [--buyer ID]
   contacts flag|unflag --buyer ID...
@@ -98,7 +112,7 @@ Exit status: 0 success, 1 bad usage, 2 not found, 3 login failed, 4 the crawl en
 network failure or the proxy cannot be reached, 5 storage failure (the program folder,
 the account database, system.ini or an output file cannot be read or written: a full
 disk, a read-only folder, a damaged or foreign database; the system's reason is said;
-or another harvest holds the account), 130/143 stopped by SIGINT/SIGTERM.
+another harvest holds the account; a copy of the database failed its check), 130/143 stopped by SIGINT/SIGTERM.
 )";
 
 // The part of the help text about one command: its usage lines and what follows them.
@@ -149,6 +163,8 @@ Command find(const QString& name) {
                  {"setting", CmdSetting},
                  {"change-password", CmdChangePassword},
                  {"harvest", CmdHarvest},
+                 {"backup", CmdBackup},
+                 {"restore", CmdRestore},
                  {"contacts", CmdContacts}};
     for (const auto& entry : table)
         if (name == QLatin1String(entry.name))

@@ -50,7 +50,7 @@ expect 'all' --home "$tmp/none" list-customers --class al
 expect 'flag' contacts fl
 # Every option a command's help names is offered.
 for command in register change-password lookup-shop find-customers find-peers list-peers \
-    list-customers classes export categories setting harvest contacts; do
+    list-customers classes export categories setting harvest backup restore contacts; do
     offered=$(complete_line "$command" --)
     for option in $("$cli" "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
         case $option in --home | --user | --help | --version) continue ;; esac

@@ -30,7 +30,8 @@ has "$app" usr/bin/trovex usr/bin/trovex-cli usr/share/applications/trovex.deskt
   usr/share/icons/hicolor/48x48/apps/trovex.png usr/share/trovex/system.ini \
   usr/share/doc/trovex/copyright usr/share/doc/trovex/changelog.Debian.gz \
   usr/share/man/man1/trovex.1.gz usr/share/man/man1/trovex-cli.1.gz \
-  usr/share/bash-completion/completions/trovex-cli
+  usr/share/bash-completion/completions/trovex-cli \
+  usr/lib/systemd/user/trovex-harvest.service usr/lib/systemd/user/trovex-harvest.timer
 [ "${TROVEX_SCALABLE_ICON:-1}" = 1 ] && has "$app" usr/share/icons/hicolor/scalable/apps/trovex.svg
 lacks "$app" "trovex-sim\|trovex-account-service"
 has "$servers" usr/bin/trovex-sim usr/bin/trovex-account-service \

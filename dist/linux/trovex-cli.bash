@@ -43,7 +43,7 @@ _trovex_cli() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="register change-password lookup-shop find-customers find-peers list-peers
-        list-customers classes export categories setting harvest contacts"
+        list-customers classes export categories setting harvest backup restore contacts"
 
     for ((i = 1; i < COMP_CWORD; i++)); do
         w=${COMP_WORDS[i]}
@@ -66,7 +66,7 @@ _trovex_cli() {
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
         return
         ;;
-    --out)
+    --out | restore)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
@@ -112,7 +112,8 @@ _trovex_cli() {
     list-customers) options+=" --class --not-contacted --days --exclude-flagged" ;;
     contacts) options+=" --buyer --text" ;;
     export) options+=" --class --format --out" ;;
-    harvest) options+=" --peers --all --into --full --resume --wait" ;;
+    harvest) options+=" --peers --all --into --full --resume --wait --scheduled" ;;
+    backup) options+=" --list" ;;
     esac
     if [[ ($command == export || $command == classes) && -z $kind && $cur != -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "peers customers" -- "$cur")

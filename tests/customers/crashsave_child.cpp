@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
         raise(SIGKILL);
     TCustomerStore store(&db);
     TCustomerStore::TOptions options;
-    options.alsoInBatch = [&](QString&) {
+    options.alsoInBatch = [&](const TSaveTally&, QString&) {
         if (point == "before-commit")
             raise(SIGKILL);
         if (point == "wal-write" || point == "count") {

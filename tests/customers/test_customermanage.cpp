@@ -119,7 +119,7 @@ TEST_F(CustomerManage, QueriesByClassWithBlockProgressAndOneGeneration) {
                      [&lastFound](TSWDataSet*, int n) { lastFound = n; });
 
     EXPECT_EQ(model->DoQueryCustomer(5), 25);
-    EXPECT_EQ(progress, (std::vector<int>{40, 80, 120}));
+    EXPECT_EQ(progress, (std::vector<int>{40, 80, 100})); // never past the total
     EXPECT_EQ(fetched, 1);
     EXPECT_EQ(buffered, 1);
     EXPECT_EQ(lastFound, 25);

@@ -111,7 +111,7 @@ protected:
         TCustomerStore::TOptions options;
         options.keepSavedClass = c.keepSavedClass;
         if (c.also == TAlso::Refuses)
-            options.alsoInBatch = [](QString& error) {
+            options.alsoInBatch = [](const TSaveTally&, QString& error) {
                 error = QStringLiteral("journal refused");
                 return false;
             };

@@ -32,7 +32,8 @@ int Pages(const Sim::TShop& s) {
 // What one run reported.
 struct TRunLog {
     QVector<THarvestPeerResult> peers;
-    QVector<int> started; // indexes of PeerStarted
+    QVector<int> started;        // indexes of PeerStarted
+    std::map<int, int> progress; // index -> the last new-buyer count shown for that peer
     std::optional<THarvestSummary> summary;
 };
 
@@ -70,6 +71,10 @@ protected:
         h->SetPauseMs(0);
         QObject::connect(h.get(), &THarvestObj::PeerStarted,
                          [&log](int index, int, const TShop&) { log.started.append(index); });
+        QObject::connect(h.get(), &THarvestObj::PeerProgress,
+                         [&log](int index, int, const TShop&, int newBuyers) {
+                             log.progress[index] = newBuyers;
+                         });
         QObject::connect(h.get(), &THarvestObj::PeerDone,
                          [&log](const THarvestPeerResult& r) { log.peers.append(r); });
         QObject::connect(h.get(), &THarvestObj::Finished,
@@ -213,6 +218,7 @@ TEST_F(Harvest, FullRunReadsEverythingAgainWithoutDuplicates) {
 
 // A run whose program dies after the second peer continues with the third only.
 TEST_F(Harvest, ARunCutShortResumesWithThePeersNotDone) {
+    THarvestPeerResult before1, before2;
     {
         TRunLog log;
         auto h = Make(log);
@@ -224,6 +230,8 @@ TEST_F(Harvest, ARunCutShortResumesWithThePeersNotDone) {
         ASSERT_TRUE(h->Start(peers, 7, false));
         ASSERT_TRUE(RunUntil([&] { return log.peers.size() == 2; }));
         EXPECT_FALSE(log.summary.has_value());
+        before1 = log.peers.at(0);
+        before2 = log.peers.at(1);
     } // gone without finishing, as after a kill
     server->clearRequests();
     const auto before = db.Scalar(QStringLiteral("select count(*) as v from customer_trade"));
@@ -243,6 +251,14 @@ TEST_F(Harvest, ARunCutShortResumesWithThePeersNotDone) {
     EXPECT_EQ(log.peers.first().shop.userId, peers.at(2));
     EXPECT_TRUE(log.summary->finished);
     EXPECT_EQ(log.summary->done, 3);
+    // The figures are the whole run's, the peers done before the resume included.
+    const THarvestPeerResult& after = log.peers.first();
+    EXPECT_GT(before1.newBuyers, 0);
+    EXPECT_EQ(log.summary->newBuyers, before1.newBuyers + before2.newBuyers + after.newBuyers);
+    EXPECT_EQ(log.summary->newTrades, before1.newTrades + before2.newTrades + after.newTrades);
+    EXPECT_EQ(log.summary->pages, before1.pages + before2.pages + after.pages);
+    EXPECT_EQ(log.summary->alreadySaved,
+              before1.alreadySaved + before2.alreadySaved + after.alreadySaved);
     const auto requests = RateRequests();
     EXPECT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests.count(peers.at(2)), 1u);
@@ -347,6 +363,9 @@ TEST_F(Harvest, BuyersSavedBeforeStayInTheirClass) {
     }
     EXPECT_EQ(run.peers.at(0).alreadySaved, 2);
     EXPECT_EQ(buyersNew, static_cast<int>(all.size()) - 2);
+    // The live count is of the buyers not saved before, as the result then says.
+    for (const THarvestPeerResult& r : run.peers)
+        EXPECT_EQ(run.progress.at(r.index), r.newBuyers) << r.index;
     EXPECT_EQ(run.summary->newBuyers, buyersNew);
     EXPECT_EQ(run.summary->alreadySaved, already);
     EXPECT_EQ(Column(QStringLiteral("select count(*) as v from customer_base where classId=7")),

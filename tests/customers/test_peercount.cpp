@@ -4,13 +4,15 @@
 #include "custtestdb.h"
 #include "store/swdataset.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
 
 namespace {
 
-// (buyer, peer shop id) per saved trade; shop 0 is a trade saved without its shop.
+// (buyer, peer shop id) per saved trade; a mall peer is saved with shop id 0 (its seller is
+// "peer0"), and -1 is a trade saved without its shop (no id, no seller).
 struct TBuy {
     int64_t buyer;
     int64_t shop;
@@ -18,8 +20,9 @@ struct TBuy {
 const TBuy Buys[] = {{1, 42}, {1, 42},          // one peer, twice
                      {2, 42}, {2, 43}, {2, 43}, // two peers
                      {3, 44}, {3, 42}, {3, 43}, // three peers
-                     {4, 0},  {4, 42}};         // one known peer
-const int32_t ClassOf[] = {0, 1, 1, 2, 2};      // by buyer
+                     {4, 0},  {4, 42}, {4, -1}, // a mall peer and another peer
+                     {5, -1}};                  // no known peer
+const int32_t ClassOf[] = {0, 1, 1, 2, 2, 0};   // by buyer
 
 class PeerCounts : public ::testing::Test {
 protected:
@@ -31,8 +34,8 @@ protected:
         int64_t record = 1000;
         for (const TBuy& b : Buys) {
             TTradeRecord x = MakeTrade(++record, b.buyer, QStringLiteral("buyer%1").arg(b.buyer));
-            x.shopId = b.shop;
-            x.shopTaobaoID = QStringLiteral("peer%1").arg(b.shop);
+            x.shopId = std::max<int64_t>(b.shop, 0);
+            x.shopTaobaoID = b.shop < 0 ? QString() : QStringLiteral("peer%1").arg(b.shop);
             byBuyer[b.buyer].datas.append(x);
         }
         for (auto& [buyer, list] : byBuyer) {
@@ -70,15 +73,15 @@ protected:
 } // namespace
 
 TEST_F(PeerCounts, EachBuyerShowsTheDifferentPeersOfItsSavedTrades) {
-    ASSERT_EQ(model->DoQueryCustomer(-1), 4);
-    const std::map<int64_t, int> all = {{1, 1}, {2, 2}, {3, 3}, {4, 1}};
+    ASSERT_EQ(model->DoQueryCustomer(-1), 5);
+    const std::map<int64_t, int> all = {{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 0}};
     EXPECT_EQ(Column(model->Customers()), all);
     EXPECT_EQ(Column(model->OrginCust()), all);
     EXPECT_EQ(model->PeerCount(3), 3);
 
     // One class: its buyers, still counted over all their saved trades.
     model->DoQueryCustomer(2);
-    EXPECT_EQ(Column(model->Customers()), (std::map<int64_t, int>{{3, 3}, {4, 1}}));
+    EXPECT_EQ(Column(model->Customers()), (std::map<int64_t, int>{{3, 3}, {4, 2}}));
     EXPECT_EQ(model->PeerCount(2), 0); // not loaded
 
     // A later purchase from a fourth peer counts at the next load.
@@ -105,15 +108,15 @@ TEST_F(PeerCounts, TheFilterBoundKeepsBuyersOfAtLeastThatManyPeers) {
         std::set<int64_t> buyers;
     };
     const std::vector<TCase> cases = {
-        {"no bound", 0, {}, false, {1, 2, 3, 4}},
-        {"one peer is everyone", 1, {}, false, {1, 2, 3, 4}},
-        {"two", 2, {}, false, {2, 3}},
+        {"no bound", 0, {}, false, {1, 2, 3, 4, 5}},
+        {"one peer", 1, {}, false, {1, 2, 3, 4}},
+        {"two, a mall peer among them", 2, {}, false, {2, 3, 4}},
         {"three", 3, {}, false, {3}},
         {"more than anyone", 4, {}, false, {}},
         // Beside another criterion, whose meaning stays: buyer 3's first trade only.
         {"with an item", 2, QStringLiteral("item 1006"), false, {3}},
         // The quick key filter takes only the peer key.
-        {"quick filter ignores it", 3, {}, true, {1, 2, 3, 4}},
+        {"quick filter ignores it", 3, {}, true, {1, 2, 3, 4, 5}},
     };
     model->DoQueryCustomer(-1);
     for (const TCase& c : cases) {
@@ -129,7 +132,7 @@ TEST_F(PeerCounts, TheFilterBoundKeepsBuyersOfAtLeastThatManyPeers) {
     TCustSearch two;
     two.minPeers = 2;
     model->DoFilterCustomer(false, two);
-    EXPECT_EQ(Column(model->Customers()), (std::map<int64_t, int>{{2, 2}, {3, 3}}));
+    EXPECT_EQ(Column(model->Customers()), (std::map<int64_t, int>{{2, 2}, {3, 3}, {4, 2}}));
     model->SetMasterSrc(nullptr);
-    EXPECT_EQ(model->Trades()->RecordCount(), 6);
+    EXPECT_EQ(model->Trades()->RecordCount(), 9);
 }

@@ -79,7 +79,7 @@ TEST_F(ShopManage, BlockWiseListingReportsProgressThenFillsTheViewOnce) {
     });
 
     EXPECT_EQ(Model->DoQueryShop(1), 100);
-    EXPECT_EQ(events, (std::vector<std::string>{"rows 40", "rows 80", "rows 120", "recordset",
+    EXPECT_EQ(events, (std::vector<std::string>{"rows 40", "rows 80", "rows 100", "recordset",
                                                 "buffered"}));
     EXPECT_EQ(Model->ShopData()->RecordCount(), 100);
 
@@ -201,7 +201,9 @@ TEST_F(ShopManage, FilterModes) {
     cases.push_back({"area ABC keeps xabcx and abc", false, area, {1, 4}});
     TShopSearch cat = none;
     cat.classId = 0;
-    cases.push_back({"category 0 keeps industry 0 only", false, cat, {2}});
+    cases.push_back({"category 0 (不限) is no bound", false, cat, {1, 2, 3, 4}});
+    cat.classId = 16;
+    cases.push_back({"category 16 keeps industry 16", false, cat, {1, 3}});
     TShopSearch rank = none;
     rank.rank.blue3 = true;
     rank.rank.red3 = true;
@@ -241,7 +243,7 @@ TEST_F(ShopManage, TicksAndOnlineMirror) {
     Model->SelectRow(false);
     EXPECT_EQ(Model->RowSelect(), 9);
 
-    // The status refresher marks origin rows; the view row follows, a change to 0 does not.
+    // The status refresher marks origin rows online and offline; the view row follows both.
     TSWDataSet* origin = Model->ShopOrgin();
     const int onlineCol = origin->FieldIndex(QStringLiteral("online"));
     ASSERT_TRUE(origin->SetValueAt(6, onlineCol, 1));
@@ -249,6 +251,6 @@ TEST_F(ShopManage, TicksAndOnlineMirror) {
         Model->ShopData()->Int64At(6, Model->ShopData()->FieldIndex(QStringLiteral("online"))), 1);
     ASSERT_TRUE(origin->SetValueAt(6, onlineCol, 0));
     EXPECT_EQ(
-        Model->ShopData()->Int64At(6, Model->ShopData()->FieldIndex(QStringLiteral("online"))), 1);
+        Model->ShopData()->Int64At(6, Model->ShopData()->FieldIndex(QStringLiteral("online"))), 0);
     EXPECT_EQ(Model->ShopData()->RecNo(), 4);
 }

@@ -31,7 +31,7 @@ protected:
         for (const Sim::TBuyer& b : server->market().Buyers()) {
             ASSERT_TRUE(data->Append());
             data->SetText(0, b.nick);
-            // Every tenth record was already marked online; the refresher must keep it.
+            // Every tenth record was marked online before; the answer decides it now.
             data->SetInt64(1, data->RecordCount() % 10 == 0 ? 1 : 0);
             ASSERT_TRUE(data->Post());
         }
@@ -68,11 +68,14 @@ TEST_F(WWOnlineTest, CoversEightyFiveRecordsInThreeRequestsThenIdles) {
     EXPECT_EQ(refresher.Index(), 85);
     EXPECT_EQ(data->RecNo(), 7); // the user's row is kept
 
+    int turnedOff = 0;
     for (int row = 0; row < data->RecordCount(); ++row) {
         const bool online = server->market().Online(data->TextAt(row, 0));
         const bool before = (row + 1) % 10 == 0;
-        EXPECT_EQ(data->Int64At(row, 1), online || before ? 1 : 0) << row;
+        EXPECT_EQ(data->Int64At(row, 1), online ? 1 : 0) << row;
+        turnedOff += before && !online ? 1 : 0;
     }
+    EXPECT_GT(turnedOff, 0); // a mark set before and now offline is cleared
 
     // Refresh starts again from the first record.
     server->clearRequests();

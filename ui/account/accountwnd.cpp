@@ -126,3 +126,13 @@ bool CheckPasswordText(const QString& password, QLineEdit* edit) {
         edit->setFocus(Qt::OtherFocusReason);
     return false;
 }
+
+bool CheckPasswordEdges(const QString& password, QLineEdit* edit) {
+    if (password == password.trimmed())
+        return true;
+    TSWSystem::MessageBox(QStringLiteral("密码的开头和结尾不能有空格！"),
+                          TSWSystem::MB_ICONINFORMATION);
+    if (edit != nullptr)
+        edit->setFocus(Qt::OtherFocusReason);
+    return false;
+}

@@ -79,3 +79,7 @@ void DiscardTypedSpaces(QLineEdit* edit);
 // A password must survive the GBK form its digest is taken over, or two different passwords
 // would log in alike. When it would not, says so, focuses the entry and returns false.
 bool CheckPasswordText(const QString& password, QLineEdit* edit);
+
+// Login trims the password, so a new one with a space at either end could never log in. When
+// it has one, says so, focuses the entry and returns false.
+bool CheckPasswordEdges(const QString& password, QLineEdit* edit);

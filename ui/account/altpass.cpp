@@ -67,6 +67,8 @@ void TFmAltPass::btnOKClick() {
         MessageBox(QStringLiteral("您所输入的密码过短！"), MB_ICONINFORMATION);
         return;
     }
+    if (!CheckPasswordEdges(edtPwd->text(), edtPwd))
+        return;
     if (!ValidateValue(edtConfirm, QStringLiteral("请输入您的确认密码！")))
         return;
     const TUser& user = FSession.LoginUser();

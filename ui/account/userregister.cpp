@@ -69,6 +69,8 @@ void TFmUserRegister::btnRegisterClick() {
         MessageBox(QStringLiteral("您所输入的密码过短！"), MB_ICONINFORMATION);
         return;
     }
+    if (!CheckPasswordEdges(edtPwd->text(), edtPwd))
+        return;
     if (!ValidateValue(edtConfirm, QStringLiteral("请输入确认密码！")))
         return;
     if (edtPwd->text() != edtConfirm->text()) {

@@ -23,6 +23,7 @@ TFamCustomer* TFamCustomerIndex::Results() {
         FCustomer = new TFamCustomer(this, FDb, FWeb);
         FCustomer->hide();
         connect(FCustomer, &TFamCustomer::SearchAgain, this, &TFamCustomerIndex::SearchAgain);
+        connect(FCustomer, &TFamCustomer::CrawlEnded, this, &TFamCustomerIndex::CrawlEnded);
         // A page not made yet reads the saved customers when it is first shown.
         connect(FCustomer, &TFamCustomer::Saved, this, [this](int32_t classId) {
             if (FCustManage)
@@ -79,4 +80,11 @@ QWidget* TFamCustomerIndex::ResultsPage() {
 
 QWidget* TFamCustomerIndex::ManagePage() {
     return Manage();
+}
+
+void TFamCustomerIndex::CustomersSaved(int32_t classId) {
+    if (FCustManage == nullptr)
+        return; // a page made later reads the classes then
+    FCustManage->RebuildClassPanel();
+    FCustManage->ClassSaved(classId);
 }

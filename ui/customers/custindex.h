@@ -27,6 +27,13 @@ public:
 public Q_SLOTS:
     // Show the results; with startCrawl, find the shop's customers there.
     void FindCustomers(const TShop& shop, bool startCrawl = true);
+    // Customers were saved into this class elsewhere (or it was created): a management page
+    // made already shows the class and reloads a listing that holds it.
+    void CustomersSaved(int32_t classId);
+
+Q_SIGNALS:
+    // A crawl of the results page ended with `found` customers of `shop`.
+    void CrawlEnded(const TShop& shop, int found);
 
 protected:
     QWidget* SearchPage() override;

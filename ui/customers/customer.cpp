@@ -183,6 +183,17 @@ bool TFamCustomer::Deferred(void (TFamCustomer::*action)()) {
     return FGuard.Defer([this, action] { (this->*action)(); });
 }
 
+ListScreen::TBusy TFamCustomer::CrawlState() const {
+    switch (FSearchMode) {
+    case ModeSearching:
+        return Crawling;
+    case ModePaused:
+        return Paused;
+    default:
+        return Idle;
+    }
+}
+
 void TFamCustomer::SetUIState(ListScreen::TBusy state) {
     FState = state;
     const bool menus = ListScreen::ActionsAllowed(state);
@@ -227,7 +238,9 @@ void TFamCustomer::FindCustomers(const TShop& shop) {
     FShop = shop;
     FCustFilter.shopKey = FShop.taobaoID;
     FCustFilter.shopId = FShop.shopId;
-    FCustFilter.ware = FShop.goodsList;
+    // The goods list names the shop's lines, not an item title: a word from it would drop
+    // the buyers of every other item, so no item word is preset.
+    FCustFilter.ware.clear();
     lblKey->setText(QStringLiteral("正在搜索\"%1\"同行客户...").arg(FShop.taobaoID));
     lblTips->clear();
 
@@ -373,6 +386,7 @@ void TFamCustomer::OnCrawlEnd() {
     // A busy action under way returns to idle itself.
     if (FState <= Crawling)
         SetUIState(Idle);
+    Q_EMIT CrawlEnded(FShop, FTradeObj->Customer()->RecordCount());
     if (!unread.isEmpty())
         TSWSystem::MessageBox(QStringLiteral("评价页无法读取，搜索中断！\n") + unread,
                               TSWSystem::MB_ICONSTOP);
@@ -419,11 +433,10 @@ void TFamCustomer::ToggleRow(int row) {
 }
 
 void TFamCustomer::TickTitleClicked(bool tickAll) {
-    const ListScreen::TBusy back = FState;
     SetUIState(TickingAll);
     FTradeObj->SelectAll(tickAll);
     lblOperate->setText(QStringLiteral("已选%1个同行客户").arg(FTradeObj->RowSelect()));
-    SetUIState(back);
+    SetUIState(CrawlState());
 }
 
 // ---- actions -------------------------------------------------------------------------------
@@ -535,7 +548,6 @@ void TFamCustomer::CollectClicked() {
     if (!ChooseClass(chosen))
         return;
     ListScreen::THandlerGuard::TScope scope(FGuard, this);
-    const ListScreen::TBusy back = FState;
     SetUIState(Saving);
     TSWBookmark mark = FTradeObj->DoStartCollectCust();
     int count = 0;
@@ -549,7 +561,7 @@ void TFamCustomer::CollectClicked() {
         });
     });
     FTradeObj->DoEndCollectCust(mark);
-    SetUIState(back);
+    SetUIState(CrawlState());
     ReportCollect(tally, count, false);
 }
 
@@ -564,11 +576,10 @@ void TFamCustomer::ExportClicked() {
         Info(QStringLiteral("请先勾选客户档案！"));
         return;
     }
-    const ListScreen::TBusy back = FState;
     SetUIState(Exporting);
     const int n = TSWSystem::ExportTickedRows(DBGridCust, QStringLiteral("导出同行客户"),
                                               QStringLiteral("同行客户"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行客户").arg(n));
-    SetUIState(back);
+    SetUIState(CrawlState());
 }

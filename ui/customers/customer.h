@@ -89,12 +89,17 @@ Q_SIGNALS:
     void ClassChanged();
     // A crawler is about to start (observers connect to it here, before its first page).
     void CrawlStarting(TNetCustomerProxyObj* crawler);
+    // A crawl ended (done or stopped) with `found` customers of `shop`.
+    void CrawlEnded(const TShop& shop, int found);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetUIState(ListScreen::TBusy state);
+    // The state the crawl puts the page in: crawling, paused, or idle once it has ended. A
+    // busy action returns to it, the crawl having perhaps ended meanwhile.
+    ListScreen::TBusy CrawlState() const;
     void OnRateNetFail();
     void StopCrawl();
     void OnCrawlEnd();

@@ -18,6 +18,26 @@
 
 namespace {
 
+// Counts have integer ticks: a step of 1, 2 or 5 times a power of ten, at most eight steps
+// from 0 to the top, so no label repeats.
+void CountAxis(QValueAxis* axis, int top) {
+    top = qMax(1, top);
+    int step = 1;
+    for (int scale = 1; top > 8 * step; scale *= 10) {
+        for (int f : {1, 2, 5}) {
+            step = f * scale;
+            if (top <= 8 * step)
+                break;
+        }
+    }
+    axis->setRange(0, ((top + step - 1) / step) * step);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setMinorTickCount(0);
+    axis->setLabelFormat(QStringLiteral("%d"));
+}
+
 // A bar chart of one series over named categories.
 QChart* Bars(const QStringList& names, const QList<int>& counts, bool horizontal) {
     auto* chart = new QChart;
@@ -36,9 +56,7 @@ QChart* Bars(const QStringList& names, const QList<int>& counts, bool horizontal
     auto* categories = new QBarCategoryAxis;
     categories->append(names);
     auto* values = new QValueAxis;
-    values->setRange(0, qMax(1, top));
-    values->applyNiceNumbers();
-    values->setLabelFormat(QStringLiteral("%d"));
+    CountAxis(values, top);
     chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(categories);
@@ -62,14 +80,14 @@ QChart* Months(const QVector<QPair<QString, int>>& perMonth) {
     auto* months = new QBarCategoryAxis;
     months->append(names.isEmpty() ? QStringList{QStringLiteral("-")} : names);
     auto* values = new QValueAxis;
-    values->setRange(0, qMax(1, top));
-    values->applyNiceNumbers();
-    values->setLabelFormat(QStringLiteral("%d"));
+    CountAxis(values, top);
     // Many months fit when their names stand slanted.
     if (names.size() > 8)
         months->setLabelsAngle(-60);
     chart->addAxis(months, Qt::AlignBottom);
     chart->addAxis(values, Qt::AlignLeft);
+    // On both axes: month i sits over its category, a single month too.
+    line->attachAxis(months);
     line->attachAxis(values);
     chart->legend()->hide();
     return chart;

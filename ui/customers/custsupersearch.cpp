@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -23,6 +24,11 @@ double ReadAmount(const QLineEdit* edit) {
     bool ok = false;
     const double v = edit->text().trimmed().toDouble(&ok);
     return ok ? v : 0;
+}
+
+// The shortest text that reads back as the same amount, never in exponent form.
+QString AmountText(double v) {
+    return QString::number(v, 'f', QLocale::FloatingPointShortest);
 }
 
 // A picker keeps the day only: a date left as it was gives back the value it was shown.
@@ -236,8 +242,8 @@ void TFmCustSuperSearch::setCustSearch(const TCustSearch& s) {
     dtpEndDate->setDate(s.endTime.isValid() ? s.endTime.date() : today);
     dtpFromDate->setProperty("untouched", true);
     dtpEndDate->setProperty("untouched", true);
-    edtCashFrom->setText(QString::number(s.cashFrom));
-    edtCashEnd->setText(QString::number(s.cashEnd));
+    edtCashFrom->setText(AmountText(s.cashFrom));
+    edtCashEnd->setText(AmountText(s.cashEnd));
     chkOnline->setChecked(s.online);
     spnPeers->setValue(s.minPeers);
     chkNeverContacted->setChecked(s.neverContacted);

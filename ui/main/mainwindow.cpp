@@ -1,7 +1,10 @@
 #include "ui/main/mainwindow.h"
 
 #include "core/swglobal.h"
+#include "store/accountbackup.h"
+#include "store/swunidriver.h"
 #include "ui/cjkfont.h"
+#include "ui/desknotify.h"
 #include "ui/skinpalette.h"
 #include "ui/smimgbtn.h"
 #include "ui/swgraphics.h"
@@ -9,6 +12,7 @@
 #include "ui/trayicon.h"
 #include "ui/uiseams.h"
 #include "ui/uisystem.h"
+#include "ui/windowplace.h"
 #include "web/wwstate.h"
 
 #include <QAction>
@@ -56,7 +60,17 @@ TFmMain::TFmMain(TSWGlobal* session, TMainParts parts, QWidget* parent)
       FParts(std::move(parts)), FWatch(new TSessionWatch(session, FParts.ticks, this)) {
     setObjectName(QStringLiteral("FmMain"));
     connect(FWatch, &TSessionWatch::ConnectionConfirmed, this, &TFmMain::ShowConnected);
+    connect(FWatch, &TSessionWatch::ConnectionLost, this, &TFmMain::ShowDisconnected);
     connect(FWatch, &TSessionWatch::Refused, this, &TFmMain::EndApplication);
+    FNotifier = new TDeskNotifier(this);
+    FNotifier->SetEnabled(FSession == nullptr || FSession->Notify());
+    FNotifier->SetWanted([this] { return !isVisible() || !isActiveWindow(); });
+    connect(FNotifier, &TDeskNotifier::Activated, this, &TFmMain::ShowTopic);
+    if (FSession != nullptr)
+        connect(FSession, &TSWGlobal::NewMsgChanged, this, [this](bool waiting) {
+            if (waiting)
+                FNotifier->Notify(TDeskNotifier::NewMessage, QStringLiteral("您有新的消息"));
+        });
     FormCreate();
 }
 
@@ -191,6 +205,15 @@ void TFmMain::CreateMenu() {
         if (FParts.showAbout)
             FParts.showAbout(this);
     });
+    connect(item("nSchedule", QStringLiteral("定时更新同行客户")), &QAction::triggered, this,
+            [this] {
+                if (FParts.editSchedule)
+                    FParts.editSchedule(this);
+            });
+    connect(item("nRestore", QStringLiteral("恢复备份")), &QAction::triggered, this, [this] {
+        if (FParts.restoreBackup)
+            FParts.restoreBackup(this);
+    });
     QAction* separator = pmSys->addSeparator();
     separator->setObjectName(QStringLiteral("nSeperator"));
     // Queued: the menu has closed (and its tray owner is idle) before the window goes.
@@ -297,21 +320,65 @@ void TFmMain::paintEvent(QPaintEvent* event) {
 
 void TFmMain::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (!FOpened) {
+        FOpened = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                StartDailyBackup();
+                Q_EMIT Opened();
+            },
+            Qt::QueuedConnection);
+    }
     if (FCentred)
         return;
     FCentred = true;
-    if (QScreen* s = screen()) {
-        const QRect avail = s->availableGeometry();
-        move(avail.center() - QPoint(width() / 2, height() / 2));
+    if (QScreen* s = screen())
+        setGeometry(WindowPlace::Centred(size(), s->availableGeometry()));
+}
+
+void TFmMain::StartDailyBackup() {
+    auto* db = FSession != nullptr ? FSession->Get<TSWUniDriver>(TSWGlobal::DB) : nullptr;
+    if (db == nullptr || !db->IsConnected())
+        return;
+    if (FBackup == nullptr) {
+        FBackup = new TBackupJob(this);
+        connect(FBackup, &TBackupJob::Finished, this,
+                [](bool, const QString&, const QString& error) {
+                    if (!error.isEmpty())
+                        TSWSystem::MessageBox(
+                            QStringLiteral("自动备份本地数据失败，备份已删除：%1").arg(error),
+                            TSWSystem::MB_ICONWARNING);
+                });
     }
+    FBackup->Start(db->ConnectionString(), QDateTime::currentDateTime(), true);
+}
+
+void TFmMain::ShowTopic(int topic) {
+    ShowFromTray();
+    switch (topic) {
+    case TDeskNotifier::HarvestDone:
+    case TDeskNotifier::PeerSearchDone:
+        ShowArea(0, true);
+        Q_EMIT ShopTab(topic == TDeskNotifier::HarvestDone ? 2 : 0);
+        break;
+    case TDeskNotifier::CustomerCrawlDone:
+        ShowArea(1, true);
+        Q_EMIT CustTab(0);
+        break;
+    case TDeskNotifier::NewMessage:
+        if (auto* tray =
+                FSession != nullptr ? FSession->Get<TTrayIcon>(TSWGlobal::TrayIcon) : nullptr)
+            tray->RestoreFromTray();
+        break;
+    default:
+        break;
+    }
+    UpdateTabs();
 }
 
 void TFmMain::ShowFromTray() {
-    if (isMinimized())
-        showNormal();
-    show();
-    raise();
-    activateWindow();
+    BringUpWindow(this);
 }
 
 // ---------------------------------------------------------------- title bar
@@ -347,7 +414,10 @@ void TFmMain::ToggleMaximise() {
         imgResize->setToolTip(QStringLiteral("还原"));
     } else {
         FMaximised = false;
-        setGeometry(FLeft, FTop, DesignWidth, DesignHeight);
+        const QRect restored(FLeft, FTop, DesignWidth, DesignHeight);
+        setGeometry(screen() != nullptr
+                        ? WindowPlace::Fitted(restored, screen()->availableGeometry())
+                        : restored);
         TSystemResObj::SetBtnMax(imgResize);
         imgResize->setToolTip(QStringLiteral("最大化"));
     }
@@ -428,6 +498,13 @@ void TFmMain::ShowConnected() {
     imgState->setProperty("tag", 1);
     TSystemResObj::SetConnected(imgState);
     lblStates->setText(ConnectedText);
+    lblStates->adjustSize();
+}
+
+void TFmMain::ShowDisconnected() {
+    imgState->setProperty("tag", 0);
+    TSystemResObj::SetDisConnect(imgState);
+    lblStates->setText(DisconnectedText);
     lblStates->adjustSize();
 }
 

@@ -16,6 +16,8 @@ class QAction;
 class TSMImgBtn;
 class TSWGlobal;
 class TFmMain;
+class TBackupJob;
+class TDeskNotifier;
 
 // One work area as the main window sees it: the frame, and its current page (0 or 1 for the
 // find pages, 2 for the manage page).
@@ -35,6 +37,9 @@ struct TMainParts {
     std::function<bool(QWidget* parent)> changePassword;
     std::function<void(QWidget* parent)> showAbout;
     std::function<void(QWidget* parent)> showFeedback;
+    // "恢复备份" and "定时更新同行客户" of the system menu.
+    std::function<void(QWidget* parent)> restoreBackup;
+    std::function<void(QWidget* parent)> editSchedule;
     // Whether hiding to the tray leaves a way back; empty = a tray icon is in the session and
     // the desktop has a notification area.
     std::function<bool()> trayAvailable;
@@ -55,6 +60,7 @@ public:
 
     static inline const QString NotConnectedText = QStringLiteral("未连接Trovex数据中心");
     static inline const QString ConnectedText = QStringLiteral("已成功连接Trovex数据中心");
+    static inline const QString DisconnectedText = QStringLiteral("Trovex数据中心已断开连接");
     static inline const QString QuitQuestion = QStringLiteral("是否退出Trovex？");
 
     TFmMain(TSWGlobal* session, TMainParts parts, QWidget* parent = nullptr);
@@ -69,6 +75,8 @@ public:
     TSessionWatch* SessionWatch() const { return FWatch; }
     TKeepAliveThread* KeepAlive() const { return FWatch->KeepAlive(); }
     QMenu* SystemMenu() const { return pmSys; }
+    // The desktop notifications, sent only while the window is hidden or not active.
+    TDeskNotifier* Notifier() const { return FNotifier; }
 
     // Shows the window from the tray or for a second start: shown, normal size, on top.
     void ShowFromTray();
@@ -110,6 +118,12 @@ public Q_SLOTS:
     void ToggleMaximise();
     // An area changed its page by itself: the tabs follow when it is the area shown.
     void AreaPageChanged();
+    // The day's copy of the account database when none was made today, on a worker; a
+    // failed copy is reported. Runs after the window opened and before a scheduled harvest.
+    void StartDailyBackup();
+    // A click on a notification (TDeskNotifier::TTopic): the window raised on the matching
+    // page, the message viewer for a service message.
+    void ShowTopic(int topic);
 
 Q_SIGNALS:
     // To the peers area: show page 0 (find) or 2 (manage).
@@ -118,10 +132,15 @@ Q_SIGNALS:
     void CustTab(int page);
     // To the customers area: find the customers of this shop (a crawl starts there).
     void FindCustomersInArea(const TShop& shop);
+    // From the peers area to the customers area: customers were saved into this class (or it
+    // was created).
+    void CustomersSaved(int32_t classId);
     // The window closed for good; the program ends.
     void Ended();
     // A verification ended the session (-2, -3, -4), after its box was answered.
     void SessionRefused(int code);
+    // The window was shown for the first time and the events of showing it have run.
+    void Opened();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -137,6 +156,7 @@ private:
     void PaintBackgrounds();
     void ApplyShape();
     void ShowConnected();
+    void ShowDisconnected();
     // area: 0 peers, 1 customers; internal = not by a click of the area's button.
     void ShowArea(int area, bool internal);
     void UpdateTabs();
@@ -154,6 +174,9 @@ private:
     bool FMaximised = false;
     bool FCentred = false;
     bool FEnded = false;
+    bool FOpened = false;
+    TBackupJob* FBackup = nullptr;
+    TDeskNotifier* FNotifier = nullptr;
     TTitleDrag FTitleDrag;
     struct TAreaSlot {
         TMainArea area;

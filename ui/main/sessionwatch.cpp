@@ -68,6 +68,10 @@ void TSessionWatch::OnKeepAliveState(const TKeepAliveState& state) {
         Q_EMIT Refused(state.r, QStringLiteral("您当前所使用版本过旧，请下载新版本！"));
         break;
     default:
+        if (FConnected) {
+            FConnected = false;
+            Q_EMIT ConnectionLost();
+        }
         break;
     }
 }

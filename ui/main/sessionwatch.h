@@ -9,8 +9,9 @@
 class TSWGlobal;
 
 // The keep-alive of the session, for the main window: runs the thread, stores the service's
-// messages in the session, and says when a verification first succeeds and when one ends
-// the session. Without a session it does nothing.
+// messages in the session, and says when a verification succeeds after none or a failed one,
+// when one fails after a success, and when one ends the session. Without a session it does
+// nothing.
 class TSessionWatch : public QObject {
     Q_OBJECT
 public:
@@ -34,8 +35,10 @@ public Q_SLOTS:
     void OnServiceMessage(int messageType, const TFAQMessage& message);
 
 Q_SIGNALS:
-    // The first verification that succeeded.
+    // A verification succeeded, the first or the first after a failed one.
     void ConnectionConfirmed();
+    // A verification failed (no answer, or not a known one) after one had succeeded.
+    void ConnectionLost();
     // A verification ended the session (-2, -3, -4); text says why, for the user.
     void Refused(int code, const QString& text);
 

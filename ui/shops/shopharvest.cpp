@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <utility>
 
 namespace {
 const QString kResume = QStringLiteral("上次更新同行客户未完成（已完成%1/%2个同行），是否继续？");
@@ -60,6 +61,10 @@ TShopHarvestBar::TShopHarvestBar(TSWUniDriver* db, QLabel* status, QWidget* pare
     connect(FHarvest.get(), &THarvestObj::NetFail, this, [this](int count) {
         ListScreen::ShowOperate(FStatus,
                                 QStringLiteral("网络故障第%1次，正在重新连接...").arg(count));
+    });
+    connect(FHarvest.get(), &THarvestObj::PeerDone, this, [this](const THarvestPeerResult& r) {
+        if (r.newBuyers + r.newTrades + r.alreadySaved > 0)
+            Q_EMIT CustomersSaved(FRunClass);
     });
     connect(FHarvest.get(), &THarvestObj::Finished, this, &TShopHarvestBar::Ended);
     ShowRunning(false);
@@ -113,6 +118,8 @@ void TShopHarvestBar::StartClicked() {
         if (answer == TSWSystem::IDCANCEL)
             return;
         if (answer == TSWSystem::IDYES) {
+            FQuiet = false;
+            FRunClass = pending->intoClass;
             if (!FHarvest->Resume()) {
                 TSWSystem::MessageBox(FHarvest->GetLastError(), TSWSystem::MB_ICONSTOP);
                 return;
@@ -135,20 +142,58 @@ void TShopHarvestBar::StartClicked() {
         TSWSystem::MessageBox(QStringLiteral("请输入客户类别名称！"), TSWSystem::MB_ICONWARNING);
         return;
     }
+    FQuiet = false;
+    StartNew(peers, name, false);
+}
+
+void TShopHarvestBar::Refuse(const QString& text, int icon, bool quiet) {
+    if (quiet)
+        FStatus->setText(text);
+    else
+        TSWSystem::MessageBox(text, icon);
+}
+
+bool TShopHarvestBar::StartNew(const QVector<int64_t>& peers, const QString& intoClass,
+                               bool quiet) {
     TClassStore classes(FDb, TClassStore::TKind::Customers);
-    const int32_t classId = classes.EnsureClass(name).value_or(-1);
+    const bool existed = classes.FindClass(intoClass).has_value();
+    const int32_t classId = classes.EnsureClass(intoClass).value_or(-1);
     if (classId < 0) {
-        TSWSystem::MessageBox(QStringLiteral("创建客户类别失败！") + classes.GetLastError(),
-                              TSWSystem::MB_ICONSTOP);
-        return;
+        Refuse(QStringLiteral("创建客户类别失败！") + classes.GetLastError(),
+               TSWSystem::MB_ICONSTOP, quiet);
+        return false;
     }
-    FIntoClass = name;
+    FIntoClass = intoClass;
+    FRunClass = classId;
+    if (!existed)
+        Q_EMIT CustomersSaved(classId);
     if (!FHarvest->Start(peers, classId, false)) {
-        TSWSystem::MessageBox(FHarvest->GetLastError(), TSWSystem::MB_ICONSTOP);
-        return;
+        Refuse(FHarvest->GetLastError(), TSWSystem::MB_ICONSTOP, quiet);
+        return false;
     }
     ShowRunning(true);
     Q_EMIT RunStarted();
+    return true;
+}
+
+bool TShopHarvestBar::StartScheduled(const QVector<int64_t>& peers, const QString& intoClass) {
+    if (Running() || !FIdle)
+        return false;
+    FQuiet = true;
+    const auto pending = FHarvest->PendingRun();
+    if (pending && FHarvest->Resume()) {
+        FRunClass = pending->intoClass;
+        FQueuedPeers = peers;
+        FQueuedInto = intoClass;
+        ShowRunning(true);
+        Q_EMIT RunStarted();
+        return true;
+    }
+    if (peers.isEmpty()) {
+        Refuse(kNoPeers, TSWSystem::MB_ICONWARNING, true);
+        return false;
+    }
+    return StartNew(peers, intoClass, true);
 }
 
 void TShopHarvestBar::PauseClicked() {
@@ -193,6 +238,24 @@ void TShopHarvestBar::Ended(const THarvestSummary& s) {
         text += QStringLiteral("，%1个同行更新失败，下次可继续").arg(s.failed);
     FStatus->setText(text);
     Q_EMIT RunEnded(s);
+    if (!FQueuedPeers.isEmpty()) {
+        // The unfinished run is done (or stopped): the scheduled one follows, unless stopped.
+        const QVector<int64_t> peers = std::exchange(FQueuedPeers, {});
+        const QString into = std::exchange(FQueuedInto, {});
+        if (!s.stopped)
+            QMetaObject::invokeMethod(
+                this,
+                [this, peers, into] {
+                    // Straight to the new run: a resumed run with failed peers stays
+                    // unfinished and is not resumed again now.
+                    if (!Running() && FIdle)
+                        StartNew(peers, into, true);
+                },
+                Qt::QueuedConnection);
+        return;
+    }
+    if (FQuiet)
+        return; // nobody may be there to answer a box
     TSWSystem::MessageBox(text,
                           s.failed > 0 ? TSWSystem::MB_ICONWARNING : TSWSystem::MB_ICONINFORMATION);
 }

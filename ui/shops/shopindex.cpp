@@ -33,6 +33,7 @@ TFamShop* TFamShopIndex::EnsureResults() {
         FShop->hide();
         connect(FShop, &TFamShop::SearchAgain, this, &TFamShopIndex::OnSearchAgain);
         connect(FShop, &TFamShop::FindCustomers, this, &TFamShopIndex::FindCustomers);
+        connect(FShop, &TFamShop::SearchEnded, this, &TFamShopIndex::SearchEnded);
         connect(FShop, &TFamShop::ClassChanged, this, [this] {
             if (FShopManage != nullptr)
                 FShopManage->RebuildClassPanel();
@@ -51,6 +52,7 @@ TFamShopManage* TFamShopIndex::EnsureManage() {
         FShopManage = new TFamShopManage(FDb, this);
         FShopManage->hide();
         connect(FShopManage, &TFamShopManage::FindCustomers, this, &TFamShopIndex::FindCustomers);
+        connect(FShopManage, &TFamShopManage::CustomersSaved, this, &TFamShopIndex::CustomersSaved);
     }
     return FShopManage;
 }

@@ -20,10 +20,16 @@ public:
     TFamShopSearch* SearchFrame() const { return FShopSearch; }
     TFamShop* ResultsFrame() const { return FShop; }
     TFamShopManage* ManageFrame() const { return FShopManage; }
+    // The management frame, created (hidden) when it was not yet used.
+    TFamShopManage* EnsureManage();
 
 Q_SIGNALS:
     // Find a peer's customers; the main window routes it to the customer area.
     void FindCustomers(const TShop& shop);
+    // A peer search of the results page ended with `found` peers.
+    void SearchEnded(int found);
+    // The harvest saved customers into this class (or created it); routed like FindCustomers.
+    void CustomersSaved(int32_t classId);
 
 protected:
     QWidget* SearchPage() override;
@@ -33,7 +39,6 @@ protected:
 private:
     TFamShopSearch* EnsureSearch();
     TFamShop* EnsureResults();
-    TFamShopManage* EnsureManage();
     void OnShowResults(bool withCriteria, const TShopSearch& criteria, int kind);
     void OnSearchAgain();
 

@@ -95,6 +95,7 @@ TFamShopManage::TFamShopManage(TSWUniDriver* db, QWidget* parent)
     bottom->addWidget(btnCustomer);
     bottom->addWidget(btnExport);
     HarvestBar = new TShopHarvestBar(db, lblOperate, pnlClientBottom);
+    connect(HarvestBar, &TShopHarvestBar::CustomersSaved, this, &TFamShopManage::CustomersSaved);
     bottom->addWidget(HarvestBar);
     client->addWidget(pnlClientBottom);
 
@@ -320,6 +321,7 @@ void TFamShopManage::QuickFilter() {
     SetUIState(Filtering);
     FShopManageObj->DoFilterShop(true, FShopSearch);
     SetUIState(Idle);
+    ShowTickFigures();
 }
 
 void TFamShopManage::SuperFilter() {
@@ -341,6 +343,7 @@ void TFamShopManage::SuperFilter() {
     SetUIState(Filtering);
     FShopManageObj->DoFilterShop(false, FShopSearch);
     SetUIState(Idle);
+    ShowTickFigures();
 }
 
 void TFamShopManage::TickRow(int row) {
@@ -374,6 +377,18 @@ bool TFamShopManage::ChooseClass(TClassRec& chosen) {
     return confirmed;
 }
 
+void TFamShopManage::ShowTickFigures() {
+    const int ticked = FShopManageObj->RowSelect();
+    DBGridEh->SetTitleImage(ticked > 0 && ticked == ViewRows() ? 1 : 0);
+}
+
+void TFamShopManage::ShowRowFigures() {
+    TSWDataSet* origin = FShopManageObj->ShopOrgin();
+    pnlClass->ShowCount(FListed.classId,
+                        origin != nullptr && origin->Active() ? origin->RecordCount() : ViewRows());
+    ShowTickFigures();
+}
+
 void TFamShopManage::DeleteTicked() {
     if (Deferred(&TFamShopManage::DeleteTicked))
         return;
@@ -388,6 +403,8 @@ void TFamShopManage::DeleteTicked() {
     if (MessageBox(QStringLiteral("删除已选同行信息？"), MB_YESNO | MB_ICONQUESTION) == IDNO)
         return;
     const int n = FShopManageObj->DoDelSelect();
+    ShowRowFigures();
+    lblOperate->setText(QStringLiteral("已选%1个同行").arg(FShopManageObj->RowSelect()));
     MessageBox(QStringLiteral("共删除同行%1个！").arg(n), MB_ICONINFORMATION);
 }
 
@@ -405,6 +422,7 @@ void TFamShopManage::DeleteCurrent() {
         return;
     if (!FShopManageObj->DoDelCurrent())
         MessageBox(QStringLiteral("系统异常，删除失败！"), MB_ICONSTOP);
+    ShowRowFigures();
 }
 
 bool TFamShopManage::ChooseMoveTarget(TClassRec& chosen) {
@@ -434,6 +452,7 @@ void TFamShopManage::MoveTicked() {
     ListScreen::THandlerGuard::TScope scope(FGuard, this);
     SetUIState(Moving);
     const int n = FShopManageObj->DoUpdateShopClass(chosen.classId);
+    ShowRowFigures();
     MessageBox(QStringLiteral("%1个同行已被移动到新分类！").arg(n), MB_ICONINFORMATION);
     SetUIState(Idle);
     lblOperate->setText(QStringLiteral("同行归类操作已完成"));
@@ -451,6 +470,7 @@ void TFamShopManage::MoveCurrent() {
         return;
     if (!FShopManageObj->DoModCurShopClass(chosen.classId))
         MessageBox(QStringLiteral("类别移动失败！"), MB_ICONSTOP);
+    ShowRowFigures();
 }
 
 void TFamShopManage::ExportTicked() {

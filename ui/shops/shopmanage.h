@@ -82,6 +82,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void FindCustomers(const TShop& shop);
+    // The harvest saved customers into this class (or created it).
+    void CustomersSaved(int32_t classId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,6 +98,10 @@ private:
     // The class to move to, asked in the chooser; false when cancelled or unchanged.
     bool ChooseMoveTarget(TClassRec& chosen);
     int ViewRows() const;
+    // After rows left or a filter: the listed class's caption counts the rows it holds now,
+    // and the tick-all title is ticked only when every row shown is.
+    void ShowRowFigures();
+    void ShowTickFigures();
     // The ticked peers' seller ids, else every listed one's.
     QVector<int64_t> HarvestPeers() const;
 

@@ -159,6 +159,17 @@ int TFamShop::ViewRows() const {
     return shops != nullptr && shops->Active() ? shops->RecordCount() : 0;
 }
 
+ListScreen::TBusy TFamShop::CrawlState() const {
+    switch (FSearchMode) {
+    case ModeSearching:
+        return ListScreen::Crawling;
+    case ModePaused:
+        return Paused;
+    default:
+        return Idle;
+    }
+}
+
 void TFamShop::SetUIState(ListScreen::TBusy state) {
     FState = state;
     const bool searchButtons = state == Idle || state == Paused || state == ListScreen::Crawling;
@@ -310,6 +321,7 @@ void TFamShop::OnCrawlEnd() {
     lblFilter->show();
     lblTips->setText(QStringLiteral("查找结束，已找到%1个同行").arg(ViewRows()));
     SetUIState(Idle);
+    Q_EMIT SearchEnded(ViewRows());
 }
 
 void TFamShop::FilterClicked() {
@@ -347,10 +359,9 @@ void TFamShop::TickAll(bool tickAll) {
         DBGridEh->SetTitleImage(tickAll ? 0 : 1); // the title click is off while busy
         return;
     }
-    const ListScreen::TBusy before = FState;
     SetUIState(TickingAll);
     FShopData->SelectAll(tickAll);
-    SetUIState(before);
+    SetUIState(CrawlState());
     ShowTicked();
 }
 
@@ -386,7 +397,6 @@ void TFamShop::CollectTicked() {
     if (!ChooseClass(chosen))
         return;
     ListScreen::THandlerGuard::TScope scope(FGuard, this);
-    const ListScreen::TBusy before = FState;
     SetUIState(Saving);
     QVector<TShop> ticked;
     TSWDataSet* shops = FShopData->Shops();
@@ -412,7 +422,7 @@ void TFamShop::CollectTicked() {
     }
     ListScreen::ShowProgress(lblOperate, QStringLiteral("正在收藏%1个同行...").arg(ticked.size()));
     SaveShops(ticked, chosen, false);
-    SetUIState(before);
+    SetUIState(CrawlState());
 }
 
 void TFamShop::CollectCurrent() {
@@ -474,13 +484,12 @@ void TFamShop::ExportTicked() {
         MessageBox(QStringLiteral("未勾选同行，不可执行导出操作！"), MB_ICONINFORMATION);
         return;
     }
-    const ListScreen::TBusy before = FState;
     SetUIState(Exporting);
     const int n =
         ExportTickedRows(DBGridEh, QStringLiteral("导出同行名单"), QStringLiteral("同行名单"));
     if (n >= 0)
         lblOperate->setText(QStringLiteral("恭喜您，导出成功，共导出%1个同行").arg(n));
-    SetUIState(before);
+    SetUIState(CrawlState());
 }
 
 void TFamShop::FindCustomersClicked() {

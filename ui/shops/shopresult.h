@@ -79,12 +79,17 @@ Q_SIGNALS:
     void Saved(int32_t classId);
     // Find this peer's customers.
     void FindCustomers(const TShop& shop);
+    // A search ended (done or stopped) with `found` peers listed.
+    void SearchEnded(int found);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SetUIState(ListScreen::TBusy state);
+    // The state the crawl puts the page in: crawling, paused, or idle once it has ended. A
+    // busy action returns to it, the crawl having perhaps ended meanwhile.
+    ListScreen::TBusy CrawlState() const;
     // A user action while a handler lets events run is kept for afterwards.
     bool Deferred(void (TFamShop::*action)());
     void StopCrawl();

@@ -117,8 +117,8 @@ void TFamShopSearch::Search() {
     FShopSearch.byShop = true;
     FShopSearch.byOwner = true;
     FShopSearch.byWare = true;
-    if (entry > 0)
-        FShopSearch.classId = cbbClass->itemData(entry).toInt();
+    // The first entry is every category: no id, whatever the last search had.
+    FShopSearch.classId = entry > 0 ? cbbClass->itemData(entry).toInt() : 0;
     Q_EMIT ShowResults(true, FShopSearch, 0);
 }
 

@@ -2,12 +2,14 @@
 // marketplace simulator over loopback, and the account database read back with sqlite3.
 #include "account/datasync.h"
 #include "core/lenientjson.h"
+#include "store/swunidriver.h"
 #include "tinyfs.h"
 #include "tools/account-service/accountservice.h"
 #include "tools/sim/simserver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -1024,7 +1026,11 @@ TEST_F(CliTest, OneHarvestRunsOnAnAccountAtATime) {
     EXPECT_EQ(GetJsonInt(waited.lines.at(2), u"done"), 3);
     const int64_t all = SqlInt("select count(*) from customer_trade");
     EXPECT_EQ(all, UnmaskedRatings(shops));
-    EXPECT_EQ(afterFirstPeer + GetJsonInt(waited.lines.at(2), u"newTrades"), all);
+    // The summary is the whole run's, the peer the first process saved included.
+    EXPECT_EQ(GetJsonInt(waited.lines.at(2), u"newTrades"), all);
+    EXPECT_EQ(afterFirstPeer + GetJsonInt(waited.lines.at(0), u"newTrades") +
+                  GetJsonInt(waited.lines.at(1), u"newTrades"),
+              all);
     // The lock names the last holder no more once it has ended.
     EXPECT_TRUE(ReadFile(FHome.filePath(QStringLiteral("account/") + kUser +
                                         QStringLiteral("/harvest.lock")))
@@ -1048,3 +1054,118 @@ TEST_F(CliTest, RegisterRefusesANameTheDiskCannotHold) {
 }
 
 } // namespace
+
+// A copy now, listed with its counts, then put back: the database since the copy is kept
+// aside and nothing is deleted.
+TEST_F(CliTest, BackupAndRestoreKeepTheCurrentDatabaseAside) {
+    ASSERT_EQ(Run({QStringLiteral("classes"), QStringLiteral("peers")}).exitCode, 0);
+    const auto addPeer = [&](int id) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
+        const std::string sql = "insert into shop_base(userId,taobaoID,shopName,classId) values(" +
+                                std::to_string(id) + ",'p" + std::to_string(id) + "','s',0)";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    addPeer(901);
+    const TRun backup = Run({QStringLiteral("backup")});
+    ASSERT_EQ(backup.exitCode, 0) << backup.err.toStdString();
+    ASSERT_EQ(backup.lines.size(), 1);
+    EXPECT_EQ(GetJsonInt(backup.lines.at(0), u"peers"), 1);
+    const QString copy = GetJsonText(backup.lines.at(0), u"path");
+    EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("data-")));
+    EXPECT_EQ(QFileInfo(copy).absolutePath(),
+              QFileInfo(DbPath()).absolutePath() + QStringLiteral("/backups"));
+
+    addPeer(902);
+    const TRun listed = Run({QStringLiteral("backup"), QStringLiteral("--list")});
+    ASSERT_EQ(listed.exitCode, 0);
+    ASSERT_EQ(listed.lines.size(), 1);
+    EXPECT_EQ(GetJsonText(listed.lines.at(0), u"path"), copy);
+
+    const TRun restored = Run({QStringLiteral("restore"), QFileInfo(copy).fileName()});
+    ASSERT_EQ(restored.exitCode, 0) << restored.err.toStdString();
+    EXPECT_EQ(SqlInt("select count(*) from shop_base"), 1);
+    const QString aside = GetJsonText(restored.lines.at(0), u"aside");
+    EXPECT_TRUE(QFileInfo(aside).fileName().startsWith(QStringLiteral("data.db.before-restore-")));
+    EXPECT_TRUE(QFileInfo::exists(aside));
+    EXPECT_TRUE(QFileInfo::exists(copy));
+
+    EXPECT_EQ(Run({QStringLiteral("restore"), QStringLiteral("data-19990101-000000.db")}).exitCode,
+              2);
+    EXPECT_EQ(Run({QStringLiteral("restore")}).exitCode, 1);
+    EXPECT_EQ(SqlInt("select count(*) from shop_base"), 1);
+}
+
+// The stored schedule from the command line: due, it copies the database and harvests the
+// schedule's peers, while a program instance holds the same database open (WAL) and sees
+// the new buyers on its next query; not due, or off, it says so in one line.
+TEST_F(CliTest, ScheduledHarvestRunsWhenDueBesideAProgramInstance) {
+    ASSERT_EQ(Run({QStringLiteral("classes"), QStringLiteral("peers")}).exitCode, 0);
+    const auto sql = [&](const std::string& text) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << text;
+        sqlite3_close(db);
+    };
+    const TRun off = Run({QStringLiteral("harvest"), QStringLiteral("--scheduled")});
+    ASSERT_EQ(off.exitCode, 0) << off.err.toStdString();
+    ASSERT_EQ(off.lines.size(), 1);
+    EXPECT_FALSE(off.lines.at(0).member(u"due")->boolValue());
+    EXPECT_FALSE(off.lines.at(0).member(u"enabled")->boolValue());
+
+    std::string peers = "insert into shop_class(classId,className) values(6,'sched');";
+    int added = 0;
+    for (const Sim::TShop& s : sSim->market().Shops())
+        if (!s.ratings.isEmpty() && added < 2) {
+            ++added;
+            peers += "insert into shop_base(userId,taobaoID,shopName,classId) values(" +
+                     std::to_string(s.userId) + ",'" + s.nick.toStdString() + "','x',6);";
+        }
+    sql(peers);
+    sql("insert into harvest_schedule(id,enabled,everyDays,atTime,peerClass,intoClass,lastRun) "
+        "values(1,1,7,'00:00',6,'定时','2000-01-01 00:00:00')");
+
+    // The program instance: connected (WAL) and in the middle of reading.
+    TSWUniDriver program;
+    program.SetConnectionString(DbPath());
+    ASSERT_TRUE(program.Conntect());
+    ASSERT_EQ(program.BuildDS(QStringLiteral("pragma journal_mode")), 1);
+    EXPECT_EQ(program.GetFieldValue(QStringLiteral("journal_mode")).toString(),
+              QStringLiteral("wal"));
+    program.CloseDS();
+    // A read transaction left open, as a page's reading of its rows holds one.
+    ASSERT_TRUE(program.StartTransaction());
+    ASSERT_EQ(program.BuildDS(QStringLiteral("select count(*) as n from customer_base")), 1);
+    EXPECT_EQ(program.GetFieldValue(QStringLiteral("n")).toInt(), 0);
+    program.CloseDS();
+
+    const TRun due = Run({QStringLiteral("harvest"), QStringLiteral("--scheduled")});
+    ASSERT_EQ(due.exitCode, 0) << due.err.toStdString();
+    ASSERT_EQ(due.lines.size(), 3); // two peers and the summary
+    EXPECT_EQ(GetJsonInt(due.lines.at(2), u"done"), 2);
+    const int64_t buyers = SqlInt("select count(*) from customer_base");
+    EXPECT_GT(buyers, 0);
+    EXPECT_EQ(SqlInt("select count(*) from customer_class where className='定时'"), 1);
+    EXPECT_EQ(SqlInt("select count(*) from harvest_schedule where lastRun like '2000%'"), 0);
+    EXPECT_EQ(QDir(QFileInfo(DbPath()).absolutePath() + QStringLiteral("/backups"))
+                  .entryList({QStringLiteral("data-*.db")}, QDir::Files)
+                  .size(),
+              1);
+    ASSERT_TRUE(program.CommitTransaction());
+    ASSERT_EQ(program.BuildDS(QStringLiteral("select count(*) as n from customer_base")), 1);
+    EXPECT_EQ(program.GetFieldValue(QStringLiteral("n")).toLongLong(), buyers);
+    program.CloseDS();
+
+    const TRun notDue = Run({QStringLiteral("harvest"), QStringLiteral("--scheduled")});
+    ASSERT_EQ(notDue.exitCode, 0) << notDue.err.toStdString();
+    ASSERT_EQ(notDue.lines.size(), 1);
+    EXPECT_FALSE(notDue.lines.at(0).member(u"due")->boolValue());
+    EXPECT_TRUE(notDue.lines.at(0).member(u"enabled")->boolValue());
+    EXPECT_FALSE(GetJsonText(notDue.lines.at(0), u"next").isEmpty());
+    EXPECT_EQ(SqlInt("select count(*) from customer_base"), buyers);
+    EXPECT_EQ(
+        Run({QStringLiteral("harvest"), QStringLiteral("--scheduled"), QStringLiteral("--all")})
+            .exitCode,
+        1);
+}

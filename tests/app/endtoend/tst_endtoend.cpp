@@ -417,9 +417,9 @@ private Q_SLOTS:
             svc->Kill();
             QSignalSpy polled(window->KeepAlive(), &TKeepAliveThread::Polled);
             clock.NextCheck();
-            // The failed check and a few passes after it.
+            // The failed check and a few passes after it: the disconnected look, no box.
             QVERIFY(QTest::qWaitFor([&] { return polled.count() >= 5; }, 20000));
-            QCOMPARE(window->lblStates->text(), TFmMain::ConnectedText);
+            QCOMPARE(window->lblStates->text(), TFmMain::DisconnectedText);
             QVERIFY(window->isVisible());
             QVERIFY(boxes.calls.isEmpty());
             Shot(QStringLiteral("service-lost"));

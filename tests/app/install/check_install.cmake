@@ -22,6 +22,25 @@ foreach(f bin/trovex-cli bin/trovex-sim bin/trovex-account-service
     endif()
 endforeach()
 
+# The scheduled harvest's systemd user units, the service calling the installed command line.
+foreach(f lib/systemd/user/trovex-harvest.service lib/systemd/user/trovex-harvest.timer)
+    if(NOT EXISTS ${PREFIX}/${f})
+        list(APPEND failures "missing ${f}")
+    endif()
+endforeach()
+if(EXISTS ${PREFIX}/lib/systemd/user/trovex-harvest.service)
+    file(READ ${PREFIX}/lib/systemd/user/trovex-harvest.service unit)
+    if(NOT unit MATCHES "exec \"${PREFIX}/bin/trovex-cli\" --user \"[$][$]TROVEX_USER\" harvest --scheduled")
+        list(APPEND failures "trovex-harvest.service does not call ${PREFIX}/bin/trovex-cli")
+    endif()
+endif()
+if(EXISTS ${PREFIX}/lib/systemd/user/trovex-harvest.timer)
+    file(READ ${PREFIX}/lib/systemd/user/trovex-harvest.timer timer)
+    if(NOT timer MATCHES "OnCalendar=daily" OR NOT timer MATCHES "Persistent=true")
+        list(APPEND failures "trovex-harvest.timer is not daily and persistent")
+    endif()
+endif()
+
 # The installed command line seeds a new program folder from the installed share folder.
 set(home ${PREFIX}/home)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=TROVEX_SHARE --unset=TROVEX_HOME

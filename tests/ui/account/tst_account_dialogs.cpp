@@ -204,6 +204,11 @@ private Q_SLOTS:
             QStringLiteral("请输入用户密码！"), "edtPwd");
         row("register: five and spaces", "register", "new@example.com|  12345  |",
             QStringLiteral("您所输入的密码过短！"), "");
+        const QString edges = QStringLiteral("密码的开头和结尾不能有空格！");
+        row("register: pasted leading space", "register", "new@example.com| secret1| secret1",
+            edges, "edtPwd");
+        row("register: pasted trailing space", "register", "new@example.com|secret1 |secret1 ",
+            edges, "edtPwd");
         row("register: no confirm", "register", "new@example.com|123456|",
             QStringLiteral("请输入确认密码！"), "edtConfirm");
         row("register: mismatch", "register", "new@example.com|123456|1234567",
@@ -218,6 +223,10 @@ private Q_SLOTS:
             "edtPwd");
         row("change: too short", "change", "secret1| 12345 |",
             QStringLiteral("您所输入的密码过短！"), "");
+        row("change: pasted trailing space", "change", "secret1|newpass1 |newpass1 ", edges,
+            "edtPwd");
+        row("change: pasted leading tab", "change", "secret1|\tnewpass1|\tnewpass1", edges,
+            "edtPwd");
         row("change: no confirm", "change", "secret1|abcdef|",
             QStringLiteral("请输入您的确认密码！"), "edtConfirm");
         row("change: wrong old", "change", "secret2|abcdef|abcdeg",

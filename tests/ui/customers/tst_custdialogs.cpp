@@ -154,6 +154,31 @@ private Q_SLOTS:
         QVERIFY(Same(dlg.custSearch(), empty));
     }
 
+    // Amounts are shown in full and read back as they were, however many digits they have.
+    void amountsAreShownAndReadExactly_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("cents") << 12345.67 << QStringLiteral("12345.67");
+        QTest::newRow("seven digits") << 1234567.0 << QStringLiteral("1234567");
+        QTest::newRow("large with cents") << 98765432.1 << QStringLiteral("98765432.1");
+        QTest::newRow("one cent") << 0.01 << QStringLiteral("0.01");
+    }
+    void amountsAreShownAndReadExactly() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        TFmCustSuperSearch dlg;
+        TCustSearch s;
+        s.cashFrom = value;
+        s.cashEnd = value;
+        dlg.setCustSearch(s);
+        QCOMPARE(dlg.edtCashFrom->text(), text);
+        QCOMPARE(dlg.edtCashEnd->text(), text);
+        OnModal([](QWidget* m) { qobject_cast<TFmCustSuperSearch*>(m)->btnOK->click(); });
+        QVERIFY(dlg.ShowModal());
+        QVERIFY(dlg.custSearch().cashFrom == value);
+        QVERIFY(dlg.custSearch().cashEnd == value);
+    }
+
     void amountsThatAreNotNumbersBoundNothing_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");

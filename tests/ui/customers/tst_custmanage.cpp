@@ -212,7 +212,7 @@ private Q_SLOTS:
         QTest::mouseClick(page->ClassButton(regulars), Qt::LeftButton);
         QCOMPARE(texts, (QStringList{QStringLiteral("正在获取交易记录40/100"),
                                      QStringLiteral("正在获取交易记录80/100"),
-                                     QStringLiteral("正在获取交易记录120/100"),
+                                     QStringLiteral("正在获取交易记录100/100"),
                                      QStringLiteral("已获取100笔交易记录，正在获取客户..."),
                                      QStringLiteral("共有25个同行客户")}));
         QCOMPARE(page->ClassButton(regulars)->Caption(), QStringLiteral("老客户(25)"));
@@ -245,7 +245,10 @@ private Q_SLOTS:
         QCOMPARE(page->ClassButton(regulars)->Caption(), QStringLiteral("老客户"));
     }
 
+    // Saved online, every one: the refresher marks each buyer as the service answers, offline
+    // included.
     void refresherMarksTheOnlineBuyers() {
+        QVERIFY(f->db.db.ExecuteCommand(QStringLiteral("update customer_base set online=1")));
         Load(regulars);
         QVERIFY(!page->Refresher()->Paused());
         QSet<QString> expected;
@@ -256,6 +259,7 @@ private Q_SLOTS:
                 expected << nick;
         }
         QVERIFY(!expected.isEmpty());
+        QVERIFY(expected.size() < Cust()->RecordCount());
         const auto online = [this] {
             QSet<QString> out;
             const int nick = Cust()->FieldIndex(QStringLiteral("taobaoID"));
@@ -333,6 +337,45 @@ private Q_SLOTS:
                  1);
         Load(spare);
         QCOMPARE(page->ClassButton(spare)->Caption(), QStringLiteral("备用(2)"));
+    }
+
+    // Listing all, moved customers stay listed (unticked, in their new class), and a filter
+    // shows them once.
+    void customersMovedWhileListingAllStayListed() {
+        Load(ClassIds::All);
+        const int all = Cust()->RecordCount();
+        ClickTick(page->DBGridCust, 0);
+        ClickTick(page->DBGridCust, 3);
+        const int64_t first = Cust()->Int64At(0, Cust()->FieldIndex(QStringLiteral("userId")));
+        AnswerChooser(QStringLiteral("备用"));
+        QTest::mouseClick(page->btnMoveClass, Qt::LeftButton);
+        QCOMPARE(f->boxes.Last(), QStringLiteral("2个客户已被移动到新分类！"));
+        QCOMPARE(Cust()->RecordCount(), all);
+        QCOMPARE(page->Model()->RowSelect(), 0);
+        const int uid = Cust()->FieldIndex(QStringLiteral("userId"));
+        const int cls = Cust()->FieldIndex(QStringLiteral("classId"));
+        const int check = Cust()->FieldIndex(QStringLiteral("check"));
+        for (int row = 0; row < Cust()->RecordCount(); ++row)
+            QCOMPARE(Cust()->Int64At(row, check), 0);
+        const int row = Cust()->Find(QStringLiteral("userId"), QVariant::fromValue<qint64>(first));
+        QVERIFY(row >= 0);
+        QCOMPARE(Cust()->Int64At(row, cls), int64_t(spare));
+        QCOMPARE(f->Count(QStringLiteral("customer_base where userId=%1 and classId=%2")
+                              .arg(first)
+                              .arg(spare)),
+                 1);
+        // A filter that keeps everyone keeps each buyer once.
+        OnModal([](QWidget* modal) {
+            auto* dlg = qobject_cast<TFmCustSuperSearch*>(modal);
+            dlg->dtpFromDate->setDate(QDate(2000, 1, 1));
+            dlg->btnOK->click();
+        });
+        page->SuperFilter();
+        QSet<int64_t> seen;
+        for (int r = 0; r < Cust()->RecordCount(); ++r)
+            QVERIFY(!seen.contains(Cust()->Int64At(r, uid)) &&
+                    (seen.insert(Cust()->Int64At(r, uid)), true));
+        QVERIFY(seen.contains(first));
     }
 
     void deleteTickedCustomersWithTheirTrades() {

@@ -1,5 +1,6 @@
 // The search entry and the collection results, driven through the index frame against the
 // simulated marketplace and a real account database.
+#include "customers/customermanage.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
 #include "custuifixture.h"
@@ -182,7 +183,9 @@ private Q_SLOTS:
         // The filter is preset from the shop.
         QCOMPARE(r->CustFilter().shopKey, s->nick);
         QCOMPARE(r->CustFilter().shopId, s->shopId);
-        QCOMPARE(r->CustFilter().ware, TCustUiFixture::ShopOf(*s).goodsList);
+        // No item word: the peer's goods list is no auction title and would keep no buyer.
+        QVERIFY(!TCustUiFixture::ShopOf(*s).goodsList.isEmpty());
+        QVERIFY(r->CustFilter().ware.isEmpty());
         QCOMPARE(r->CustFilter().fromTime.date().daysTo(r->CustFilter().endTime.date()), 30);
 
         // The first buyer stays current while pages arrive; its trades show under it.
@@ -447,6 +450,15 @@ private Q_SLOTS:
         r->FilterClicked();
         QCOMPARE(r->Model()->Customer()->RecordCount(), f->BuyersOf(*s));
 
+        // The preset as it is, over every date, keeps every buyer of the peer.
+        OnModal([](QWidget* modal) {
+            auto* dlg = qobject_cast<TFmCustSuperSearch*>(modal);
+            dlg->dtpFromDate->setDate(QDate(2000, 1, 1));
+            dlg->btnOK->click();
+        });
+        r->FilterClicked();
+        QCOMPARE(r->Model()->Customer()->RecordCount(), f->BuyersOf(*s));
+
         // Online buyers of any date and item.
         OnModal([](QWidget* modal) {
             auto* dlg = qobject_cast<TFmCustSuperSearch*>(modal);
@@ -560,6 +572,31 @@ private Q_SLOTS:
                               .arg(classId)),
                  1);
         QCOMPARE(f->Count(QStringLiteral("customer_trade where userId=%1").arg(current)), shown);
+    }
+
+    // Customers saved elsewhere (the peers page's harvest): the management page made already
+    // gains the class and reloads the listing of all.
+    void customersSavedElsewhereShowOnTheManagementPage() {
+        index->ShowManagePage();
+        TFamCustomerManage* m = index->CustManage();
+        m->LoadClass(m->ClassButton(ClassIds::All));
+        QTRY_COMPARE(m->UIState(), int(TFamCustomerManage::Idle));
+        const int buttons = m->ClassButtons().size();
+        QVERIFY(f->db.db.ExecuteCommand(QStringLiteral(
+            "insert into customer_class(className,showIndex) values('每周新客户',9)")));
+        const int classId = int(f->db.Scalar(QStringLiteral(
+            "select classId as v from customer_class where className='每周新客户'")));
+        QVERIFY(f->db.db.ExecuteCommand(
+            QStringLiteral("insert into customer_base(userId,taobaoID,classId) values(9001,"
+                           "'harvested',%1)")
+                .arg(classId)));
+        QVERIFY(f->db.db.ExecuteCommand(
+            QStringLiteral("insert into customer_trade(recordId,userId,taobaoID,rateTime) "
+                           "values(77001,9001,'harvested','2013.01.05 10:00:00')")));
+        index->CustomersSaved(classId);
+        QCOMPARE(m->ClassButtons().size(), buttons + 1);
+        QVERIFY(m->ClassButton(classId) != nullptr);
+        QTRY_COMPARE(m->Model()->Customers()->RecordCount(), 1);
     }
 
     // A class named in the chooser is made by the save, in its transaction: a cancelled

@@ -7,11 +7,14 @@
 #include "store/swunidriver.h"
 #include "tests/account/accountfixture.h"
 #include "tests/support/uitestseams.h"
+#include "ui/desknotify.h"
 #include "ui/main/mainwindow.h"
 #include "ui/smimgbtn.h"
 #include "ui/trayicon.h"
+#include "ui/windowplace.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -75,7 +78,7 @@ class TestMainWindow : public QObject {
     TStandInArea* areas[2] = {nullptr, nullptr};
     bool trayAvailable = true;
     std::function<bool(QWidget*)> changePassword;
-    int about = 0, feedback = 0;
+    int about = 0, feedback = 0, restore = 0, schedule = 0;
 
     TMainParts Parts() {
         TMainParts parts;
@@ -98,6 +101,8 @@ class TestMainWindow : public QObject {
         };
         parts.showAbout = [this](QWidget*) { ++about; };
         parts.showFeedback = [this](QWidget*) { ++feedback; };
+        parts.restoreBackup = [this](QWidget*) { ++restore; };
+        parts.editSchedule = [this](QWidget*) { ++schedule; };
         return parts;
     }
 
@@ -154,7 +159,7 @@ private Q_SLOTS:
         areas[0] = areas[1] = nullptr;
         trayAvailable = true;
         changePassword = nullptr;
-        about = feedback = 0;
+        about = feedback = restore = schedule = 0;
     }
     void cleanup() {
         session.reset();
@@ -165,14 +170,17 @@ private Q_SLOTS:
     void titleAreaStatusBarAndMenu() {
         TMessageBoxRecorder boxes;
         auto w = Open();
-        QCOMPARE(w->size(), QSize(950, 600));
+        // The design size, fitted to the screen's available area, in its middle.
+        const QRect avail = w->screen()->availableGeometry();
+        QCOMPARE(w->geometry(), WindowPlace::Centred(QSize(950, 600), avail));
         QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(w->windowTitle(), QStringLiteral("Trovex2012 ") + kAccount);
         QCOMPARE(w->lblVer->text(), QStringLiteral("Trovex2012 淘宝店主专用版"));
         QCOMPARE(w->lblUser->text(), QStringLiteral("欢迎您：") + kAccount);
         QCOMPARE(w->pnlTitle->height(), 127);
         QCOMPARE(w->pnlButtom->height(), 24);
-        QCOMPARE(w->pnlClient->geometry(), QRect(1, 128, 948, 598 - 127 - 24));
+        QCOMPARE(w->pnlClient->geometry(),
+                 QRect(1, 128, w->width() - 2, w->height() - 2 - 127 - 24));
         QVERIFY(w->imgFriend->isHidden());
         QVERIFY(!w->mask().isEmpty());
         QVERIFY(!w->mask().contains(QPoint(0, 0)));
@@ -183,6 +191,7 @@ private Q_SLOTS:
             items.append(a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(items, (QStringList{QStringLiteral("常见问题"), QStringLiteral("Trovex官网"),
                                      QStringLiteral("修改密码"), QStringLiteral("关于Trovex"),
+                                     QStringLiteral("定时更新同行客户"), QStringLiteral("恢复备份"),
                                      QStringLiteral("-"), QStringLiteral("退出Trovex")}));
         QCOMPARE(w->imgShop->State(), TButtonState::btMouseDown);
         QCOMPARE(w->imgTab1->Caption(), QStringLiteral("找同行"));
@@ -285,17 +294,29 @@ private Q_SLOTS:
         QVERIFY(!w->isVisible());
     }
 
-    void failedVerificationsLeaveTheStateAsItIs() {
+    // A failed verification shows the disconnected look, without a box, until one succeeds.
+    void failedVerificationsShowTheDisconnectedLook() {
         TMessageBoxRecorder boxes;
         auto w = Open();
         WaitVerifications(1);
+        QCOMPARE(w->lblStates->text(), TFmMain::ConnectedText);
         svc->Service().Stop();
         clock.NextCheck();
-        QTRY_VERIFY_WITH_TIMEOUT(w->KeepAlive() != nullptr, 1000);
-        QTest::qWait(500);
-        QCOMPARE(w->lblStates->text(), TFmMain::ConnectedText);
+        QTRY_COMPARE_WITH_TIMEOUT(w->lblStates->text(), TFmMain::DisconnectedText, 10000);
+        QCOMPARE(w->imgState->property("tag").toInt(), 0);
+        QVERIFY(!w->Connected());
         QVERIFY(w->isVisible());
         QVERIFY(boxes.calls.isEmpty());
+
+        // The next success brings the connected look back.
+        QSignalSpy confirmed(w->SessionWatch(), &TSessionWatch::ConnectionConfirmed);
+        TKeepAliveState ok;
+        ok.r = 1;
+        w->SessionWatch()->OnKeepAliveState(ok);
+        QCOMPARE(confirmed.count(), 1);
+        QCOMPARE(w->lblStates->text(), TFmMain::ConnectedText);
+        QCOMPARE(w->imgState->property("tag").toInt(), 1);
+        QVERIFY(w->Connected());
     }
 
     void serviceMessageIsStoredAndMarked() {
@@ -359,6 +380,55 @@ private Q_SLOTS:
         QTest::mouseClick(w->imgFeeback, Qt::LeftButton);
         QCOMPARE(about, 1);
         QCOMPARE(feedback, 1);
+        w->pmSys->findChild<QAction*>(QStringLiteral("nRestore"))->trigger();
+        w->pmSys->findChild<QAction*>(QStringLiteral("nSchedule"))->trigger();
+        QCOMPARE(restore, 1);
+        QCOMPARE(schedule, 1);
+    }
+
+    // A click on a notification brings the window back on the page it is about.
+    void aNotificationClickShowsItsPage() {
+        auto w = Open();
+        w->hide();
+        w->ShowTopic(TDeskNotifier::CustomerCrawlDone);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->FunIndex(), 1);
+        QVERIFY(areas[1] != nullptr);
+        QCOMPARE(areas[1]->tabs.last(), 0);
+        w->ShowTopic(TDeskNotifier::HarvestDone);
+        QCOMPARE(w->FunIndex(), 0);
+        QCOMPARE(areas[0]->tabs.last(), 2);
+        QCOMPARE(w->imgTab2->State(), TButtonState::btMouseDown);
+        w->ShowTopic(TDeskNotifier::PeerSearchDone);
+        QCOMPARE(areas[0]->tabs.last(), 0);
+        QVERIFY(w->Notifier()->Enabled()); // [sys] notify is not 0
+        QFile ini(folder->filePath(QStringLiteral("system.ini")));
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("notify=0\n"); // the file ends in [sys]
+        ini.close();
+        QVERIFY(!TSWGlobal(folder->path(), nullptr).Notify());
+    }
+
+    // The first start of a day copies the account database once, after the window opened.
+    void theDayIsBackedUpOnceAtTheFirstStart() {
+        TMessageBoxRecorder boxes;
+        const QDir backups(
+            folder->filePath(QStringLiteral("account/") + kAccount + QStringLiteral("/backups")));
+        QVERIFY(!backups.exists());
+        {
+            auto w = Open();
+            QSignalSpy opened(w.get(), &TFmMain::Opened);
+            QVERIFY(opened.wait(5000));
+            QTRY_COMPARE_WITH_TIMEOUT(backups.entryList(QDir::Files).size(), 1, 30000);
+        }
+        {
+            auto w = Open();
+            QSignalSpy opened(w.get(), &TFmMain::Opened);
+            QVERIFY(opened.wait(5000));
+            QTest::qWait(300);
+        }
+        QCOMPARE(backups.entryList(QDir::Files).size(), 1);
+        QVERIFY(boxes.calls.isEmpty());
     }
 
     void closeRules_data() {
@@ -417,9 +487,12 @@ private Q_SLOTS:
         QCOMPARE(w->pnlTitle->width(), w->width() - 2);
         QTest::mouseDClick(w->imgCaption, Qt::LeftButton, {}, QPoint(200, 60));
         QVERIFY(!w->Maximised());
-        QCOMPARE(w->geometry(), QRect(30, 40, 950, 600));
-        QVERIFY(w->mask().contains(QPoint(940, 590)));
-        QVERIFY(!w->mask().contains(QPoint(0, 599)));
+        // The design size back, fitted to the available area.
+        const QRect avail = w->screen()->availableGeometry();
+        QCOMPARE(w->geometry(), WindowPlace::Fitted(QRect(30, 40, 950, 600), avail));
+        QVERIFY(avail.contains(w->geometry()));
+        QVERIFY(w->mask().contains(QPoint(w->width() - 10, w->height() - 10)));
+        QVERIFY(!w->mask().contains(QPoint(0, w->height() - 1)));
     }
 
     // Where the window manager cannot move it (here: offscreen), the title drags it by hand.

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -83,7 +84,10 @@ private Q_SLOTS:
         TMessageBoxRecorder boxes;
         TInputQueryAnswerer input;
         input.answers = {QStringLiteral("每周新客户")};
+        QSignalSpy saved(frame.get(), &TFamShopManage::CustomersSaved);
         QTest::mouseClick(frame->HarvestBar->btnHarvest, Qt::LeftButton);
+        // The class is told at once, before any customer is saved into it.
+        QCOMPARE(saved.count(), 1);
         QCOMPARE(input.calls.size(), 1);
         QCOMPARE(frame->State(), int(TFamShopManage::Harvesting));
         QVERIFY(!frame->btnDelete->isEnabled());
@@ -98,6 +102,10 @@ private Q_SLOTS:
         const int64_t classId = Scalar(
             QStringLiteral("select classId as v from customer_class where className='每周新客户'"));
         QVERIFY(classId > 0);
+        // Then after each peer whose customers were saved.
+        QCOMPARE(saved.count(), 3);
+        for (const QList<QVariant>& call : saved)
+            QCOMPARE(call.at(0).toLongLong(), classId);
         QCOMPARE(Scalar(QStringLiteral("select count(*) as v from customer_trade")),
                  UnmaskedRatings(*env.sim->market().ShopByUser(RowSeller(0))) +
                      UnmaskedRatings(*env.sim->market().ShopByUser(RowSeller(2))));

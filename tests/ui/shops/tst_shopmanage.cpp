@@ -17,6 +17,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -163,6 +164,19 @@ private Q_SLOTS:
         QCOMPARE(Rows(), 3);
         QCOMPARE(frame->lblOperate->text(), QStringLiteral("过滤完毕，共3个同行"));
         QCOMPARE(frame->State(), 0);
+
+        // "不限" is no category bound: every row passes.
+        Click(-1);
+        OnModal([](QWidget* w) {
+            auto* d = qobject_cast<TFmShopSuperSearch*>(w);
+            d->cbbClass->setCurrentIndex(d->cbbClass->findText(QStringLiteral("不限")));
+            d->edtKey->clear();
+            d->edtArea->clear();
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(frame->lblSuper, Qt::LeftButton);
+        QCOMPARE(Rows(), 6);
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("过滤完毕，共6个同行"));
     }
 
     void MoveTickedAndCurrent() {
@@ -222,6 +236,9 @@ private Q_SLOTS:
                                                     QStringLiteral("共删除同行2个！")}));
         QCOMPARE(Rows(), 4);
         QCOMPARE(Count(QStringLiteral("1=1")), 4);
+        // Every figure follows the rows left.
+        QCOMPARE(frame->ClassButton(-1)->Caption(), QStringLiteral("全部同行(4)"));
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("已选0个同行"));
 
         frame->DBGridEh->setCurrentIndex(frame->DBGridEh->model()->index(0, 1));
         const QString nick = frame->Model()->ShopData()->AsText(QStringLiteral("taobaoID"));
@@ -230,6 +247,20 @@ private Q_SLOTS:
         QCOMPARE(boxes.Last(), QStringLiteral("删除已选同行") + nick + QStringLiteral("信息？"));
         QCOMPARE(Rows(), 3);
         QCOMPARE(Count(QStringLiteral("1=1")), 3);
+        QCOMPARE(frame->ClassButton(-1)->Caption(), QStringLiteral("全部同行(3)"));
+
+        // Ticking every row, then deleting them all: no ticked title over an empty grid.
+        QHeaderView* header = frame->DBGridEh->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+        QCOMPARE(frame->Model()->RowSelect(), 3);
+        QCOMPARE(frame->DBGridEh->TitleImage(), 1);
+        boxes.answers = {TSWSystem::IDYES};
+        frame->DeleteTicked();
+        QCOMPARE(Rows(), 0);
+        QCOMPARE(frame->ClassButton(-1)->Caption(), QStringLiteral("全部同行(0)"));
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("已选0个同行"));
+        QCOMPARE(frame->DBGridEh->TitleImage(), 0);
     }
 
     void ExportTicked() {

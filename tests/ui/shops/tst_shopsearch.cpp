@@ -156,6 +156,12 @@ private Q_SLOTS:
         QCOMPARE(s.classId, 28);
         QVERIFY(s.byShop && s.byOwner && s.byWare);
         QCOMPARE(shown.at(0).at(2).toInt(), 0);
+        // The first entry after a category search searches every category again.
+        EnterSearch(QStringLiteral("裙"), kAll);
+        QCOMPARE(shown.count(), 2);
+        const auto all = shown.at(1).at(1).value<TShopSearch>();
+        QCOMPARE(all.className, kAll);
+        QCOMPARE(all.classId, 0);
     }
 
     void KeywordSearchOfSeveralPages() {
