@@ -137,6 +137,13 @@ struct TCustSearch {
     bool online = false;
     // Saved customers only: bought from at least this many different peers (0: no bound).
     int32_t minPeers = 0;
+    // Saved customers only: what the seller did about them. Never contacted; not contacted
+    // within this many days (0: no bound; a buyer never contacted passes); without the
+    // buyers flagged "勿扰"; without those with a saved trade rated negative.
+    bool neverContacted = false;
+    int32_t notContactedDays = 0;
+    bool excludeFlagged = false;
+    bool excludeNegative = false;
 };
 
 struct TClassRec {

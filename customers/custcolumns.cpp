@@ -169,6 +169,11 @@ const TListColumns& Saved() {
     static const TListColumns columns = [] {
         TListColumns all = Found();
         all.append({QStringLiteral("peerCount"), QStringLiteral("同行数"), 60, TColumnKind::Count});
+        all.append(
+            {QStringLiteral("lastContact"), QStringLiteral("最近联系"), 140, TColumnKind::Text});
+        all.append(
+            {QStringLiteral("contacts"), QStringLiteral("联系次数"), 60, TColumnKind::Count});
+        all.append({QStringLiteral("note"), QStringLiteral("备注"), 160, TColumnKind::Text});
         return all;
     }();
     return columns;

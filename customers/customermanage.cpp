@@ -35,8 +35,8 @@ TCustomerManageObj::TCustomerManageObj(TSWUniDriver* AConn, TSWObject* AOwner)
     FReady = FCust && FOriginCust && FTrade && FOriginTrade &&
              ReopenEmpty(FCust.get(), CustomerTemplate) &&
              ReopenEmpty(FOriginCust.get(), CustomerTemplate) &&
-             ReopenEmpty(FTrade.get(), TradeTemplate) && AddPeerColumn(FCust.get()) &&
-             AddPeerColumn(FOriginCust.get());
+             ReopenEmpty(FTrade.get(), TradeTemplate) && AddComputedColumns(FCust.get()) &&
+             AddComputedColumns(FOriginCust.get());
     if (!FReady) {
         SetLastError(QStringLiteral("无法打开客户数据集。"));
         return;
@@ -45,15 +45,45 @@ TCustomerManageObj::TCustomerManageObj(TSWUniDriver* AConn, TSWObject* AOwner)
     FOriginTrade->SetAfterFetch([this](TSWDataSet& ds) { OnFetchRows(ds); });
     FCustCols.Resolve(*FCust);
     FPeerCol = FCust->FieldIndex(PeerField);
+    FLastContactCol = FCust->FieldIndex(QStringLiteral("lastContact"));
+    FContactsCol = FCust->FieldIndex(QStringLiteral("contacts"));
+    FFlagCol = FCust->FieldIndex(QStringLiteral("doNotContact"));
+    FNoteCol = FCust->FieldIndex(QStringLiteral("note"));
 }
 
-// The customer sets carry the peer count beside the table's columns (it is not stored).
-bool TCustomerManageObj::AddPeerColumn(TSWDataSet* ds) {
+// The customer sets carry the peer count and the contacts beside the table's columns (they
+// are not stored in customer_base).
+bool TCustomerManageObj::AddComputedColumns(TSWDataSet* ds) {
     std::vector<TSWFieldDef> fields;
     for (int c = 0; c < ds->FieldCount(); ++c)
         fields.push_back(ds->Field(c));
     fields.push_back({PeerField, TSWFieldType::Integer, {}});
+    fields.push_back({QStringLiteral("lastContact"), TSWFieldType::Text, {}});
+    fields.push_back({QStringLiteral("contacts"), TSWFieldType::Integer, {}});
+    fields.push_back({QStringLiteral("doNotContact"), TSWFieldType::Integer, {}});
+    fields.push_back({QStringLiteral("note"), TSWFieldType::Text, {}});
     return ds->OpenFields(fields);
+}
+
+void TCustomerManageObj::ApplyContact(TSWDataSet* ds, int row, const TContactStore::TInfo& info) {
+    ds->SetValueAt(row, FLastContactCol, info.lastContact);
+    ds->SetValueAt(row, FContactsCol, I(info.contacts));
+    ds->SetValueAt(row, FFlagCol, I(info.doNotContact ? 1 : 0));
+    ds->SetValueAt(row, FNoteCol, info.note);
+}
+
+void TCustomerManageObj::ApplyContactTo(int64_t userId) {
+    if (FNoteCol < 0)
+        return;
+    const TContactStore::TInfo info = FContacts.value(userId);
+    for (TSWDataSet* ds : {FOriginCust.get(), FCust.get()}) {
+        const int row = ds->Find(QStringLiteral("userId"), I(userId));
+        if (row < 0)
+            continue;
+        ds->DisableControls();
+        ApplyContact(ds, row, info);
+        ds->EnableControls();
+    }
 }
 
 void TCustomerManageObj::ApplyPeerCounts() {
@@ -62,9 +92,12 @@ void TCustomerManageObj::ApplyPeerCounts() {
     for (TSWDataSet* ds : {FOriginCust.get(), FCust.get()}) {
         ds->DisableControls();
         const int n = ds->RecordCount();
-        for (int row = 0; row < n; ++row)
-            ds->SetValueAt(row, FPeerCol,
-                           I(FPeerCounts.value(ds->Int64At(row, FCustCols.userId), 0)));
+        for (int row = 0; row < n; ++row) {
+            const int64_t uid = ds->Int64At(row, FCustCols.userId);
+            ds->SetValueAt(row, FPeerCol, I(FPeerCounts.value(uid, 0)));
+            if (FNoteCol >= 0)
+                ApplyContact(ds, row, FContacts.value(uid));
+        }
         ds->EnableControls();
     }
 }
@@ -132,6 +165,7 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
         result = static_cast<int>(FConn->GetFieldValue(QStringLiteral("nRec")).toLongLong());
     FConn->CloseDS();
     FPeerCounts = PeerCount::Load(*FConn, classId).value_or(QHash<int64_t, int>());
+    FContacts = TContactStore(FConn).Load().value_or(QHash<int64_t, TContactStore::TInfo>());
 
     QString sql = QStringLiteral("select * from customer_trade");
     if (classId == ClassIds::NothingChosen)
@@ -243,8 +277,10 @@ void TCustomerManageObj::OnlineChanged(TSWDataSet& ds, int row, int col) {
 bool TCustomerManageObj::TradePasses(int row, bool byKey, const TCustSearch& s) const {
     const TSWDataSet& t = *FOriginTrade;
     const TTradeCols& c = FTradeCols;
+    // The quick filter's word also finds the buyer's note.
     if (!s.shopKey.isEmpty() && !t.TextAt(row, c.shopName).contains(s.shopKey) &&
-        !t.TextAt(row, c.shopTaobaoID).contains(s.shopKey))
+        !t.TextAt(row, c.shopTaobaoID).contains(s.shopKey) &&
+        !(byKey && FContacts.value(t.Int64At(row, c.userId)).note.contains(s.shopKey)))
         return false;
     if (byKey)
         return true;
@@ -272,6 +308,32 @@ bool TCustomerManageObj::TradePasses(int row, bool byKey, const TCustSearch& s) 
     return true;
 }
 
+bool TCustomerManageObj::BuyerPasses(int64_t userId, const TCustSearch& s,
+                                     const QSet<qint64>& negative) const {
+    const auto it = FContacts.constFind(userId);
+    const TContactStore::TInfo info = it == FContacts.cend() ? TContactStore::TInfo() : *it;
+    if (s.neverContacted && info.contacts > 0)
+        return false;
+    if (s.notContactedDays > 0 &&
+        !TContactStore::NotContactedFor(info, s.notContactedDays, QDateTime::currentDateTime()))
+        return false;
+    if (s.excludeFlagged && info.doNotContact)
+        return false;
+    return !(s.excludeNegative && negative.contains(userId));
+}
+
+// The buyers with a saved trade rated negative (rateResult -1).
+QSet<qint64> TCustomerManageObj::NegativeBuyers() const {
+    QSet<qint64> out;
+    if (FTradeCols.rateResult < 0)
+        return out;
+    const int n = FOriginTrade->RecordCount();
+    for (int row = 0; row < n; ++row)
+        if (FOriginTrade->Int64At(row, FTradeCols.rateResult) == -1)
+            out.insert(FOriginTrade->Int64At(row, FTradeCols.userId));
+    return out;
+}
+
 void TCustomerManageObj::DoFilterCustomer(bool byKey, const TCustSearch& custSearch) {
     FRowSelect = 0;
     FByKey = byKey;
@@ -286,11 +348,14 @@ void TCustomerManageObj::DoFilterCustomer(bool byKey, const TCustSearch& custSea
     if (FOriginTrade->Active()) {
         const std::vector<int> tradeMap = FTrade->ColumnMapFrom(*FOriginTrade);
         const std::vector<int> custMap = FCust->ColumnMapFrom(*FOriginCust);
+        const QSet<qint64> negative =
+            !byKey && custSearch.excludeNegative ? NegativeBuyers() : QSet<qint64>();
         const int n = FOriginTrade->RecordCount();
         for (int row = 0; row < n; ++row) {
             Q_EMIT OnFilterRecord(FCust.get());
             const int64_t uid = FOriginTrade->Int64At(row, FTradeCols.userId);
-            if (FGone.contains(uid) || !TradePasses(row, byKey, custSearch))
+            if (FGone.contains(uid) || !TradePasses(row, byKey, custSearch) ||
+                (!byKey && !BuyerPasses(uid, custSearch, negative)))
                 continue;
             if (FCust->Find(QStringLiteral("userId"), I(uid)) < 0) {
                 const int buyer = FOriginCust->Find(QStringLiteral("userId"), I(uid));
@@ -425,6 +490,82 @@ bool TCustomerManageObj::DoUpdateCustClass(int32_t oldClassId, int32_t newClassI
            FConn->ExecuteCommand(QStringLiteral("update customer_base set classId=") +
                                  QString::number(newClassId) + QStringLiteral(" where classId=") +
                                  QString::number(oldClassId));
+}
+
+// ---- contacts, flags and notes -------------------------------------------------------------
+
+void TCustomerManageObj::ReloadContact(int64_t userId) {
+    if (!FConn)
+        return;
+    FContacts.insert(userId, TContactStore(FConn).Info(userId));
+    ApplyContactTo(userId);
+}
+
+bool TCustomerManageObj::SetDoNotContact(int64_t userId, bool on) {
+    TContactStore store(FConn);
+    if (!store.SetFlag({userId}, on)) {
+        SetLastError(store.LastError());
+        return false;
+    }
+    FContacts[userId].doNotContact = on;
+    ApplyContactTo(userId);
+    return true;
+}
+
+int TCustomerManageObj::SetDoNotContactTicked(bool on) {
+    if (!FReady || FCustCols.check < 0)
+        return 0;
+    if (FCust->State() != TSWDataSetState::Browse)
+        FCust->Post();
+    QVector<int64_t> ids;
+    const int n = FCust->RecordCount();
+    for (int row = 0; row < n; ++row)
+        if (FCust->Int64At(row, FCustCols.check) == 1)
+            ids.append(FCust->Int64At(row, FCustCols.userId));
+    TContactStore store(FConn);
+    if (ids.isEmpty())
+        return 0;
+    if (!store.SetFlag(ids, on)) {
+        SetLastError(store.LastError());
+        return 0;
+    }
+    for (const int64_t id : ids) {
+        FContacts[id].doNotContact = on;
+        ApplyContactTo(id);
+    }
+    return static_cast<int>(ids.size());
+}
+
+bool TCustomerManageObj::SetNote(int64_t userId, const QString& note) {
+    TContactStore store(FConn);
+    if (!store.SetNote(userId, note)) {
+        SetLastError(store.LastError());
+        return false;
+    }
+    FContacts[userId].note = note;
+    ApplyContactTo(userId);
+    return true;
+}
+
+bool TCustomerManageObj::Contactable(int row, const QDate& today) const {
+    if (!FReady || row < 0 || row >= FCust->RecordCount() || FCustCols.check < 0 ||
+        FCust->Int64At(row, FCustCols.check) != 1)
+        return false;
+    const TContactStore::TInfo info = FContacts.value(FCust->Int64At(row, FCustCols.userId));
+    return !info.doNotContact && !TContactStore::ContactedOn(info, today);
+}
+
+int TCustomerManageObj::TickedContactedOn(const QDate& today) const {
+    if (!FReady || FCustCols.check < 0)
+        return 0;
+    int count = 0;
+    const int n = FCust->RecordCount();
+    for (int row = 0; row < n; ++row)
+        if (FCust->Int64At(row, FCustCols.check) == 1 &&
+            TContactStore::ContactedOn(FContacts.value(FCust->Int64At(row, FCustCols.userId)),
+                                       today))
+            ++count;
+    return count;
 }
 
 int TCustomerManageObj::ForEachCustomer(

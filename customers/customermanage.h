@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 #include "core/swobject.h"
+#include "customers/contactstore.h"
 #include "customers/custcolumns.h"
 #include "customers/customerstore.h"
 #include "store/swdataset.h"
@@ -57,6 +58,22 @@ public:
     // (0 for a buyer not loaded). The customer sets show it in the column "peerCount".
     int PeerCount(int64_t userId) const { return FPeerCounts.value(userId, 0); }
 
+    // The contacts, flag and note of a buyer as of the last load or change. The customer
+    // sets show them in "lastContact", "contacts", "doNotContact" and "note".
+    TContactStore::TInfo ContactInfo(int64_t userId) const { return FContacts.value(userId); }
+    // Reads a buyer's contacts again (after a chat was recorded) into the sets' rows.
+    void ReloadContact(int64_t userId);
+    // Sets or clears "勿扰" of one buyer, or of every ticked buyer shown (how many).
+    bool SetDoNotContact(int64_t userId, bool on);
+    int SetDoNotContactTicked(bool on);
+    // The note of a buyer (at most TContactStore::MaxNoteLength characters).
+    bool SetNote(int64_t userId, const QString& note);
+    // Whether the customer at a row of the shown set is ticked, not flagged and not
+    // contacted on `today`: the next one "联系下一个" may open.
+    bool Contactable(int row, const QDate& today) const;
+    // How many ticked customers shown were contacted on `today`.
+    int TickedContactedOn(const QDate& today) const;
+
     // Every customer shown, with its trades as loaded, in order.
     int ForEachCustomer(bool tickedOnly,
                         const std::function<bool(const TCustomer&, const TTradeRecordList&)>& fn);
@@ -78,8 +95,12 @@ private:
     bool ReopenEmpty(TSWDataSet* ds, const QString& sql);
     void OnlineChanged(TSWDataSet& ds, int row, int col);
     bool TradePasses(int row, bool byKey, const TCustSearch& s) const;
-    bool AddPeerColumn(TSWDataSet* ds);
+    bool BuyerPasses(int64_t userId, const TCustSearch& s, const QSet<qint64>& negative) const;
+    QSet<qint64> NegativeBuyers() const;
+    bool AddComputedColumns(TSWDataSet* ds);
     void ApplyPeerCounts();
+    void ApplyContact(TSWDataSet* ds, int row, const TContactStore::TInfo& info);
+    void ApplyContactTo(int64_t userId);
 
     int FRowFetched = 0;
     TSWUniDriver* FConn = nullptr;
@@ -99,7 +120,9 @@ private:
     TCustCols FCustCols;    // FCust and FOriginCust share the template
     TTradeCols FTradeCols;  // of FOriginTrade
 
-    QHash<int64_t, int> FPeerCounts;        // of the loaded class, by buyer
-    int FPeerCol = -1;                      // "peerCount" of FCust and FOriginCust
+    QHash<int64_t, int> FPeerCounts;                // of the loaded class, by buyer
+    int FPeerCol = -1;                              // "peerCount" of FCust and FOriginCust
+    QHash<int64_t, TContactStore::TInfo> FContacts; // of every buyer that has any
+    int FLastContactCol = -1, FContactsCol = -1, FFlagCol = -1, FNoteCol = -1;
     std::unique_ptr<TCustomerStore> FStore; // keeps its statements prepared
 };

@@ -128,6 +128,22 @@ bool EnsureHarvestTables(TSWUniDriver& db) {
     return ok;
 }
 
+bool EnsureContactTables(TSWUniDriver& db) {
+    static const char* const statements[] = {
+        // Each chat the seller opened with a buyer.
+        "create table if not exists customer_contact (contactId integer primary key, userId "
+        "integer not null, contactTime text not null, how text not null)",
+        "create index if not exists customer_contact_user on customer_contact(userId)",
+        // Per buyer: "勿扰" and the note.
+        "create table if not exists customer_mark (userId integer primary key, doNotContact "
+        "integer not null default 0, note text not null default '')",
+    };
+    bool ok = true;
+    for (const char* sql : statements)
+        ok = db.ExecuteCommand(QString::fromLatin1(sql)) && ok;
+    return ok;
+}
+
 namespace {
 
 struct TAccountTable {
@@ -209,6 +225,7 @@ bool ConnectDB(TSWGlobal& session, const QString& account) {
     // Not fatal: a database that cannot gain them still serves everything else, and the
     // harvest reports the failure when it is used.
     EnsureHarvestTables(*db);
+    EnsureContactTables(*db);
     Q_EMIT session.DatabaseConnected();
     return true;
 }

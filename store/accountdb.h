@@ -58,6 +58,9 @@ QString DatabaseProblem(const TSWGlobal& session, const QString& account);
 // statement failed. When a table is missing and the database holds peers or customers, a
 // copy (TAccountBackup) is made first; without it nothing is changed (false).
 bool EnsureHarvestTables(TSWUniDriver& db);
+// The same for the seller's contacts with buyers, the "勿扰" flags and the notes, kept by
+// buyer id.
+bool EnsureContactTables(TSWUniDriver& db);
 
 // InitDB when data.db does not exist, then ConnectDB. On failure message holds the text to
 // show: the name check's message, InitFailedText or ConnectFailedText.

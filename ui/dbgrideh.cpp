@@ -28,6 +28,9 @@ public:
         initStyleOption(&opt, index);
         opt.rect.setHeight(qMin(opt.rect.height(), TDBGridEh::RowHeight));
         opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        if (FGrid->RowGreyed(index.row()))
+            for (const QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText})
+                opt.palette.setColor(role, QColor(150, 150, 150));
         const TGridColumn* column = FGrid->Column(index.column());
         const QWidget* widget = option.widget;
         QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
@@ -51,12 +54,14 @@ public:
         return QSize(80, TDBGridEh::RowHeight);
     }
 
-    // A picture says what it shows; a text cut to its cell shows whole.
+    // A picture says what it shows; a text cut to its cell shows whole; else the row's tip.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
         if (event == nullptr || event->type() != QEvent::ToolTip || !index.isValid())
             return QStyledItemDelegate::helpEvent(event, view, option, index);
-        const QString tip = FGrid->CellTip(index, option.rect.width());
+        QString tip = FGrid->CellTip(index, option.rect.width());
+        if (tip.isEmpty())
+            tip = FGrid->RowToolTip(index.row());
         if (tip.isEmpty()) {
             QToolTip::hideText();
             event->ignore();
@@ -504,6 +509,30 @@ void TDBGridEh::SetDetailHeight(int height) {
 
 void TDBGridEh::SetTitlesVisible(bool visible) {
     FHeader->setVisible(visible);
+}
+
+void TDBGridEh::SetRowHints(const QString& greyField, const QString& tipField) {
+    FGreyField = greyField;
+    FTipField = tipField;
+    viewport()->update();
+}
+
+bool TDBGridEh::RowGreyed(int gridRow) const {
+    const TSWDataSet* ds = DataSet();
+    const int row = DataRow(gridRow);
+    if (FGreyField.isEmpty() || ds == nullptr || row < 0 || row >= ds->LoadedCount())
+        return false;
+    const int col = ds->FieldIndex(FGreyField);
+    return col >= 0 && ds->Int64At(row, col) != 0;
+}
+
+QString TDBGridEh::RowToolTip(int gridRow) const {
+    const TSWDataSet* ds = DataSet();
+    const int row = DataRow(gridRow);
+    if (FTipField.isEmpty() || ds == nullptr || row < 0 || row >= ds->LoadedCount())
+        return {};
+    const int col = ds->FieldIndex(FTipField);
+    return col < 0 ? QString() : ds->TextAt(row, col);
 }
 
 void TDBGridEh::PlaceDetail() {

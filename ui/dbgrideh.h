@@ -115,6 +115,12 @@ public:
     QString CellTip(const QModelIndex& index, int cellWidth) const;
     // The keys that open a grid's right-click menu: the Menu key and Shift+F10.
     static bool ContextMenuKey(const QKeyEvent* event);
+    // Rows whose `greyField` is not 0 are drawn greyed; a row's tooltip is its `tipField`
+    // text (none when empty). Empty names: no such rows.
+    void SetRowHints(const QString& greyField, const QString& tipField);
+    // For a grid row (after sorting).
+    bool RowGreyed(int gridRow) const;
+    QString RowToolTip(int gridRow) const;
 
 Q_SIGNALS:
     void TickToggled(int row, bool ticked);
@@ -152,6 +158,8 @@ private:
     int FDetailRow = -1;
     bool FTickPress = false; // the press being held ticked a row
     bool FKeyMenu = false;   // the last key opened the menu
+    QString FGreyField;
+    QString FTipField;
 };
 
 namespace TSWSystem {

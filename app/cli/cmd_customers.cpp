@@ -3,6 +3,7 @@
 #include "app/cli/commands.h"
 #include "app/cli/crawlloop.h"
 #include "app/cli/recordjson.h"
+#include "customers/contactstore.h"
 #include "customers/customermanage.h"
 #include "customers/customerstore.h"
 #include "customers/netcustomerproxy.h"
@@ -32,11 +33,21 @@ std::optional<TShop> LookUp(const QString& key) {
 }
 
 TJsonValue CustomerWithTrades(const TCustomer& customer, const TTradeRecordList& trades,
-                              std::optional<int> peerCount = std::nullopt) {
+                              std::optional<int> peerCount = std::nullopt,
+                              const TContactStore::TInfo* contact = nullptr) {
     TJsonValue base = CustomerToJson(customer);
     std::vector<std::pair<QString, TJsonValue>> members = base.members();
     if (peerCount)
         members.emplace_back(QStringLiteral("peerCount"), TJsonValue::MakeInteger(*peerCount));
+    if (contact) {
+        members.emplace_back(QStringLiteral("lastContact"),
+                             TJsonValue::MakeString(contact->lastContact));
+        members.emplace_back(QStringLiteral("contacts"),
+                             TJsonValue::MakeInteger(contact->contacts));
+        members.emplace_back(QStringLiteral("doNotContact"),
+                             TJsonValue::MakeInteger(contact->doNotContact ? 1 : 0));
+        members.emplace_back(QStringLiteral("note"), TJsonValue::MakeString(contact->note));
+    }
     std::vector<TJsonValue> list;
     list.reserve(static_cast<size_t>(trades.datas.size()));
     for (const TTradeRecord& t : trades.datas)
@@ -176,9 +187,27 @@ int CmdFindCustomers(TCliContext& ctx, const QStringList& words) {
 
 int CmdListCustomers(TCliContext& ctx, const QStringList& words) {
     TCliArgs args;
-    if (!args.Accept(words, 0, {QStringLiteral("class")},
-                     QStringLiteral("list-customers [--class NAME|all|unclassified]")))
+    const QString notContacted = QStringLiteral("not-contacted");
+    const QString excludeFlagged = QStringLiteral("exclude-flagged");
+    const QString usage = QStringLiteral("list-customers [--class NAME|all|unclassified] "
+                                         "[--not-contacted [--days N]] [--exclude-flagged]");
+    if (!args.Accept(
+            words, 0,
+            {QStringLiteral("class"), notContacted, QStringLiteral("days"), excludeFlagged}, usage,
+            {notContacted, excludeFlagged}))
         return CliExit::Usage;
+    // --days N: not contacted within the last N days (a buyer never contacted is not).
+    int days = 0;
+    if (args.Has(QStringLiteral("days"))) {
+        bool ok = false;
+        days = args.Value(QStringLiteral("days")).toInt(&ok);
+        if (!ok || days <= 0 || !args.Has(notContacted)) {
+            TCliContext::Say(QStringLiteral("--days takes a number of days above 0, with "
+                                            "--not-contacted; usage: ") +
+                             usage);
+            return CliExit::Usage;
+        }
+    }
     if (const int rc = ctx.Login())
         return rc;
     const auto classId = ResolveClass(ctx, ClassKind::Customers,
@@ -200,10 +229,17 @@ int CmdListCustomers(TCliContext& ctx, const QStringList& words) {
         ctx.DB().MoveNext();
     }
     ctx.DB().CloseDS();
+    const QDateTime now = QDateTime::currentDateTime();
     store.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
+        const TContactStore::TInfo contact = store.ContactInfo(c.userId);
+        if (args.Has(excludeFlagged) && contact.doNotContact)
+            return true;
+        if (args.Has(notContacted) &&
+            (days > 0 ? !TContactStore::NotContactedFor(contact, days, now) : contact.contacts > 0))
+            return true;
         TCustomer stored = c;
         stored.classId = classOf.value(c.userId, c.classId);
-        ctx.EmitLine(CustomerWithTrades(stored, trades, store.PeerCount(c.userId)));
+        ctx.EmitLine(CustomerWithTrades(stored, trades, store.PeerCount(c.userId), &contact));
         return true;
     });
     return CliExit::Ok;

@@ -18,3 +18,4 @@ int CmdChangePassword(TCliContext& ctx, const QStringList& words);
 int CmdHarvest(TCliContext& ctx, const QStringList& words);
 int CmdBackup(TCliContext& ctx, const QStringList& words);
 int CmdRestore(TCliContext& ctx, const QStringList& words);
+int CmdContacts(TCliContext& ctx, const QStringList& words);

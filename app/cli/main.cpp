@@ -48,8 +48,13 @@ Commands:
       (created when missing) in one transaction and says how many were new and how many
       moved from other classes; a save that fails keeps nothing, not even the class.
   list-peers [--class NAME|all|unclassified]
-  list-customers [--class NAME|all|unclassified]
-      The saved peers or customers of a class (default all).
+      The saved peers of a class (default all).
+  list-customers [--class NAME|all|unclassified] [--not-contacted [--days N]]
+                 [--exclude-flagged]
+      The saved customers of a class (default all), each also with "lastContact",
+      "contacts", "doNotContact" and "note". --not-contacted keeps the customers never
+      contacted, with --days N those not contacted within the last N days;
+      --exclude-flagged leaves out those flagged not to be contacted.
   classes peers|customers
       The classes with their ids.
   export peers|customers --class NAME|all|unclassified
@@ -87,6 +92,16 @@ Commands:
   restore FILE
       Puts the copy FILE (a path, or a copy's name in the backups folder) in place of the
       account's database. The current database is kept as data.db.before-restore-STAMP.
+  contacts mark --buyer ID...
+  contacts list [--buyer ID]
+  contacts flag|unflag --buyer ID...
+  contacts note --buyer ID --text T
+      The seller's contacts with buyers, kept by buyer id (userId). mark records a contact
+      now; list prints one object per contact ("userId", "time", "how"); flag and unflag
+      set and clear "do not contact" (doNotContact 1); note sets the buyer's note (at
+      most 500 characters, empty clears it). mark, flag, unflag and note print each
+      buyer's "lastContact", "contacts", "doNotContact" and "note". IDs may also be
+      separated by commas.
 
 --out FILE is checked before anything is sent and replaced only when the command ends, so
 a failed run leaves the previous file as it was. Ctrl-C (SIGINT) or SIGTERM during a
@@ -149,7 +164,8 @@ Command find(const QString& name) {
                  {"change-password", CmdChangePassword},
                  {"harvest", CmdHarvest},
                  {"backup", CmdBackup},
-                 {"restore", CmdRestore}};
+                 {"restore", CmdRestore},
+                 {"contacts", CmdContacts}};
     for (const auto& entry : table)
         if (name == QLatin1String(entry.name))
             return entry.run;

@@ -1,6 +1,7 @@
 // The customer screens, filled from the simulated marketplace and a fresh account database.
 #include "app/gallery/gallery.h"
 #include "core/smsystem.h"
+#include "customers/contactstore.h"
 #include "customers/customermanage.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
@@ -18,12 +19,14 @@
 #include "ui/dbgrideh.h"
 #include "ui/placeholder.h"
 #include "ui/smimgbtn.h"
+#include "ui/uiseams.h"
 #include "ui/uisystem.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <memory>
@@ -172,4 +175,74 @@ TROVEX_GALLERY_SCENE("customers-results") {
     preset.cashFrom = 50;
     filter.setCustSearch(preset);
     g.Save(g.Shot(&filter), QStringLiteral("customers-super-search.png"));
+}
+
+// Working the list: the contact columns with a flagged row and a note, the status line after
+// "联系下一个", and the filter's contact rows.
+TROVEX_GALLERY_SCENE("customers-contacts") {
+    TCustScene scene;
+    if (!scene.Open()) {
+        g.Fail(QStringLiteral("customers-contacts: no simulator or database"));
+        return;
+    }
+    TCustomerManageObj store(&scene.db);
+    const QStringList nicks = {QStringLiteral("小鱼儿"), QStringLiteral("tb_lucy88"),
+                               QStringLiteral("阿福"),   QStringLiteral("sunny_day"),
+                               QStringLiteral("王小二"), QStringLiteral("kiki猫"),
+                               QStringLiteral("老陈家"), QStringLiteral("momo2012")};
+    for (int i = 0; i < nicks.size(); ++i) {
+        TTradeRecord t;
+        t.recordId = 9000 + i;
+        t.userId = 700 + i;
+        t.taobaoID = nicks.at(i);
+        t.creditGrade = static_cast<int16_t>(2 + i % 6);
+        t.vipGrade = static_cast<int16_t>(i % 4);
+        t.rateTime = QStringLiteral("2012.02.%1 10:00:00").arg(20 + i);
+        t.rateCash = 30 + 12.5 * i;
+        t.auctionTitle = QStringLiteral("春季新款 %1").arg(i + 1);
+        t.shopId = 42;
+        t.shopTaobaoID = QStringLiteral("同行小店");
+        t.rateResult = i == 5 ? -1 : 1;
+        TTradeRecordList list;
+        list.datas << t;
+        list.count = 1;
+        TCustomer c;
+        c.userId = t.userId;
+        c.taobaoID = t.taobaoID;
+        store.DoAddCustomer(c, list);
+    }
+    TContactStore contacts(&scene.db);
+    const QDateTime now = QDateTime::currentDateTime();
+    contacts.Record(700, now.addDays(-12));
+    contacts.Record(700, now.addDays(-3));
+    contacts.Record(702, now.addDays(-40));
+    contacts.SetFlag({703}, true);
+    contacts.SetNote(701, QStringLiteral("要发票，周末联系"));
+    contacts.SetNote(703, QStringLiteral("说过不要再发消息"));
+
+    // Nothing opens in the gallery.
+    const TSWSystem::TOpenUrlHandler previous =
+        TSWSystem::SetOpenUrlHandler([](const QUrl&) { return true; });
+    TFamCustomerManage page(nullptr, &scene.db, scene.web);
+    page.resize(1280, 520);
+    page.show();
+    page.LoadClass(page.ClassButton(ClassIds::All));
+    page.ClassButton(ClassIds::All)->SetState(TButtonState::btMouseDown);
+    TickRows(page.DBGridCust, {0, 1, 2, 3, 4});
+    page.DBGridCust->setCurrentIndex(page.DBGridCust->model()->index(6, 1));
+    g.Save(g.Shot(&page), QStringLiteral("customers-contacts-columns.png"));
+    page.btnNext->click();
+    page.btnNext->click();
+    g.Save(g.Shot(&page), QStringLiteral("customers-contacts-next.png"));
+    TSWSystem::SetOpenUrlHandler(previous);
+
+    TFmCustSuperSearch filter;
+    filter.setEnableShop(true);
+    filter.setShowPeers(true);
+    TCustSearch preset;
+    preset.notContactedDays = 30;
+    preset.excludeFlagged = true;
+    preset.excludeNegative = true;
+    filter.setCustSearch(preset);
+    g.Save(g.Shot(&filter), QStringLiteral("customers-contacts-filter.png"));
 }

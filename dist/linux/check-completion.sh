@@ -35,7 +35,7 @@ expect() { # "wanted lines" words...
         fail=1
     fi
 }
-expect 'change-password\nclasses\ncategories' c
+expect 'change-password\nclasses\ncategories\ncontacts' c
 expect 'export' ex
 expect '--help\n--home' --h
 expect 'peers\ncustomers' export ''
@@ -47,9 +47,10 @@ expect 'vip' --home "$home" harvest --all --into v
 expect '对手' --home "$home" --user ann harvest --peers 对
 # Without a database or sqlite3 nothing breaks.
 expect 'all' --home "$tmp/none" list-customers --class al
+expect 'flag' contacts fl
 # Every option a command's help names is offered.
 for command in register change-password lookup-shop find-customers find-peers list-peers \
-    list-customers classes export categories setting harvest backup restore; do
+    list-customers classes export categories setting harvest backup restore contacts; do
     offered=$(complete_line "$command" --)
     for option in $("$cli" "$command" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
         case $option in --home | --user | --help | --version) continue ;; esac

@@ -43,7 +43,7 @@ _trovex_cli() {
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="register change-password lookup-shop find-customers find-peers list-peers
-        list-customers classes export categories setting harvest backup restore"
+        list-customers classes export categories setting harvest backup restore contacts"
 
     for ((i = 1; i < COMP_CWORD; i++)); do
         w=${COMP_WORDS[i]}
@@ -71,7 +71,7 @@ _trovex_cli() {
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
         ;;
-    --user | --keyword | --category | --area | --grades) return ;;
+    --user | --keyword | --category | --area | --grades | --buyer | --text | --days) return ;;
     --scope)
         mapfile -t COMPREPLY < <(compgen -W "shop owner ware shop,owner shop,ware owner,ware" -- "$cur")
         return
@@ -108,13 +108,19 @@ _trovex_cli() {
     case $command in
     find-customers) options+=" --out --save" ;;
     find-peers) options+=" --keyword --category --scope --advanced --area --online --mall --grades --out --save" ;;
-    list-peers | list-customers) options+=" --class" ;;
+    list-peers) options+=" --class" ;;
+    list-customers) options+=" --class --not-contacted --days --exclude-flagged" ;;
+    contacts) options+=" --buyer --text" ;;
     export) options+=" --class --format --out" ;;
     harvest) options+=" --peers --all --into --full --resume --wait --scheduled" ;;
     backup) options+=" --list" ;;
     esac
     if [[ ($command == export || $command == classes) && -z $kind && $cur != -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "peers customers" -- "$cur")
+        return
+    fi
+    if [[ $command == contacts && -z $kind && $cur != -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "mark list flag unflag note" -- "$cur")
         return
     fi
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

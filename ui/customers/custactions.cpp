@@ -1,5 +1,6 @@
 #include "ui/customers/custactions.h"
 
+#include "customers/contactstore.h"
 #include "store/swdataset.h"
 #include "ui/uiseams.h"
 #include "ui/uisystem.h"
@@ -20,9 +21,24 @@ bool HasCurrent(const TSWDataSet* data, const QString& refusal) {
 
 } // namespace
 
-void Chat(const TSWDataSet* customers) {
-    if (HasCurrent(customers, QStringLiteral("无客户可发起旺旺聊天！")))
-        TSWSystem::OpenBrowsableUrl(MakeImChatUrl(customers->AsText(QStringLiteral("taobaoID"))));
+bool Chat(const TSWDataSet* customers, TSWUniDriver* contacts) {
+    if (!HasCurrent(customers, QStringLiteral("无客户可发起旺旺聊天！")))
+        return false;
+    // The saved list carries the flag; elsewhere (the crawl's results) it is looked up.
+    const int flag = customers->FieldIndex(QStringLiteral("doNotContact"));
+    const int64_t userId = customers->AsInt64(QStringLiteral("userId"));
+    const bool flagged = flag >= 0 ? customers->AsInt64(flag) != 0
+                                   : contacts && TContactStore(contacts).Info(userId).doNotContact;
+    if (flagged &&
+        TSWSystem::MessageBox(QString::fromUtf16(FlaggedQuestion),
+                              TSWSystem::MB_YESNO | TSWSystem::MB_ICONQUESTION) != TSWSystem::IDYES)
+        return false;
+    if (!TSWSystem::OpenBrowsableUrl(MakeImChatUrl(customers->AsText(QStringLiteral("taobaoID")))))
+        return false;
+    // Not fatal: the chat is open whether or not the record could be written.
+    if (contacts)
+        TContactStore(contacts).Record(userId);
+    return true;
 }
 
 void BuyerPage(const TSWDataSet* customers) {

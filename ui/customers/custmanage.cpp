@@ -3,6 +3,7 @@
 #include "customers/custcolumns.h"
 #include "customers/customermanage.h"
 #include "customers/custstats.h"
+#include "store/datasetmodel.h"
 #include "store/swdataset.h"
 #include "ui/classpanel.h"
 #include "ui/customers/custactions.h"
@@ -100,6 +101,7 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     ListScreen::SetupGrid(DBGridCust, CustColumns::Saved());
     DBGridCust->setAccessibleName(QStringLiteral("客户列表"));
     ListScreen::SetupDetail(DBGridCust, CustColumns::SavedTrades(), 70);
+    DBGridCust->SetRowHints(QStringLiteral("doNotContact"), QStringLiteral("note"));
     FCustManageObj->SetMasterSrc(FCustManageObj->Customers());
 
     auto* pnl1 = new QFrame(this);
@@ -116,10 +118,12 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     btnExport = button("btnExport", QStringLiteral("导出同行客户"));
     btnMoveClass = button("btnMoveClass", QStringLiteral("移动分类"));
     btnStats = button("btnStats", QStringLiteral("统计"));
+    btnNext = button("btnNext", QStringLiteral("联系下一个"));
     auto* bottom = new QHBoxLayout(pnl1);
     bottom->setContentsMargins(8, 4, 8, 4);
     bottom->addWidget(lblOperate, 1);
     bottom->addWidget(btnTalkWith);
+    bottom->addWidget(btnNext);
     bottom->addWidget(btnMoveClass);
     bottom->addWidget(btnDelete);
     bottom->addWidget(btnExport);
@@ -143,6 +147,23 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     nLinkCust->setObjectName(QStringLiteral("nLinkCust"));
     nTalk = pmSys->addAction(QStringLiteral("发起旺旺聊天"));
     nTalk->setObjectName(QStringLiteral("nTalk"));
+    pmSys->addSeparator();
+    nFlag = pmSys->addAction(QStringLiteral("勿扰"));
+    nFlag->setObjectName(QStringLiteral("nFlag"));
+    nFlag->setCheckable(true);
+    nFlagTicked = pmSys->addAction(QStringLiteral("已选客户设为勿扰"));
+    nFlagTicked->setObjectName(QStringLiteral("nFlagTicked"));
+    nUnflagTicked = pmSys->addAction(QStringLiteral("已选客户取消勿扰"));
+    nUnflagTicked->setObjectName(QStringLiteral("nUnflagTicked"));
+    nNote = pmSys->addAction(QStringLiteral("编辑备注"));
+    nNote->setObjectName(QStringLiteral("nNote"));
+    connect(pmSys, &QMenu::aboutToShow, this, [this] {
+        TSWDataSet* cust = FCustManageObj->Customers();
+        const bool current = !Empty() && cust->RecNo() >= 0;
+        nFlag->setEnabled(current);
+        nNote->setEnabled(current);
+        nFlag->setChecked(current && cust->AsInt64(QStringLiteral("doNotContact")) != 0);
+    });
     pmDetail = new QMenu(this);
     pmDetail->setObjectName(QStringLiteral("pmDetail"));
     nNetWare = pmDetail->addAction(QStringLiteral("查看宝贝详情"));
@@ -209,6 +230,11 @@ TFamCustomerManage::TFamCustomerManage(QWidget* parent, TSWUniDriver* db, const 
     connect(nTalk, &QAction::triggered, this, &TFamCustomerManage::TalkClicked);
     connect(nNetWare, &QAction::triggered, this, &TFamCustomerManage::NetWareClicked);
     connect(btnTalkWith, &QPushButton::clicked, this, &TFamCustomerManage::TalkClicked);
+    connect(btnNext, &QPushButton::clicked, this, &TFamCustomerManage::ContactNextClicked);
+    connect(nFlag, &QAction::triggered, this, &TFamCustomerManage::FlagClicked);
+    connect(nFlagTicked, &QAction::triggered, this, [this] { FlagTicked(true); });
+    connect(nUnflagTicked, &QAction::triggered, this, [this] { FlagTicked(false); });
+    connect(nNote, &QAction::triggered, this, &TFamCustomerManage::NoteClicked);
     connect(btnDelete, &QPushButton::clicked, this, &TFamCustomerManage::DeleteClicked);
     connect(btnExport, &QPushButton::clicked, this, &TFamCustomerManage::ExportClicked);
     connect(btnStats, &QPushButton::clicked, this, &TFamCustomerManage::StatsClicked);
@@ -280,7 +306,7 @@ void TFamCustomerManage::SetUIState(ListScreen::TBusy state) {
     const bool idle = state == Idle;
     for (QWidget* w :
          std::initializer_list<QWidget*>{imgFilter, lblSuper, pnlClass, btnExport, btnTalkWith,
-                                         btnDelete, btnMoveClass, btnStats})
+                                         btnNext, btnDelete, btnMoveClass, btnStats})
         w->setEnabled(idle);
     DBGridCust->horizontalHeader()->setSectionsClickable(idle);
     if (idle)
@@ -418,8 +444,92 @@ void TFamCustomerManage::TickTitleClicked(bool tickAll) {
 // ---- actions -------------------------------------------------------------------------------
 
 void TFamCustomerManage::TalkClicked() {
-    if (!Deferred(&TFamCustomerManage::TalkClicked))
-        CustActions::Chat(FCustManageObj->Customers());
+    if (Deferred(&TFamCustomerManage::TalkClicked))
+        return;
+    TSWDataSet* cust = FCustManageObj->Customers();
+    if (CustActions::Chat(cust, FDb))
+        FCustManageObj->ReloadContact(cust->AsInt64(QStringLiteral("userId")));
+}
+
+void TFamCustomerManage::ContactNextClicked() {
+    if (Deferred(&TFamCustomerManage::ContactNextClicked))
+        return;
+    if (FState != Idle)
+        return;
+    if (Empty()) {
+        Info(QStringLiteral("无客户可发起旺旺聊天！"));
+        return;
+    }
+    if (FCustManageObj->RowSelect() == 0) {
+        Info(QStringLiteral("请勾选您要联系的客户！"));
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    TSWDataSet* cust = FCustManageObj->Customers();
+    const int rows = DBGridCust->DataModel()->rowCount();
+    for (int gridRow = 0; gridRow < rows; ++gridRow) {
+        const int row = DBGridCust->DataRow(gridRow);
+        if (!FCustManageObj->Contactable(row, today))
+            continue;
+        if (!cust->MoveTo(row) || !CustActions::Chat(cust, FDb))
+            return;
+        FCustManageObj->ReloadContact(cust->AsInt64(QStringLiteral("userId")));
+        lblOperate->setText(QStringLiteral("已联系%1/%2个已选客户")
+                                .arg(FCustManageObj->TickedContactedOn(today))
+                                .arg(FCustManageObj->RowSelect()));
+        return;
+    }
+    lblOperate->setText(QStringLiteral("已联系%1/%2个已选客户")
+                            .arg(FCustManageObj->TickedContactedOn(today))
+                            .arg(FCustManageObj->RowSelect()));
+    Info(QStringLiteral("已选客户今天均已联系或已标记为勿扰！"));
+}
+
+void TFamCustomerManage::FlagClicked(bool on) {
+    if (FGuard.Defer([this, on] { FlagClicked(on); }))
+        return;
+    TSWDataSet* cust = FCustManageObj->Customers();
+    if (Empty() || cust->RecNo() < 0)
+        return;
+    if (!FCustManageObj->SetDoNotContact(cust->AsInt64(QStringLiteral("userId")), on))
+        TSWSystem::MessageBox(FCustManageObj->GetLastError(), TSWSystem::MB_ICONSTOP);
+    DBGridCust->viewport()->update();
+}
+
+void TFamCustomerManage::FlagTicked(bool on) {
+    if (FGuard.Defer([this, on] { FlagTicked(on); }))
+        return;
+    if (FCustManageObj->RowSelect() == 0) {
+        Info(QStringLiteral("请勾选您要标记的客户！"));
+        return;
+    }
+    const int n = FCustManageObj->SetDoNotContactTicked(on);
+    DBGridCust->viewport()->update();
+    lblOperate->setText(
+        (on ? QStringLiteral("%1个客户已设为勿扰") : QStringLiteral("%1个客户已取消勿扰")).arg(n));
+}
+
+void TFamCustomerManage::NoteClicked() {
+    if (Deferred(&TFamCustomerManage::NoteClicked))
+        return;
+    TSWDataSet* cust = FCustManageObj->Customers();
+    if (Empty() || cust->RecNo() < 0)
+        return;
+    const int64_t userId = cust->AsInt64(QStringLiteral("userId"));
+    QString note = cust->AsText(QStringLiteral("note"));
+    if (!TSWSystem::InputQuery(QStringLiteral("备注"),
+                               QStringLiteral("买家%1的备注（最多%2个字）：")
+                                   .arg(cust->AsText(QStringLiteral("taobaoID")))
+                                   .arg(TContactStore::MaxNoteLength),
+                               note))
+        return;
+    note = note.trimmed();
+    if (note.size() > TContactStore::MaxNoteLength) {
+        Info(QStringLiteral("备注最多%1个字！").arg(TContactStore::MaxNoteLength));
+        return;
+    }
+    if (!FCustManageObj->SetNote(userId, note))
+        TSWSystem::MessageBox(FCustManageObj->GetLastError(), TSWSystem::MB_ICONSTOP);
 }
 
 void TFamCustomerManage::LinkCustClicked() {

@@ -52,6 +52,7 @@ public:
     QPushButton* btnExport = nullptr;
     QPushButton* btnMoveClass = nullptr;
     QPushButton* btnStats = nullptr; // "统计": the statistics of the customers shown
+    QPushButton* btnNext = nullptr;  // "联系下一个"
     QLineEdit* edtKey = nullptr;
     TSMImgBtn* imgFilter = nullptr;
     TLinkLabel* lblSuper = nullptr;
@@ -61,6 +62,10 @@ public:
     QMenu* pmSys = nullptr;
     QAction* nLinkCust = nullptr;
     QAction* nTalk = nullptr;
+    QAction* nFlag = nullptr;         // "勿扰" of the current buyer (checked when set)
+    QAction* nFlagTicked = nullptr;   // "已选客户设为勿扰"
+    QAction* nUnflagTicked = nullptr; // "已选客户取消勿扰"
+    QAction* nNote = nullptr;         // "编辑备注"
     QMenu* pmDetail = nullptr;
     QAction* nNetWare = nullptr;
 
@@ -82,6 +87,12 @@ public Q_SLOTS:
     void MoveClicked();
     void ExportClicked();
     void StatsClicked();
+    // Opens the chat with the next ticked buyer in the grid's order that is neither flagged
+    // nor contacted today, and makes it the current row.
+    void ContactNextClicked();
+    void FlagClicked(bool on);
+    void FlagTicked(bool on);
+    void NoteClicked();
     void ToggleRow(int row);
     void TickTitleClicked(bool tickAll);
 

@@ -477,7 +477,7 @@ void TFamCustomer::ShowDetailPopup(const QPoint& pos) {
 
 void TFamCustomer::TalkClicked() {
     if (!Deferred(&TFamCustomer::TalkClicked))
-        CustActions::Chat(FTradeObj->Customer());
+        CustActions::Chat(FTradeObj->Customer(), FDb);
 }
 
 void TFamCustomer::LinkCustClicked() {

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The rows of saved customers only: the peers and the two rows of contact criteria.
+constexpr int SavedRowsHeight = 90;
+
 const char* const RowNames[4] = {"Red", "Blue", "Cap", "Crown"};
 const char* const RowFiles[4] = {"b_red_", "b_blue_", "b_cap_", "b_crown_"};
 
@@ -188,7 +191,31 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
     QLabel* after = label(peers.mid(at + 2), 128, y, 90);
     QLabel* hint = note(QStringLiteral("(0表示不限同行数)"), 222, y);
     FPeerRow = {before, spnPeers, after, hint};
-    resize(width(), height() + 30);
+
+    // The contact criteria, two rows: "超过%d天未联系" with the days as a spin box.
+    y += 30;
+    const auto box = [this](const char* name, const QString& text, int x, int y, int w) {
+        auto* b = new QCheckBox(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(x, y, w, 22);
+        return b;
+    };
+    chkNeverContacted = box("chkNeverContacted", QStringLiteral("从未联系"), 16, y, 100);
+    const QString days = QStringLiteral("超过%d天未联系");
+    const qsizetype dayAt = days.indexOf(QStringLiteral("%d"));
+    chkNotContacted = box("chkNotContacted", days.left(dayAt), 130, y, 56);
+    spnDays = new QSpinBox(this);
+    spnDays->setObjectName(QStringLiteral("spnDays"));
+    spnDays->setRange(1, 3650);
+    spnDays->setGeometry(188, y, 56, 22);
+    QLabel* daysAfter = label(days.mid(dayAt + 2), 248, y, 70);
+    y += 30;
+    chkExcludeFlagged = box("chkExcludeFlagged", QStringLiteral("排除勿扰"), 16, y, 100);
+    chkExcludeNegative =
+        box("chkExcludeNegative", QStringLiteral("排除给过差评的买家"), 130, y, 180);
+    FPeerRow << chkNeverContacted << chkNotContacted << spnDays << daysAfter << chkExcludeFlagged
+             << chkExcludeNegative;
+    resize(width(), height() + SavedRowsHeight);
 
     btnOK = new QPushButton(QStringLiteral("确定查找"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -220,7 +247,7 @@ void TFmCustSuperSearch::setShowPeers(bool show) {
         return;
     for (QWidget* w : FPeerRow)
         w->setVisible(show);
-    resize(width(), height() + (show ? 30 : -30));
+    resize(width(), height() + (show ? SavedRowsHeight : -SavedRowsHeight));
     btnOK->move(btnOK->x(), height() - BottomHeight + 5);
     btnCancel->move(btnCancel->x(), height() - BottomHeight + 5);
 }
@@ -238,6 +265,11 @@ void TFmCustSuperSearch::setCustSearch(const TCustSearch& s) {
     edtCashEnd->setText(AmountText(s.cashEnd));
     chkOnline->setChecked(s.online);
     spnPeers->setValue(s.minPeers);
+    chkNeverContacted->setChecked(s.neverContacted);
+    chkNotContacted->setChecked(s.notContactedDays > 0);
+    spnDays->setValue(s.notContactedDays > 0 ? s.notContactedDays : 30);
+    chkExcludeFlagged->setChecked(s.excludeFlagged);
+    chkExcludeNegative->setChecked(s.excludeNegative);
     for (int k = 0; k < TRank::Count; ++k)
         chkGrade[k]->setChecked(s.rank.flag(k));
     for (int i = 0; i < TVipGrade::Count; ++i)
@@ -253,8 +285,13 @@ void TFmCustSuperSearch::Confirm() {
     s.endTime = ReadDate(dtpEndDate, s.endTime);
     s.cashFrom = ReadAmount(edtCashFrom);
     s.cashEnd = ReadAmount(edtCashEnd);
-    if (spnPeers->isVisibleTo(this))
+    if (spnPeers->isVisibleTo(this)) {
         s.minPeers = spnPeers->value();
+        s.neverContacted = chkNeverContacted->isChecked();
+        s.notContactedDays = chkNotContacted->isChecked() ? spnDays->value() : 0;
+        s.excludeFlagged = chkExcludeFlagged->isChecked();
+        s.excludeNegative = chkExcludeNegative->isChecked();
+    }
     for (int k = 0; k < TRank::Count; ++k)
         s.rank.flag(k) = chkGrade[k]->isChecked();
     for (int i = 0; i < TVipGrade::Count; ++i)

@@ -25,8 +25,9 @@ public:
     // Whether the seller entry can be edited (not in the results screen: the seller is the
     // crawled peer).
     void setEnableShop(bool enable);
-    // Whether the lower bound on the number of peers is offered (saved customers only: the
-    // collected ones all come from the one crawled peer). Hidden, it passes through.
+    // Whether the lower bound on the number of peers and the contact criteria are offered
+    // (saved customers only: the collected ones all come from the one crawled peer and were
+    // never worked). Hidden, they pass through.
     void setShowPeers(bool show);
 
     QLineEdit* edtKey = nullptr;
@@ -43,7 +44,12 @@ public:
     QLineEdit* edtCashFrom = nullptr;
     QLineEdit* edtCashEnd = nullptr;
     QCheckBox* chkOnline = nullptr;
-    QSpinBox* spnPeers = nullptr; // "至少从%d个同行购买", 0: no bound
+    QSpinBox* spnPeers = nullptr;           // "至少从%d个同行购买", 0: no bound
+    QCheckBox* chkNeverContacted = nullptr; // "从未联系"
+    QCheckBox* chkNotContacted = nullptr;   // "超过%d天未联系", the days in spnDays
+    QSpinBox* spnDays = nullptr;
+    QCheckBox* chkExcludeFlagged = nullptr;  // "排除勿扰"
+    QCheckBox* chkExcludeNegative = nullptr; // "排除给过差评的买家"
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
 

@@ -257,16 +257,84 @@ TEST_F(CliTest, FindsCustomersFromACleanFolderAndSavesThemIntoAClass) {
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    // The columns of the window's saved customers, "同行数" included.
+    // The columns of the window's saved customers, "同行数" and the contacts included.
     const QStringList rows =
         QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), run.lines.size() + 1);
     EXPECT_EQ(rows.first(),
-              QStringLiteral("买家会员名,信用级别,旺旺在线,成长等级,最后购买时间,同行数"));
+              QStringLiteral("买家会员名,信用级别,旺旺在线,成长等级,最后购买时间,同行数,"
+                             "最近联系,联系次数,备注"));
     int twos = 0;
     for (const QString& row : rows.mid(1))
-        twos += row.endsWith(QStringLiteral(",2")) ? 1 : 0;
+        twos += row.endsWith(QStringLiteral(",2,,0,")) ? 1 : 0;
     EXPECT_EQ(twos, 1); // the buyer of two peers
+}
+
+// The contacts commands write what the window reads, and list-customers shows and filters it.
+TEST_F(CliTest, ContactsRoundTripThroughTheDatabase) {
+    const TRun found = Run({QStringLiteral("find-customers"), AShop().nick,
+                            QStringLiteral("--save"), QStringLiteral("名单")});
+    ASSERT_EQ(found.exitCode, 0) << found.err.toStdString();
+    ASSERT_GE(found.lines.size(), 3);
+    const QString a = QString::number(GetJsonInt(found.lines[0], u"userId"));
+    const QString b = QString::number(GetJsonInt(found.lines[1], u"userId"));
+    const auto ok = [this](const QStringList& args) {
+        const TRun r = Run(args);
+        EXPECT_EQ(r.exitCode, 0) << args.join(u' ').toStdString() << r.err.toStdString();
+        return r;
+    };
+    const QString contacts = QStringLiteral("contacts");
+    const QString buyer = QStringLiteral("--buyer");
+    const TRun marked = ok({contacts, QStringLiteral("mark"), buyer, a, b});
+    ASSERT_EQ(marked.lines.size(), 2);
+    EXPECT_EQ(GetJsonInt(marked.lines[0], u"contacts"), 1);
+    ok({contacts, QStringLiteral("mark"), buyer + QStringLiteral("=") + a});
+    EXPECT_EQ(SqlInt("select count(*) from customer_contact"), 3);
+    EXPECT_EQ(ok({contacts, QStringLiteral("list")}).lines.size(), 3);
+    const TRun ofA = ok({contacts, QStringLiteral("list"), buyer, a});
+    ASSERT_EQ(ofA.lines.size(), 2);
+    EXPECT_EQ(GetJsonText(ofA.lines[0], u"how"), QStringLiteral("chat"));
+    ok({contacts, QStringLiteral("flag"), buyer, b});
+    const TRun noted = ok({contacts, QStringLiteral("note"), buyer, a, QStringLiteral("--text"),
+                           QStringLiteral("要发票 'x'")});
+    ASSERT_EQ(noted.lines.size(), 1);
+    EXPECT_EQ(GetJsonText(noted.lines[0], u"note"), QStringLiteral("要发票 'x'"));
+
+    const TRun all = ok({QStringLiteral("list-customers")});
+    ASSERT_EQ(all.lines.size(), found.lines.size());
+    for (const TJsonValue& c : all.lines) {
+        const QString id = QString::number(GetJsonInt(c, u"userId"));
+        EXPECT_EQ(GetJsonInt(c, u"contacts"), id == a ? 2 : id == b ? 1 : 0);
+        EXPECT_EQ(GetJsonInt(c, u"doNotContact"), id == b ? 1 : 0);
+        EXPECT_EQ(GetJsonText(c, u"lastContact").isEmpty(), id != a && id != b);
+    }
+    const qsizetype n = found.lines.size();
+    EXPECT_EQ(
+        ok({QStringLiteral("list-customers"), QStringLiteral("--not-contacted")}).lines.size(),
+        n - 2);
+    EXPECT_EQ(ok({QStringLiteral("list-customers"), QStringLiteral("--not-contacted"),
+                  QStringLiteral("--days"), QStringLiteral("1")})
+                  .lines.size(),
+              n - 2);
+    EXPECT_EQ(
+        ok({QStringLiteral("list-customers"), QStringLiteral("--exclude-flagged")}).lines.size(),
+        n - 1);
+    ok({contacts, QStringLiteral("unflag"), buyer, b});
+    EXPECT_EQ(SqlInt("select sum(doNotContact) from customer_mark"), 0);
+
+    const QList<QStringList> refused = {
+        {contacts},
+        {contacts, QStringLiteral("mark")},
+        {contacts, QStringLiteral("mark"), buyer, QStringLiteral("abc")},
+        {contacts, QStringLiteral("note"), buyer, a},
+        {contacts, QStringLiteral("note"), buyer, a, b, QStringLiteral("--text"),
+         QStringLiteral("x")},
+        {contacts, QStringLiteral("call"), buyer, a},
+        {QStringLiteral("list-customers"), QStringLiteral("--days"), QStringLiteral("3")},
+    };
+    for (const QStringList& args : refused)
+        EXPECT_EQ(Run(args).exitCode, 1) << args.join(u' ').toStdString();
+    EXPECT_EQ(SqlInt("select count(*) from customer_contact"), 3);
 }
 
 TEST_F(CliTest, FindsPeersSavesThemAndListsThem) {
