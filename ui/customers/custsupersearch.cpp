@@ -206,6 +206,7 @@ TFmCustSuperSearch::TFmCustSuperSearch(QWidget* owner)
     chkNotContacted = box("chkNotContacted", days.left(dayAt), 130, y, 56);
     spnDays = new QSpinBox(this);
     spnDays->setObjectName(QStringLiteral("spnDays"));
+    spnDays->setAccessibleName(QStringLiteral("未联系天数"));
     spnDays->setRange(1, 3650);
     spnDays->setGeometry(188, y, 56, 22);
     QLabel* daysAfter = label(days.mid(dayAt + 2), 248, y, 70);
