@@ -6,6 +6,7 @@
 #include "ui/account/accountdata.h"
 #include "ui/account/keyring.h"
 #include "ui/account/userregister.h"
+#include "ui/linklabel.h"
 #include "ui/smimgbtn.h"
 #include "ui/swgraphics.h"
 #include "ui/sysresobj.h"
@@ -17,30 +18,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <memory>
-
-namespace {
-
-// A label that acts as a link.
-class TLinkLabel : public QLabel {
-public:
-    TLinkLabel(const QString& text, QWidget* parent, std::function<void()> click)
-        : QLabel(text, parent), FClick(std::move(click)) {
-        setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("color: #1f5fa8; background: transparent;"));
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            FClick();
-        QLabel::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> FClick;
-};
-
-} // namespace
 
 TFmLogin::TFmLogin(TSWGlobal& session, QWidget* parent)
     : TAccountWnd(session, parent, QStringLiteral("Trovex2012")) {
@@ -88,10 +65,14 @@ void TFmLogin::FormCreate() {
     chkRemember->setObjectName(QStringLiteral("chkRemember"));
     chkRemember->setGeometry(96, 192, 100, 22);
 
-    lblRegister = new TLinkLabel(QStringLiteral("免费注册"), this, [this] { lblRegisterClick(); });
+    auto* linkRegister = new TLinkLabel(QStringLiteral("免费注册"), this, false);
+    connect(linkRegister, &TLinkLabel::clicked, this, [this] { lblRegisterClick(); });
+    lblRegister = linkRegister;
     lblRegister->setObjectName(QStringLiteral("lblRegister"));
     lblRegister->setGeometry(296, 126, 60, 24);
-    lblFindPass = new TLinkLabel(QStringLiteral("找回密码"), this, [this] { lblFindPassClick(); });
+    auto* linkFindPass = new TLinkLabel(QStringLiteral("找回密码"), this, false);
+    connect(linkFindPass, &TLinkLabel::clicked, this, [this] { lblFindPassClick(); });
+    lblFindPass = linkFindPass;
     lblFindPass->setObjectName(QStringLiteral("lblFindPass"));
     lblFindPass->setGeometry(296, 160, 60, 24);
 

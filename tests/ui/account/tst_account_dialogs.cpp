@@ -347,7 +347,10 @@ private Q_SLOTS:
         TProgramFolder folder(svc->Url());
         TFmLogin dlg(*folder.session);
         Show(dlg);
-        dlg.lblFindPassClick();
+        // The link is reached and pressed from the keyboard too.
+        QVERIFY(dlg.lblFindPass->focusPolicy() & Qt::TabFocus);
+        dlg.lblFindPass->setFocus();
+        QTest::keyClick(dlg.lblFindPass, Qt::Key_Space);
         QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("请输入您的用户帐号！")});
 
         dlg.edtUser->setText(kAccount);
