@@ -280,20 +280,24 @@ QString TAccountHandlers::Feedback(const TReq& q, int& r) {
     return Answer(r = kOk, QStringLiteral("fb%1").arg(id), true);
 }
 
+int TAccountHandlers::KeyedUser(const TReq& q, TUserRow& u) {
+    const TStoreResult found = FStore.FindUser(q.Get("u"), u);
+    if (found == TStoreResult::Failed)
+        return kServerError;
+    if (found != TStoreResult::Ok || u.keyHash.isEmpty() ||
+        !SameSecret(KeyHash(q.Get("k")), u.keyHash))
+        return kCode3;
+    return u.disabled ? kCode2 : kOk;
+}
+
 QString TAccountHandlers::Verify(const TReq& q, int& r) {
     r = CheckRequest(q, {"u", "k", "pt", "v", "t", "sign"},
                      {q.Get("u"), q.Get("k"), q.Get("pt"), q.Get("v"), q.Get("t")});
     if (r != kOk)
         return Answer(r);
     TUserRow u;
-    const TStoreResult found = FStore.FindUser(q.Get("u"), u);
-    if (found == TStoreResult::Failed)
-        return Answer(r = kServerError);
-    if (found != TStoreResult::Ok || u.keyHash.isEmpty() ||
-        !SameSecret(KeyHash(q.Get("k")), u.keyHash))
-        return Answer(r = kCode3);
-    if (u.disabled)
-        return Answer(r = kCode2);
+    if ((r = KeyedUser(q, u)) != kOk)
+        return Answer(r);
     if (!VersionAccepted(q.Get("v")))
         return Answer(r = kBadVersion);
     if (FStore.SetVersion(u.name, q.Get("v")) != TStoreResult::Ok)
@@ -307,14 +311,8 @@ QString TAccountHandlers::Message(const TReq& q, int& r) {
     if (r != kOk)
         return Answer(r);
     TUserRow u;
-    const TStoreResult found = FStore.FindUser(q.Get("u"), u);
-    if (found == TStoreResult::Failed)
-        return Answer(r = kServerError);
-    if (found != TStoreResult::Ok || u.keyHash.isEmpty() ||
-        !SameSecret(KeyHash(q.Get("k")), u.keyHash))
-        return Answer(r = kCode3);
-    if (u.disabled)
-        return Answer(r = kCode2);
+    if ((r = KeyedUser(q, u)) != kOk)
+        return Answer(r);
     TMessageRow m;
     if (FStore.ClaimMessage(u.name, m) != TStoreResult::Ok)
         return Answer(r = kServerError); // nothing is waiting, or the store failed

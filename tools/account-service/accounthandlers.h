@@ -34,6 +34,9 @@ private:
     int CheckRequest(const TReq& req, const std::vector<const char*>& fields,
                      const std::vector<QString>& signedValues);
     bool VersionAccepted(const QString& version) const;
+    // The account of a request signed with its session key: kOk, kServerError when the
+    // store failed, kCode3 for no such account or another key, kCode2 when it is disabled.
+    int KeyedUser(const TReq& q, TUserRow& u);
     bool Limited(TRateLimiter& limiter, const QString& key, const TReq& q, const char* what);
     QString Register(const TReq& q, int& r);
     QString Login(const TReq& q, int& r);
