@@ -100,7 +100,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(rx.states.size(), size_t(1), 5000);
         QCOMPARE(rx.states[0], 1);
         QCOMPARE(svc->Requests(QStringLiteral("verify")), 1);
-        QCOMPARE(svc->Requests(QStringLiteral("msg")), 1);
+        // The message fetch follows the verification's answer, which was just delivered.
+        QTRY_COMPARE_WITH_TIMEOUT(svc->Requests(QStringLiteral("msg")), 1, 5000);
 
         clock.now = start + TKeepAliveThread::CheckInterval; // exactly ten minutes: not yet
         Passes(*t, 3);
