@@ -1,5 +1,6 @@
 // The account service under load, with the real password-hash cost: many logins at once,
 // and one login while many clients hold connections open without finishing a request.
+#include "account/serviceprotocol.h"
 #include "core/smencrypt.h"
 #include "core/smsystem.h"
 #include "tests/tools/account-service/pgserver.h"
@@ -38,20 +39,8 @@ double Seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-// Strictly increasing, as the client's: the service refuses a request it has seen.
-QString Stamp() {
-    static std::atomic<int64_t> last{0};
-    const int64_t now = TSWSystem::DateTimeToUnixEx(QDateTime::currentDateTime());
-    int64_t prev = last.load();
-    int64_t next = 0;
-    do {
-        next = std::max(now, prev + 1);
-    } while (!last.compare_exchange_weak(prev, next));
-    return QString::number(next);
-}
-
 std::string RequestPath(const QString& act, const QString& user, const QString& digest) {
-    const QString t = Stamp();
+    const QString t = ServiceProtocol::TimeStamp(); // the client's: never the same twice
     const QString pt = QStringLiteral("p100");
     const QJsonObject p{
         {QStringLiteral("u"), user},
