@@ -69,10 +69,17 @@ def main():
            "Python re + json", 5)
     slower("save 10,000 customers × 5 trades", us("BM_AddCustomers/iterations:5"),
            us("BM_AddCustomers_Baseline/iterations:5"), "C sqlite3", 1.3)
-    slower("load the saved trades in blocks", us("BM_QueryCustomer"),
-           us("BM_QueryCustomer_Baseline"), "SELECT into vectors", 1.5)
-    slower("list 100,000 saved peers in blocks", us("BM_ListClassBlockWise/iterations:3"),
-           us("BM_ListClass_Baseline/iterations:3"), "SELECT into vectors", 1.3)
+    # 10^6 rows only in a run with BENCH_LARGE=1
+    for n in (10**4, 10**5, 10**6):
+        if n == 10**6 and f"BM_QueryCustomer/{n}" not in runs:
+            continue
+        slower(f"load a class of {n:,} customers × 5 trades", us(f"BM_QueryCustomer/{n}"),
+               us(f"BM_QueryCustomer_Baseline/{n}"), "C SELECT into structs", 1.3)
+    for n in (10**4, 10**5, 10**6):
+        if n == 10**6 and f"BM_ListClassBlockWise/{n}" not in runs:
+            continue
+        slower(f"list {n:,} saved peers in blocks", us(f"BM_ListClassBlockWise/{n}"),
+               us(f"BM_ListClass_Baseline/{n}"), "C SELECT into structs", 1.3)
     slower("dataset append, 100,000 rows", us("BM_Append_DataSet"),
            us("BM_Append_SqliteBaseline"), "SQLite in memory", 1.0)
     slower("memory per trade row", counter("BM_Append_DataSet", "bytes_per_row"),

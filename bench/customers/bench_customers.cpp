@@ -7,8 +7,10 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 #include <sys/resource.h>
 #include <vector>
 
@@ -264,62 +266,102 @@ BENCHMARK(BM_AddCustomers_Baseline)->Unit(benchmark::kMillisecond)->Iterations(5
 
 // ---- loading ---------------------------------------------------------------------------
 
-// Made once and freed at exit, so that its folder goes with it.
+// The sizes of the loading benchmarks, in saved customers of 5 trades each: 10^4 and 10^5,
+// and 10^6 with BENCH_LARGE=1.
+std::vector<int> LoadSizes() {
+    std::vector<int> sizes{10000, 100000};
+    const char* large = std::getenv("BENCH_LARGE");
+    if (large && std::string(large) == "1")
+        sizes.push_back(1000000);
+    return sizes;
+}
+
+constexpr int32_t LoadClass = 1;
+
+// One saved database of a size at a time: each size runs ours and the baseline back to back,
+// and a larger one replaces it (freed with its folder at exit).
 struct SavedDbHolder {
     Db db;
-    SavedDbHolder() {
-        const SavedSet& s = ToSave();
-        TCustomerStore(&db.driver).SaveBatch(1, [&](const TCustomerStore::TVisit& visit) {
-            for (size_t i = 0; i < s.customers.size(); ++i)
-                visit(s.customers[i], s.trades[i]);
+    explicit SavedDbHolder(int customers) {
+        TCustomerStore(&db.driver).SaveBatch(LoadClass, [&](const TCustomerStore::TVisit& visit) {
+            for (int c = 0; c < customers; ++c) {
+                TTradeRecordList l;
+                for (int k = 0; k < TradesPerCustomer; ++k)
+                    l.datas.append(Trade(k * customers + c, customers));
+                l.count = TradesPerCustomer;
+                const TTradeRecord& f = l.datas.at(0);
+                TCustomer cu;
+                cu.userId = f.userId;
+                cu.taobaoID = f.taobaoID;
+                cu.creditGrade = f.creditGrade;
+                cu.creditCores = f.creditCores;
+                cu.vipGrade = f.vipGrade;
+                cu.rateTime = f.rateTime;
+                cu.rateCash = f.rateCash;
+                cu.rateGoods = f.auctionTitle;
+                cu.shopName = f.shopName;
+                cu.shopId = f.shopId;
+                cu.classId = LoadClass;
+                visit(cu, l);
+            }
         });
     }
 };
 
-Db& SavedDb() {
-    static SavedDbHolder holder;
-    return holder.db;
+Db& SavedDb(int customers) {
+    static int size = 0;
+    static std::unique_ptr<SavedDbHolder> holder;
+    if (!holder || size != customers) {
+        holder.reset();
+        holder = std::make_unique<SavedDbHolder>(customers);
+        size = customers;
+    }
+    return holder->db;
 }
 
 void BM_QueryCustomer(benchmark::State& state) {
-    Db& db = SavedDb();
+    const int customers = static_cast<int>(state.range(0));
+    Db& db = SavedDb(customers);
     TCustomerManageObj model(&db.driver);
     for (auto _ : state) {
-        model.DoQueryCustomer(ClassIds::All);
-        if (model.Customers()->RecordCount() != SavedCustomers)
+        model.DoQueryCustomer(LoadClass);
+        if (model.Customers()->RecordCount() != customers)
             state.SkipWithError("wrong customer count");
     }
     state.counters["trades"] = model.Trades()->RecordCount();
     state.counters["peakRssMB"] = PeakRssMb();
 }
-BENCHMARK(BM_QueryCustomer)->Unit(benchmark::kMillisecond);
 
-// The same select read into plain vectors.
+// The plain C bound: the same select read into structs of C types and std::string.
 void BM_QueryCustomer_Baseline(benchmark::State& state) {
-    Db& db = SavedDb();
-    sqlite3* h = db.driver.GetConnection()->Handle();
+    const int customers = static_cast<int>(state.range(0));
+    sqlite3* h = SavedDb(customers).driver.GetConnection()->Handle();
     struct Row {
         int64_t recordId, userId;
-        QString taobaoID;
+        std::string taobaoID;
         int creditGrade, creditCores, vipGrade;
-        QString rateTime;
+        std::string rateTime;
         double rateCash;
-        QString auctionTitle, auctionSku, auctionLink;
+        std::string auctionTitle, auctionSku, auctionLink;
         int rateResult;
-        QString shopName;
+        std::string shopName;
         int64_t shopId;
         int industry;
-        QString industryCn, shopTaobaoID, shopUrl;
+        std::string industryCn, shopTaobaoID, shopUrl;
     };
     auto text = [](sqlite3_stmt* st, int i) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                 sqlite3_column_bytes(st, i));
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
     };
+    const std::string sql = "select * from customer_trade where userId in (select userId from "
+                            "customer_base where classId=" +
+                            std::to_string(LoadClass) + ") order by userId";
+    size_t read = 0;
     for (auto _ : state) {
         std::vector<Row> rows;
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, "select * from customer_trade order by userId", -1, &st, nullptr);
-        std::vector<int> col(19, -1);
+        sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr);
+        std::vector<int> col(18, -1);
         const char* names[] = {
             "recordId", "userId",   "taobaoID",     "creditGrade", "creditCores",  "vipGrade",
             "rateTime", "rateCash", "auctionTitle", "auctionSku",  "auctionLink",  "rateResult",
@@ -352,11 +394,29 @@ void BM_QueryCustomer_Baseline(benchmark::State& state) {
         }
         sqlite3_finalize(st);
         benchmark::DoNotOptimize(rows.data());
-        state.counters["trades"] = static_cast<double>(rows.size());
+        read = rows.size();
     }
+    if (read != static_cast<size_t>(customers) * TradesPerCustomer)
+        state.SkipWithError("wrong trade count");
+    state.counters["trades"] = static_cast<double>(read);
 }
-BENCHMARK(BM_QueryCustomer_Baseline)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Ours and the baseline of one size run back to back, on the same database.
+    for (const int n : LoadSizes()) {
+        benchmark::RegisterBenchmark("BM_QueryCustomer", BM_QueryCustomer)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_QueryCustomer_Baseline", BM_QueryCustomer_Baseline)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

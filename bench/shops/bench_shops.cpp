@@ -1,8 +1,9 @@
-// Parsing result pages with and without PCRE2's JIT, and listing and filtering 100,000
-// saved peers.
+// Parsing result pages with and without PCRE2's JIT, listing 10^4 and 10^5 saved peers (10^6
+// with BENCH_LARGE=1) and filtering 100,000.
 #include "bench/support/benchdump.h"
 #include "core/swregex.h"
 #include "customers/ratepage.h"
+#include "shops/peerstore.h"
 #include "shops/shopmanage.h"
 #include "shops/shopsearch.h"
 #include "store/swconnection.h"
@@ -12,8 +13,10 @@
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,22 +75,31 @@ void BM_ParseRatePage(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseRatePage)->ArgName("jit")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-constexpr int kPeers = 100000;
+constexpr int kPeers = 100000; // of the filter benchmarks
 
-// An account database with 100,000 saved peers in class 1, made once.
+// The sizes of the listing benchmarks: 10^4 and 10^5 peers, and 10^6 with BENCH_LARGE=1.
+std::vector<int> ListSizes() {
+    std::vector<int> sizes{10000, kPeers};
+    const char* large = std::getenv("BENCH_LARGE");
+    if (large && std::string(large) == "1")
+        sizes.push_back(1000000);
+    return sizes;
+}
+
+// An account database with `peers` saved peers in class 1.
 struct PeerDb {
     QTemporaryDir dir;
     TSWUniDriver db;
     bool ok = false;
 
-    PeerDb() {
+    explicit PeerDb(int peers) {
         db.SetProgramFolder(QStringLiteral(TROVEX_SHARE_DIR));
         db.SetConnectionString(dir.filePath(QStringLiteral("data.db")));
         if (!dir.isValid() || !db.Conntect() || !db.InitDatabase())
             return;
-        TShopManageObj m(&db);
+        TPeerStore store(&db);
         db.StartTransaction();
-        for (int i = 1; i <= kPeers; ++i) {
+        for (int i = 1; i <= peers; ++i) {
             TShop s;
             s.userId = i;
             s.taobaoID = QStringLiteral("掌柜%1").arg(i);
@@ -102,52 +114,62 @@ struct PeerDb {
             s.shopUrl = QStringLiteral("http://shop%1.taobao.com").arg(i * 7);
             s.logoUrl = QStringLiteral("http://logo.taobao.com/shop-logo/%1.jpg").arg(i * 7);
             s.classId = 1;
-            m.DoAddShop(s, false);
+            store.SaveOne(s);
         }
         ok = db.CommitTransaction();
     }
 };
 
-PeerDb& Peers() {
-    static PeerDb db;
-    return db;
+// One database of a size at a time (the listing of one size runs ours and the baseline back
+// to back); freed with its folder at exit.
+PeerDb& Peers(int peers = kPeers) {
+    static int size = 0;
+    static std::unique_ptr<PeerDb> db;
+    if (!db || size != peers) {
+        db.reset();
+        db = std::make_unique<PeerDb>(peers);
+        size = peers;
+    }
+    return *db;
 }
 
 void BM_ListClassBlockWise(benchmark::State& state) {
-    if (!Peers().ok) {
+    const int peers = static_cast<int>(state.range(0));
+    if (!Peers(peers).ok) {
         state.SkipWithError("no database");
         return;
     }
-    TShopManageObj m(&Peers().db);
+    TShopManageObj m(&Peers(peers).db);
     int blocks = 0;
     QObject::connect(&m, &TShopManageObj::AfterFetchRows, [&](TSWDataSet*, int) { ++blocks; });
     for (auto _ : state) {
         blocks = 0;
-        if (m.DoQueryShop(1) != kPeers || m.ShopData()->RecordCount() != kPeers)
+        if (m.DoQueryShop(1) != peers || m.ShopData()->RecordCount() != peers)
             state.SkipWithError("listing incomplete");
     }
-    state.counters["rows"] = kPeers;
+    state.counters["rows"] = peers;
     state.counters["blocks"] = blocks;
     state.counters["heapMB"] =
         double(m.ShopData()->MemoryBytes() + m.ShopOrgin()->MemoryBytes()) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_ListClassBlockWise)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same select read into plain vectors: the SQLite bound of the listing.
+// The plain C bound of the listing: the same select read into structs of C types and
+// std::string.
 void BM_ListClass_Baseline(benchmark::State& state) {
-    if (!Peers().ok) {
+    const int peers = static_cast<int>(state.range(0));
+    if (!Peers(peers).ok) {
         state.SkipWithError("no database");
         return;
     }
-    sqlite3* h = Peers().db.GetConnection()->Handle();
+    sqlite3* h = Peers(peers).db.GetConnection()->Handle();
     struct Row {
         int64_t userId, shopId;
-        QString taobaoID, shopName, industryCn, area, goodsList, shopUrl, logoUrl, shopType;
+        std::string taobaoID, shopName, industryCn, area, goodsList, shopUrl, logoUrl, shopType;
         int creditGrade, industry, goodsAmount, classId, isB2C, online, check;
     };
     auto text = [](sqlite3_stmt* st, int i) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                 sqlite3_column_bytes(st, i));
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, i))) : std::string();
     };
     size_t rows = 0;
     for (auto _ : state) {
@@ -189,11 +211,10 @@ void BM_ListClass_Baseline(benchmark::State& state) {
         rows = v.size();
         benchmark::DoNotOptimize(v.data());
     }
-    if (rows != kPeers)
+    if (rows != static_cast<size_t>(peers))
         state.SkipWithError("listing incomplete");
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_ListClass_Baseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FilterSavedPeers(benchmark::State& state) {
     if (!Peers().ok) {
@@ -224,4 +245,20 @@ BENCHMARK(BM_FilterSavedPeers)->ArgName("anyField")->Arg(1)->Arg(0)->Unit(benchm
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Ours and the baseline of one size run back to back, on the same database.
+    for (const int n : ListSizes()) {
+        benchmark::RegisterBenchmark("BM_ListClassBlockWise", BM_ListClassBlockWise)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_ListClass_Baseline", BM_ListClass_Baseline)
+            ->Arg(n)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
