@@ -13,6 +13,8 @@ const QString CustomerTemplate = QStringLiteral("select * from customer_base whe
 const QString TradeTemplate = QStringLiteral("select * from customer_trade where 1<0");
 const QString CashFormat = QStringLiteral("0.00元");
 const QString PeerField = QStringLiteral("peerCount");
+// In a customer-from-trade map: a column written although the trades lack it.
+constexpr int NoTradeColumn = -2;
 
 QVariant I(int64_t v) {
     return QVariant::fromValue<qint64>(v);
@@ -86,20 +88,21 @@ void TCustomerManageObj::ApplyContactTo(int64_t userId) {
     }
 }
 
+// Fills the peer count and the contacts of every generated customer (of FOriginCust, before
+// FCust is copied from it).
 void TCustomerManageObj::ApplyPeerCounts() {
     if (FPeerCol < 0 || FCustCols.userId < 0)
         return;
-    for (TSWDataSet* ds : {FOriginCust.get(), FCust.get()}) {
-        ds->DisableControls();
-        const int n = ds->RecordCount();
-        for (int row = 0; row < n; ++row) {
-            const int64_t uid = ds->Int64At(row, FCustCols.userId);
-            ds->SetValueAt(row, FPeerCol, I(FPeerCounts.value(uid, 0)));
-            if (FNoteCol >= 0)
-                ApplyContact(ds, row, FContacts.value(uid));
-        }
-        ds->EnableControls();
+    TSWDataSet* ds = FOriginCust.get();
+    ds->DisableControls();
+    const int n = ds->RecordCount();
+    for (int row = 0; row < n; ++row) {
+        const int64_t uid = ds->Int64At(row, FCustCols.userId);
+        ds->SetValueAt(row, FPeerCol, I(FPeerCounts.value(uid, 0)));
+        if (FNoteCol >= 0)
+            ApplyContact(ds, row, FContacts.value(uid));
     }
+    ds->EnableControls();
 }
 
 TCustomerManageObj::~TCustomerManageObj() {
@@ -143,6 +146,7 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     FRowSelect = 0;
     FGenerated = false;
     FGone.clear();
+    FTradesMoved = false;
     FQueryClass = classId;
     if (!FReady)
         return -1;
@@ -164,7 +168,7 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     if (FConn->BuildDS(count) == 1)
         result = static_cast<int>(FConn->GetFieldValue(QStringLiteral("nRec")).toLongLong());
     FConn->CloseDS();
-    FPeerCounts = PeerCount::Load(*FConn, classId).value_or(QHash<int64_t, int>());
+    FPeerCounts.clear(); // counted while the customers are generated
     FContacts = TContactStore(FConn).Load().value_or(QHash<int64_t, TContactStore::TInfo>());
 
     QString sql = QStringLiteral("select * from customer_trade");
@@ -212,44 +216,118 @@ void TCustomerManageObj::FinishQuery(bool oneBlock) {
     GenerateCustomerFromTrade();
     if (oneBlock)
         Q_EMIT AfterFetchRecordSet(FOriginTrade.get());
+    ShowAllTrades();
     Q_EMIT AfterBuffed(FCust.get());
 }
 
+// One pass over the trades, which come ordered by buyer: each buyer's first trade gives its
+// customer, and its run of trades its peer count.
 void TCustomerManageObj::GenerateCustomerFromTrade() {
     if (!FReady || !FOriginTrade->Active())
         return;
     FTradeCols.Resolve(*FOriginTrade);
-    const std::vector<int> map = FTrade->ColumnMapFrom(*FOriginTrade);
     FCust->DisableControls();
-    FTrade->DisableControls();
+    FOriginCust->DisableControls();
     const int n = FOriginTrade->RecordCount();
-    // The trades come ordered by buyer: a buyer found or added for the trade before is still
-    // there (and visible while neither set is filtered).
-    const bool sameStays = !FOriginCust->Filtered() && !FCust->Filtered();
-    bool haveLast = false;
-    int64_t lastUser = 0;
-    for (int row = 0; row < n; ++row) {
-        const int64_t user =
-            FTradeCols.userId >= 0 ? FOriginTrade->Int64At(row, FTradeCols.userId) : 0;
-        bool ok = sameStays && haveLast && user == lastUser;
-        if (!ok) {
-            const TTradeRecord t = CustRows::ReadTrade(*FOriginTrade, row, FTradeCols);
-            const QVariant uid = I(t.userId);
-            ok = FOriginCust->Find(QStringLiteral("userId"), uid) >= 0 ||
-                 CustRows::AppendCustomerFromTrade(*FOriginCust, t, FCustCols);
-            ok = ok && (FCust->Find(QStringLiteral("userId"), uid) >= 0 ||
-                        CustRows::AppendCustomerFromTrade(*FCust, t, FCustCols));
-            haveLast = ok;
-            lastUser = t.userId;
+    const TTradeCols& c = FTradeCols;
+    auto userAt = [&](int row) {
+        return c.userId >= 0 ? FOriginTrade->Int64At(row, c.userId) : int64_t(0);
+    };
+    FPeerCounts.reserve(n / 4);
+    const std::vector<int> map = CustomerFromTradeMap();
+    PeerCount::TTally tally;
+    for (int row = 0; row < n;) {
+        const int64_t user = userAt(row);
+        const bool added = FPeerCounts.contains(user) || AppendCustomerOf(row, map);
+        tally.Clear();
+        for (; row < n && userAt(row) == user; ++row) {
+            tally.Add(c.shopTaobaoID >= 0 ? FOriginTrade->TextAt(row, c.shopTaobaoID) : QString(),
+                      c.shopId >= 0 ? FOriginTrade->Int64At(row, c.shopId) : 0);
+            Q_EMIT OnFindCustomer(FCust.get(), FOriginCust->RecordCount());
         }
-        if (ok)
-            FTrade->AppendCopyOf(*FOriginTrade, row, map);
-        Q_EMIT OnFindCustomer(FCust.get(), FCust->RecordCount());
+        if (added)
+            FPeerCounts[user] += tally.Count();
     }
-    FTrade->EnableControls();
+    ApplyPeerCounts();
+    FOriginCust->EnableControls();
+    FCust->AppendRowsOf(*FOriginCust);
     FCust->EnableControls();
     FCust->First();
-    ApplyPeerCounts();
+}
+
+// For each column of the customer sets, the trade column that gives it (-1: none).
+std::vector<int> TCustomerManageObj::CustomerFromTradeMap() const {
+    std::vector<int> map(static_cast<size_t>(FOriginCust->FieldCount()), -1);
+    const TTradeCols& t = FTradeCols;
+    const TCustCols& c = FCustCols;
+    const std::pair<int, int> pairs[] = {{c.userId, t.userId},
+                                         {c.taobaoID, t.taobaoID},
+                                         {c.creditGrade, t.creditGrade},
+                                         {c.creditCores, t.creditCores},
+                                         {c.vipGrade, t.vipGrade},
+                                         {c.rateTime, t.rateTime},
+                                         {c.rateCash, t.rateCash},
+                                         {c.rateGoods, t.auctionTitle},
+                                         {c.shopName, t.shopName},
+                                         {c.shopId, t.shopId},
+                                         {c.shopTaobaoID, t.shopTaobaoID},
+                                         {c.shopUrl, t.shopUrl},
+                                         {c.online, t.online}};
+    for (const auto& [cust, trade] : pairs)
+        if (cust >= 0)
+            map[static_cast<size_t>(cust)] = trade >= 0 ? trade : NoTradeColumn;
+    return map;
+}
+
+// The customer a buyer's first trade gives, as CustRows::AppendCustomerFromTrade writes it
+// (check 0, no NULL among the columns taken from the trade), copied cell by cell.
+bool TCustomerManageObj::AppendCustomerOf(int tradeRow, const std::vector<int>& map) {
+    TSWDataSet& cust = *FOriginCust;
+    if (!cust.AppendCopyOf(*FOriginTrade, tradeRow, map))
+        return false;
+    const int row = cust.RecordCount() - 1;
+    if (FCustCols.check >= 0)
+        cust.SetValueAt(row, FCustCols.check, I(0));
+    for (size_t col = 0; col < map.size(); ++col) {
+        const int from = map[col];
+        const int to = static_cast<int>(col);
+        // A column the trades lack, or a NULL cell, reads as 0 or empty text.
+        if (from == -1 || (from >= 0 && !FOriginTrade->IsNullAt(tradeRow, from)))
+            continue;
+        switch (cust.Field(to).type) {
+        case TSWFieldType::Integer:
+            cust.SetValueAt(row, to, I(0));
+            break;
+        case TSWFieldType::Real:
+            cust.SetValueAt(row, to, QVariant(0.0));
+            break;
+        default:
+            cust.SetValueAt(row, to, QVariant(QString()));
+            break;
+        }
+    }
+    return true;
+}
+
+// After a load every trade is shown: the shown set takes the rows read, so that each is held
+// once. A filter takes them back first (OriginTrades).
+void TCustomerManageObj::ShowAllTrades() {
+    FTrade->DisableControls();
+    if (FTrade->TakeRowsOf(*FOriginTrade) >= 0)
+        FTradesMoved = true;
+    else
+        FTrade->AppendRowsOf(*FOriginTrade);
+    FTrade->EnableControls();
+}
+
+bool TCustomerManageObj::OriginTrades() {
+    if (!FTradesMoved)
+        return true;
+    // The shown set holds them all, whatever its master shows now.
+    if (FOriginTrade->TakeRowsOf(*FTrade) < 0)
+        return false;
+    FTradesMoved = false;
+    return true;
 }
 
 void TCustomerManageObj::OnlineChanged(TSWDataSet& ds, int row, int col) {
@@ -342,15 +420,17 @@ void TCustomerManageObj::DoFilterCustomer(bool byKey, const TCustSearch& custSea
         return;
     FCust->DisableControls();
     FTrade->DisableControls();
+    const bool haveTrades = OriginTrades() && FOriginTrade->Active();
     ReopenEmpty(FCust.get(), CustomerTemplate);
     ReopenEmpty(FTrade.get(), TradeTemplate);
     FTrade->SetDisplayFormat(QStringLiteral("rateCash"), CashFormat);
-    if (FOriginTrade->Active()) {
-        const std::vector<int> tradeMap = FTrade->ColumnMapFrom(*FOriginTrade);
+    if (haveTrades) {
         const std::vector<int> custMap = FCust->ColumnMapFrom(*FOriginCust);
         const QSet<qint64> negative =
             !byKey && custSearch.excludeNegative ? NegativeBuyers() : QSet<qint64>();
         const int n = FOriginTrade->RecordCount();
+        std::vector<int> shown;
+        shown.reserve(static_cast<size_t>(n));
         for (int row = 0; row < n; ++row) {
             Q_EMIT OnFilterRecord(FCust.get());
             const int64_t uid = FOriginTrade->Int64At(row, FTradeCols.userId);
@@ -362,7 +442,15 @@ void TCustomerManageObj::DoFilterCustomer(bool byKey, const TCustSearch& custSea
                 if (buyer < 0 || !FCust->AppendCopyOf(*FOriginCust, buyer, custMap))
                     continue;
             }
-            FTrade->AppendCopyOf(*FOriginTrade, row, tradeMap);
+            shown.push_back(row);
+        }
+        // Every trade passed: the shown set takes them, as after a load.
+        if (static_cast<int>(shown.size()) == n) {
+            ShowAllTrades();
+        } else {
+            const std::vector<int> tradeMap = FTrade->ColumnMapFrom(*FOriginTrade);
+            for (const int row : shown)
+                FTrade->AppendCopyOf(*FOriginTrade, row, tradeMap);
         }
     }
     FTrade->EnableControls();

@@ -28,6 +28,8 @@ public:
     TSWDataSet* Customers() const { return FCust.get(); }
     TSWDataSet* OrginCust() const { return FOriginCust.get(); }
     TSWDataSet* Trades() const { return FTrade.get(); }
+    // The trades as read while a filter shows part of them; empty while every one is shown
+    // (Trades() then holds them).
     TSWDataSet* OriginTrade() const { return FOriginTrade.get(); }
     void SetMasterSrc(TSWDataSet* master);
     int RowSelect() const { return FRowSelect; }
@@ -43,7 +45,6 @@ public:
     // of that class, -1 when the count query fails. The customers are generated once, after
     // the last block of trades.
     int DoQueryCustomer(int32_t classId);
-    void GenerateCustomerFromTrade();
     void DoFilterCustomer(bool byKey, const TCustSearch& custSearch);
     void SelectRow(bool selected);
     void SelectAll(bool selected);
@@ -54,7 +55,7 @@ public:
     // Moves every customer of a class (a deleted class's customers go to 0).
     bool DoUpdateCustClass(int32_t oldClassId, int32_t newClassId);
 
-    // The number of different peer shops among a buyer's saved trades, as of the last load
+    // The number of different peer sellers among a buyer's saved trades, as of the last load
     // (0 for a buyer not loaded). The customer sets show it in the column "peerCount".
     int PeerCount(int64_t userId) const { return FPeerCounts.value(userId, 0); }
 
@@ -92,6 +93,12 @@ Q_SIGNALS:
 private:
     void OnFetchRows(TSWDataSet& ds);
     void FinishQuery(bool oneBlock);
+    void GenerateCustomerFromTrade();
+    std::vector<int> CustomerFromTradeMap() const;
+    bool AppendCustomerOf(int tradeRow, const std::vector<int>& map);
+    void ShowAllTrades();
+    // Brings the loaded trades back into FOriginTrade when FTrade holds them.
+    bool OriginTrades();
     bool ReopenEmpty(TSWDataSet* ds, const QString& sql);
     void OnlineChanged(TSWDataSet& ds, int row, int col);
     bool TradePasses(int row, bool byKey, const TCustSearch& s) const;
@@ -115,10 +122,11 @@ private:
 
     int32_t FQueryClass = ClassIds::NothingChosen;
     bool FGenerated = false;
-    bool FFetching = false; // inside the select's block reading
-    QSet<qint64> FGone;     // buyers deleted or moved out of the loaded class
-    TCustCols FCustCols;    // FCust and FOriginCust share the template
-    TTradeCols FTradeCols;  // of FOriginTrade
+    bool FFetching = false;    // inside the select's block reading
+    bool FTradesMoved = false; // the loaded trades are in FTrade, all shown
+    QSet<qint64> FGone;        // buyers deleted or moved out of the loaded class
+    TCustCols FCustCols;       // FCust and FOriginCust share the template
+    TTradeCols FTradeCols;     // of FOriginTrade
 
     QHash<int64_t, int> FPeerCounts;                // of the loaded class, by buyer
     int FPeerCol = -1;                              // "peerCount" of FCust and FOriginCust

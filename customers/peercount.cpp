@@ -3,6 +3,8 @@
 #include "core/records.h"
 #include "store/swunidriver.h"
 
+#include <algorithm>
+
 namespace PeerCount {
 
 QString Sql(int32_t classId) {
@@ -34,6 +36,15 @@ std::optional<QHash<int64_t, int>> Load(TSWUniDriver& db, int32_t classId) {
     }
     db.CloseDS();
     return counts;
+}
+
+void TTally::Add(const QString& shopTaobaoID, int64_t shopId) {
+    if (!shopTaobaoID.isEmpty()) {
+        if (std::find(FNames.begin(), FNames.end(), shopTaobaoID) == FNames.end())
+            FNames.push_back(shopTaobaoID);
+    } else if (shopId > 0 && std::find(FIds.begin(), FIds.end(), shopId) == FIds.end()) {
+        FIds.push_back(shopId);
+    }
 }
 
 } // namespace PeerCount

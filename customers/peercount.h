@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class TSWUniDriver;
 
@@ -15,5 +16,20 @@ namespace PeerCount {
 QString Sql(int32_t classId);
 // userId -> number of distinct peer sellers; nothing when the query fails.
 std::optional<QHash<int64_t, int>> Load(TSWUniDriver& db, int32_t classId);
+
+// The same count over one buyer's trades as they are read, one trade at a time.
+class TTally {
+public:
+    void Add(const QString& shopTaobaoID, int64_t shopId);
+    int Count() const { return static_cast<int>(FNames.size() + FIds.size()); }
+    void Clear() {
+        FNames.clear();
+        FIds.clear();
+    }
+
+private:
+    std::vector<QString> FNames; // a buyer has a few trades: a scan beats a hash
+    std::vector<int64_t> FIds;
+};
 
 } // namespace PeerCount

@@ -238,6 +238,10 @@ public:
     // Appends copies of every visible row of src (reading all its blocks) in one go; returns
     // how many were appended. Views see one insertion (or one reset while disabled).
     int AppendRowsOf(TSWDataSet& src);
+    // Moves every row src holds (visible or not, reading its blocks first) into this set,
+    // which must hold no row and have src's field types in the same order; src is left
+    // empty with its fields. No cell is copied. The count moved, or -1 (nothing changes).
+    int TakeRowsOf(TSWDataSet& src);
 
 Q_SIGNALS:
     // Structural changes, for item models (not emitted while controls are disabled).

@@ -125,3 +125,37 @@ int TSWDataSet::AppendRowsOf(TSWDataSet& src) {
     EndStructure(true);
     return static_cast<int>(n);
 }
+
+int TSWDataSet::TakeRowsOf(TSWDataSet& src) {
+    if (&src == this || !Active() || FReadOnly || !src.Active() || src.FReadOnly ||
+        FFields.size() != src.FFields.size())
+        return -1;
+    for (size_t i = 0; i < FColumns.size(); ++i)
+        if (FColumns[i]->type != src.FColumns[i]->type)
+            return -1;
+    PostPending();
+    FetchRemaining();
+    if (FPhysCount != 0)
+        return -1;
+    src.PostPending();
+    src.FetchRemaining();
+    // Our empty columns go to src, which then forgets its rows like an emptied set.
+    FColumns.swap(src.FColumns);
+    FDeleted.swap(src.FDeleted);
+    FPhysCount = src.FPhysCount;
+    for (auto& i : FIndexes)
+        i.reset(); // rebuilt on first use
+    int moved = 0;
+    for (uint8_t gone : FDeleted)
+        moved += gone ? 0 : 1;
+    src.BeginReset();
+    src.ClearStorage();
+    src.FTotal = 0;
+    src.FFetchedCount = 0;
+    src.EndReset();
+    src.NotifyDetails();
+    ++FGeneration;
+    ResetView();
+    NotifyDetails();
+    return moved;
+}
