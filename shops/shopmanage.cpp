@@ -47,8 +47,8 @@ int TShopManageObj::DoQueryShop(int classId) {
             QStringLiteral("online"),
             [this](TSWDataSet& ds, int row, int col) { OnOriginOnlineChange(ds, row, col); });
 
+    ShopRows::ResetEmpty(FData.get());
     if (n > FetchBlock) {
-        ShopRows::ResetEmpty(FData.get());
         OnOriginAfterFetch(FOriginData.get());
         FOriginData->SetAfterFetch([this](TSWDataSet& ds) { OnOriginAfterFetch(&ds); });
         FOriginData->Last();
@@ -61,8 +61,11 @@ int TShopManageObj::DoQueryShop(int classId) {
         Q_EMIT AfterBuffed(FOriginData.get());
         FData->EnableControls();
     } else {
-        if (TSWSystem::BuildDS(FData.get(), sql) < 0)
-            FLastError = FData->LastError();
+        // One block, read whole inside the open: the view takes it without a second select.
+        FData->DisableControls();
+        FData->AppendRowsOf(*FOriginData);
+        FData->First();
+        FData->EnableControls();
         Q_EMIT AfterFetchRecordSet(FData.get());
         Q_EMIT AfterBuffed(FData.get());
     }
