@@ -265,3 +265,45 @@ TEST_F(CustomerManage, DeletesAndMovesTickedCustomers) {
     EXPECT_EQ(model->DoQueryCustomer(0), 2);
     EXPECT_EQ(model->DoQueryCustomer(1), 5);
 }
+
+// The shown trades follow every filter over the loaded ones, back and forth, with the detail
+// linked to the shown customers as on the page; buyers deleted stay out.
+TEST_F(CustomerManage, FiltersOverTheLoadedTradesGoBackAndForth) {
+    Save(4, 3, 1); // buyers 1..4, trades cost 10, 11, 12
+    model->SetMasterSrc(model->Customers());
+    ASSERT_EQ(model->DoQueryCustomer(1), 4);
+    auto shown = [this] {
+        int buyers = 0, trades = 0;
+        model->ForEachCustomer(false, [&](const TCustomer&, const TTradeRecordList& l) {
+            ++buyers;
+            trades += static_cast<int>(l.datas.size());
+            return true;
+        });
+        return std::pair{buyers, trades};
+    };
+    EXPECT_EQ(shown(), (std::pair{4, 12}));
+    TSWDataSet* cust = model->Customers();
+    cust->First();
+    EXPECT_EQ(model->Trades()->RecordCount(), 3); // the first buyer's
+    for (const char* field : {"check", "online", "peerCount", "shopTaobaoID"})
+        EXPECT_FALSE(cust->IsNull(cust->FieldIndex(QLatin1String(field)))) << field;
+    EXPECT_EQ(cust->AsText(QStringLiteral("shopUrl")), QStringLiteral("http://shop42.taobao.com"));
+
+    struct Case {
+        double cashFrom;
+        std::pair<int, int> shown;
+    } cases[] = {{0, {4, 12}}, {11, {4, 8}}, {0, {4, 12}}, {12, {4, 4}}, {0, {4, 12}}};
+    for (const Case& c : cases) {
+        TCustSearch s;
+        s.cashFrom = c.cashFrom;
+        model->DoFilterCustomer(false, s);
+        EXPECT_EQ(shown(), c.shown) << c.cashFrom;
+    }
+    cust->First();
+    model->SelectRow(true);
+    ASSERT_EQ(model->DoDelSelect(), 1);
+    model->DoFilterCustomer(false, TCustSearch{});
+    EXPECT_EQ(shown(), (std::pair{3, 9}));
+    EXPECT_EQ(model->DoQueryCustomer(1), 3);
+    EXPECT_EQ(shown(), (std::pair{3, 9}));
+}

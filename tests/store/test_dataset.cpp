@@ -517,6 +517,72 @@ TEST_F(DataSet, RowCopiesKeepIndexesHandlersAndFilterInStep) {
     EXPECT_EQ(copy->Find(QStringLiteral("auctionTitle"), QStringLiteral("y")), -1);
 }
 
+// Taking rows moves them whole: the taker finds and shows them, the source is left empty and
+// can take them back; sets that hold rows or differ in columns refuse.
+TEST_F(DataSet, TakingRowsMovesThemAndEmptiesTheSource) {
+    AddTrade(1, 10, QStringLiteral("2012.01.01"), 1, QStringLiteral("x"));
+    AddTrade(2, 20, QStringLiteral("2012.01.02"), 2, QStringLiteral("y"));
+    AddTrade(3, 10, QStringLiteral("2012.01.03"), 3, QStringLiteral("z"));
+    ASSERT_TRUE(Trades->Locate(QStringLiteral("recordId"), 2)); // builds the source's index
+    ASSERT_TRUE(Trades->Delete());
+    auto cust = CreateDS(Db.GetConnection(), true, QStringLiteral("userId"));
+    ASSERT_EQ(BuildDS(cust.get(), CustTemplate), 0);
+    auto shown = CreateDS(Db.GetConnection(), true, QStringLiteral("recordId"));
+    ASSERT_EQ(BuildDS(shown.get(), TradeTemplate), 0);
+    EXPECT_EQ(shown->Find(QStringLiteral("userId"), 10), -1); // an index built while empty
+
+    EXPECT_EQ(cust->TakeRowsOf(*Trades), -1); // other columns
+    ASSERT_EQ(shown->TakeRowsOf(*Trades), 2);
+    EXPECT_EQ(Ids(shown.get()), (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(shown->Find(QStringLiteral("userId"), 10), 0);
+    EXPECT_EQ(shown->Find(QStringLiteral("recordId"), 2), -1);
+    EXPECT_EQ(GetFieldText(shown.get(), QStringLiteral("auctionTitle")), QStringLiteral("x"));
+    EXPECT_TRUE(Trades->Active());
+    EXPECT_EQ(Trades->FieldCount(), 19);
+    EXPECT_EQ(Trades->RecordCount(), 0);
+    EXPECT_EQ(Trades->Find(QStringLiteral("recordId"), 1), -1);
+    AddTrade(4, 20, QString(), 4);
+    EXPECT_EQ(Trades->TakeRowsOf(*shown), -1); // holds a row
+    EXPECT_EQ(shown->RecordCount(), 2);
+    EXPECT_EQ(Trades->RecordCount(), 1);
+    Trades->EmptyDataSet();
+
+    // A detail shows the master's rows of what it takes, and gives them all, shown or not.
+    for (const int64_t user : {10, 99}) {
+        ASSERT_TRUE(cust->Append());
+        ASSERT_TRUE(cust->SetValue(QStringLiteral("userId"), QVariant::fromValue(user)));
+        ASSERT_TRUE(cust->Post());
+    }
+    cust->First();
+    auto detail = CreateDS(Db.GetConnection(), true, QStringLiteral("recordId"));
+    ASSERT_EQ(BuildDS(detail.get(), TradeTemplate), 0);
+    ASSERT_TRUE(detail->SetMaster(cust.get(), QStringLiteral("userId"), QStringLiteral("userId")));
+    ASSERT_EQ(detail->TakeRowsOf(*shown), 2);
+    EXPECT_EQ(Ids(detail.get()), (std::vector<int64_t>{1, 3}));
+    cust->Next();
+    EXPECT_EQ(detail->RecordCount(), 0);
+    Trades->EmptyDataSet();
+    ASSERT_EQ(Trades->TakeRowsOf(*detail), 2);
+    EXPECT_EQ(Ids(Trades.get()), (std::vector<int64_t>{1, 3}));
+    cust->First();
+    EXPECT_EQ(detail->RecordCount(), 0);
+}
+
+// A set still reading its select in blocks gives every row of it.
+TEST_F(DataSet, TakingRowsReadsTheSourcesRemainingBlocks) {
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(Db.ExecuteCommand(
+            QStringLiteral("insert into customer_trade(recordId,userId) values(%1,7)").arg(i)));
+    auto read = CreateDS(Db.GetConnection(), true, QStringLiteral("recordId"));
+    read->SetFetchBlock(2);
+    ASSERT_GE(BuildDS(read.get(), QStringLiteral("select * from customer_trade")), 0);
+    ASSERT_FALSE(read->FullyFetched());
+    ASSERT_EQ(Trades->TakeRowsOf(*read), 5);
+    EXPECT_EQ(Ids(Trades.get()), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(read->FullyFetched());
+    EXPECT_EQ(read->RecordCount(), 0);
+}
+
 TEST(DsHelpers, FormatSqlDateTime) {
     const QDateTime dt(QDate(2012, 2, 7), QTime(9, 5, 3));
     EXPECT_EQ(FormatSqlDateTime(dtSqlite, QStringLiteral("yyyy.mm.dd"), dt),
