@@ -150,6 +150,7 @@ int TSWDataSet::TakeRowsOf(TSWDataSet& src) {
         moved += gone ? 0 : 1;
     src.BeginReset();
     src.ClearStorage();
+    src.FView = std::vector<uint32_t>(); // its room for every row goes too
     src.FTotal = 0;
     src.FFetchedCount = 0;
     src.EndReset();
