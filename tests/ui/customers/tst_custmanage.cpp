@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -376,6 +377,118 @@ private Q_SLOTS:
             QVERIFY(!seen.contains(Cust()->Int64At(r, uid)) &&
                     (seen.insert(Cust()->Int64At(r, uid)), true));
         QVERIFY(seen.contains(first));
+    }
+
+    // Every figure follows the rows after a delete, a move and a filter: the class captions
+    // (each class was listed once before, so each shows a count), the ticked count and the
+    // tick-all title; a filter after a move or a delete brings no buyer back, and listing all
+    // keeps moved buyers in their new class. Ticked rows 0 and 3 are buyers 100 and 103 of
+    // 老客户, or, listing all (ordered by buyer), 1 of 未分类 and 100 of 老客户.
+    void figuresFollowTheRows_data() {
+        QTest::addColumn<bool>("all"); // listing all, else 老客户
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QString>("status");
+        const QString moved = QStringLiteral("2个客户已被移动到新分类！");
+        const QString noneTicked = QStringLiteral("已选0个同行客户");
+        const auto captions = [](int all, int regulars, int spare, int unclassified) {
+            return QStringList{QStringLiteral("全部买家(%1)").arg(all),
+                               QStringLiteral("老客户(%1)").arg(regulars),
+                               QStringLiteral("备用(%1)").arg(spare),
+                               QStringLiteral("未分类(%1)").arg(unclassified)};
+        };
+        const QStringList two{QStringLiteral("tick0"), QStringLiteral("tick3")};
+        QTest::newRow("delete") << false << two + QStringList{QStringLiteral("delete")} << 23
+                                << captions(26, 23, 0, 3) << noneTicked;
+        QTest::newRow("delete every row")
+            << false << QStringList{QStringLiteral("tickAll"), QStringLiteral("delete")} << 0
+            << captions(3, 0, 0, 3) << noneTicked;
+        QTest::newRow("move") << false << two + QStringList{QStringLiteral("move")} << 23
+                              << captions(28, 23, 2, 3) << moved;
+        QTest::newRow("filter") << false
+                                << QStringList{QStringLiteral("tickAll"), QStringLiteral("filter")}
+                                << 25 << captions(28, 25, 0, 3)
+                                << QStringLiteral("过滤完毕，共25个同行客户");
+        QTest::newRow("filter after a move")
+            << false << two + QStringList{QStringLiteral("move"), QStringLiteral("filter")} << 23
+            << captions(28, 23, 2, 3) << QStringLiteral("过滤完毕，共23个同行客户");
+        QTest::newRow("filter after a delete")
+            << false << two + QStringList{QStringLiteral("delete"), QStringLiteral("filter")} << 23
+            << captions(26, 23, 0, 3) << QStringLiteral("过滤完毕，共23个同行客户");
+        QTest::newRow("move listing all") << true << two + QStringList{QStringLiteral("move")} << 28
+                                          << captions(28, 24, 2, 2) << moved;
+        QTest::newRow("filter after a move listing all")
+            << true << two + QStringList{QStringLiteral("move"), QStringLiteral("filter")} << 28
+            << captions(28, 24, 2, 2) << QStringLiteral("过滤完毕，共28个同行客户");
+        QTest::newRow("filter after a delete listing all")
+            << true << two + QStringList{QStringLiteral("delete"), QStringLiteral("filter")} << 26
+            << captions(26, 24, 0, 2) << QStringLiteral("过滤完毕，共26个同行客户");
+    }
+    void figuresFollowTheRows() {
+        QFETCH(bool, all);
+        QFETCH(QStringList, steps);
+        QFETCH(int, rows);
+        QFETCH(QStringList, captions);
+        QFETCH(QString, status);
+        const int32_t listed = all ? ClassIds::All : regulars;
+        for (const int32_t other : {ClassIds::All, regulars, spare, int32_t(0)})
+            if (other != listed)
+                Load(other);
+        Load(listed);
+        const int uid = Cust()->FieldIndex(QStringLiteral("userId"));
+        const int cls = Cust()->FieldIndex(QStringLiteral("classId"));
+        QSet<int64_t> ticked;
+        bool deleted = false, movedAway = false;
+        for (const QString& step : steps) {
+            if (step.startsWith(QStringLiteral("tick")) && step != QStringLiteral("tickAll")) {
+                const int row = step.mid(4).toInt();
+                ticked << Cust()->Int64At(row, uid);
+                ClickTick(page->DBGridCust, row);
+                QCOMPARE(page->lblOperate->text(),
+                         QStringLiteral("已选%1个同行客户").arg(ticked.size()));
+            } else if (step == QStringLiteral("tickAll")) {
+                QHeaderView* header = page->DBGridCust->horizontalHeader();
+                QTest::mouseClick(
+                    header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+                for (int row = 0; row < Cust()->RecordCount(); ++row)
+                    ticked << Cust()->Int64At(row, uid);
+                QCOMPARE(page->DBGridCust->TitleImage(), 1);
+            } else if (step == QStringLiteral("delete")) {
+                f->boxes.answer = TSWSystem::IDYES;
+                QTest::mouseClick(page->btnDelete, Qt::LeftButton);
+                QCOMPARE(f->boxes.Last(), QStringLiteral("共删除买家%1个！").arg(ticked.size()));
+                deleted = true;
+            } else if (step == QStringLiteral("move")) {
+                AnswerChooser(QStringLiteral("备用"));
+                QTest::mouseClick(page->btnMoveClass, Qt::LeftButton);
+                movedAway = true;
+            } else if (step == QStringLiteral("filter")) {
+                // Every buyer bought from a seller whose name holds an "a".
+                TPlaceholder::Of(page->edtKey)->SetText(QStringLiteral("a"));
+                QTest::mouseClick(page->imgFilter, Qt::LeftButton);
+            }
+        }
+        QCOMPARE(Cust()->RecordCount(), rows);
+        QStringList shown;
+        for (TSMImgBtn* b : page->ClassButtons())
+            shown << b->Caption();
+        QCOMPARE(shown, captions);
+        QCOMPARE(page->lblOperate->text(), status);
+        QCOMPARE(page->Model()->RowSelect(), 0);
+        QCOMPARE(page->DBGridCust->TitleImage(), 0);
+        // Deleted buyers are gone; moved ones are gone from their class, or listed all, shown
+        // in the new one.
+        for (const int64_t id : std::as_const(ticked)) {
+            const int row = Cust()->Find(QStringLiteral("userId"), QVariant::fromValue<qint64>(id));
+            if (deleted || (movedAway && !all)) {
+                QCOMPARE(row, -1);
+            } else if (movedAway) {
+                QVERIFY(row >= 0);
+                QCOMPARE(Cust()->Int64At(row, cls), int64_t(spare));
+            }
+        }
     }
 
     void deleteTickedCustomersWithTheirTrades() {

@@ -180,6 +180,8 @@ private Q_SLOTS:
     }
 
     void MoveTickedAndCurrent() {
+        Click(2);
+        QCOMPARE(frame->ClassButton(2)->Caption(), QStringLiteral("Bags(2)"));
         Click(1);
         Tick(0);
         Tick(2);
@@ -196,6 +198,9 @@ private Q_SLOTS:
         QCOMPARE(frame->lblOperate->text(), QStringLiteral("同行归类操作已完成"));
         QCOMPARE(Rows(), 1);
         QCOMPARE(Count(QStringLiteral("classId=2")), 4);
+        // Both classes' captions follow: the one listed and the one the peers went to.
+        QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装(1)"));
+        QCOMPARE(frame->ClassButton(2)->Caption(), QStringLiteral("Bags(4)"));
 
         ChooseInDialog(QStringLiteral("未分类"));
         frame->MoveCurrent();
