@@ -29,6 +29,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -363,6 +364,55 @@ private Q_SLOTS:
         QCOMPARE(r->UIState(), int(TFamCustomer::Crawling));
         QVERIFY(WaitFor([r] { return !r->HasCrawler(); }));
         QCOMPARE(r->Model()->Customer()->RecordCount(), f->BuyersOf(*s));
+    }
+
+    // Paused while the last page is on its way, the crawl ends during an export: once the
+    // export is over the page is in the crawl's state, idle, not "paused" with no crawl.
+    void aCrawlEndingDuringAnExportFromPausedLeavesThePageIdle() {
+        const Sim::TShop* s = f->ShopWithPages(2);
+        QVERIFY(s);
+        index->FindCustomers(TCustUiFixture::ShopOf(*s));
+        TFamCustomer* r = Results();
+        // The second page answers late: armed while the first one is handled, when the
+        // crawler waits for the page and has not asked for the next.
+        bool armed = false;
+        QTimer probe;
+        probe.setInterval(0);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (!armed && r->InHandler()) {
+                armed = true;
+                f->sim->setFault(Sim::TFault::Slow, {1, 0});
+            }
+        });
+        probe.start();
+        QVERIFY(WaitFor([&] { return armed && RateRequests() == 2; }));
+        probe.stop();
+        QVERIFY(r->HasCrawler());
+        QTest::mouseClick(r->imgSearch, Qt::LeftButton);
+        QCOMPARE(r->UIState(), int(TFamCustomer::Paused));
+        QVERIFY(!r->lblFilter->isEnabled());
+        ClickTick(r->DBGridCust, 0);
+
+        // The save-file question stays open until the last page has come and the crawl ended.
+        QTemporaryDir dir;
+        bool endedInside = false;
+        int stateInside = -1;
+        const TSWSystem::TSaveFileHandler previous = TSWSystem::SetSaveFileHandler(
+            [&](const QString&, const QString&, const QStringList&, int) {
+                stateInside = r->UIState();
+                endedInside = WaitFor([r] { return !r->HasCrawler(); });
+                return TSWSystem::TSaveFileAnswer{dir.filePath(QStringLiteral("buyers")), 1};
+            });
+        QTest::mouseClick(r->btnExport, Qt::LeftButton);
+        TSWSystem::SetSaveFileHandler(previous);
+        QCOMPARE(stateInside, int(TFamCustomer::Exporting));
+        QVERIFY(endedInside);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("恭喜您，导出成功，共导出1个同行客户"));
+        QCOMPARE(r->UIState(), int(TFamCustomer::Idle));
+        QVERIFY(r->lblFilter->isVisible() && r->lblFilter->isEnabled());
+        QCOMPARE(r->imgSearch->Caption(), QStringLiteral("重新查找"));
+        QCOMPARE(r->Model()->Customer()->RecordCount(), f->BuyersOf(*s));
+        QVERIFY(r->btnCollect->isEnabled());
     }
 
     // Failures are counted since the last batch: 1, 2, a batch, then 1 again.
