@@ -265,6 +265,8 @@ void TFamShop::OnShopFound(const TShopList& shops) {
         ListScreen::TKeepCurrentRow keep(FShopData->Shops());
         FShopData->AddShopRecord(shops);
     }
+    // Rows ticked all before a pause are not all once new ones arrive.
+    ListScreen::ShowTickTitle(DBGridEh, FShopData->RowSelect(), ViewRows());
     // A pause asked for while this page was handled says so over the count.
     if (FSearchMode == ModePaused)
         lblTips->setText(QStringLiteral("已暂停，已找到%1个同行").arg(ViewRows()));

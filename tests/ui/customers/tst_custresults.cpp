@@ -415,6 +415,30 @@ private Q_SLOTS:
         QVERIFY(r->btnCollect->isEnabled());
     }
 
+    // Every row ticked while paused: once the crawl goes on and new buyers arrive, the tick
+    // title no longer says all are ticked, and the ticked count stays.
+    void rowsArrivingAfterATickAllClearTheTickTitle() {
+        const Sim::TShop* s = f->ShopWithPages(3);
+        QVERIFY(s);
+        index->FindCustomers(TCustUiFixture::ShopOf(*s));
+        TFamCustomer* r = Results();
+        TSWDataSet* cust = r->Model()->Customer();
+        QVERIFY(WaitFor([cust] { return cust->RecordCount() > 0; }));
+        QTest::mouseClick(r->imgSearch, Qt::LeftButton);
+        QCOMPARE(r->UIState(), int(TFamCustomer::Paused));
+        QTest::qWait(300); // a page already asked for comes in meanwhile
+        ClickTitle(r->DBGridCust);
+        const int ticked = cust->RecordCount();
+        QCOMPARE(r->DBGridCust->TitleImage(), 1);
+        QCOMPARE(r->Model()->RowSelect(), ticked);
+        QTest::mouseClick(r->imgSearch, Qt::LeftButton);
+        QVERIFY(WaitFor([r] { return !r->HasCrawler(); }));
+        QVERIFY(cust->RecordCount() > ticked);
+        QCOMPARE(r->DBGridCust->TitleImage(), 0);
+        QCOMPARE(r->Model()->RowSelect(), ticked);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("已选%1个同行客户").arg(ticked));
+    }
+
     // Failures are counted since the last batch: 1, 2, a batch, then 1 again.
     void retryCounterRestartsWithEveryBatch() {
         const Sim::TShop* s = f->ShopWithPages(2);

@@ -225,6 +225,33 @@ private Q_SLOTS:
         QCOMPARE(Results()->SearchMode(), 0);
     }
 
+    // Every row ticked while paused: once the search goes on and new shops arrive, the tick
+    // title no longer says all are ticked, and the ticked count stays.
+    void RowsArrivingAfterATickAllClearTheTickTitle() {
+        EnterSearch(QStringLiteral("店"));
+        bool paused = false;
+        OnPage([this, &paused](int page) {
+            if (page == 1 && !paused) {
+                Results()->SearchClicked();
+                paused = true;
+            }
+        });
+        QTRY_VERIFY(paused);
+        QTRY_COMPARE(Rows(), 40);
+        TFamShop* r = Results();
+        QTest::mouseClick(r->DBGridEh->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(r->DBGridEh->columnViewportPosition(0) + 10, 10));
+        QCOMPARE(r->DBGridEh->TitleImage(), 1);
+        QCOMPARE(r->Model()->RowSelect(), 40);
+        QCOMPARE(r->State(), 1);
+        QTest::mouseClick(r->imgSearch, Qt::LeftButton);
+        QVERIFY(WaitIdle());
+        QCOMPARE(Rows(), kShops);
+        QCOMPARE(r->DBGridEh->TitleImage(), 0);
+        QCOMPARE(r->Model()->RowSelect(), 40);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("已选40个同行"));
+    }
+
     // Inside a hand-over nothing that conflicts can be started; a stop there ends cleanly.
     void StopDuringABatch() {
         EnterSearch(QStringLiteral("店"));
