@@ -250,6 +250,8 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
 void TFamShop::OnShopPage(int total, int current) {
     if (FClosing)
         return;
+    // A list that shrank while it was read: the pages read so far are its length.
+    total = qMax(total, current);
     lblPer->setText(ShopScreens::PercentText(current, total));
     pgbStep->setRange(0, qMax(1, total));
     pgbStep->setValue(current);

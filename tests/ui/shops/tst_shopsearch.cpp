@@ -5,6 +5,7 @@
 #include "shopuitest.h"
 #include "store/swdataset.h"
 #include "tests/support/uitestseams.h"
+#include "tools/hostile/hostile.h"
 #include "tools/sim/simpages.h"
 #include "ui/dbgrideh.h"
 #include "ui/linklabel.h"
@@ -16,6 +17,7 @@
 #include "ui/shops/shopsearch.h"
 #include "ui/shops/shopsupersearch.h"
 #include "ui/smimgbtn.h"
+#include "web/endpoints.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -250,6 +252,29 @@ private Q_SLOTS:
         QCOMPARE(r->DBGridEh->TitleImage(), 0);
         QCOMPARE(r->Model()->RowSelect(), 40);
         QCOMPARE(r->lblOperate->text(), QStringLiteral("已选40个同行"));
+    }
+
+    // A list that shrinks while it is read (page 3 says it is of 2): the figures never pass
+    // the whole, and the search ends there.
+    void AListThatShrinksShowsNoMoreThanTheWhole() {
+        Hostile::TOptions o;
+        o.fault = Hostile::TFault::ShrinkingList;
+        o.host = ShopSearchHost().toStdString();
+        const Hostile::THostileHook hook(*env.sim, o);
+        EnterSearch(QStringLiteral("店"));
+        QStringList shown;
+        OnPage([this, &shown](int) {
+            shown << QStringLiteral("%1 %2/%3")
+                         .arg(Results()->lblPer->text())
+                         .arg(Results()->pgbStep->value())
+                         .arg(Results()->pgbStep->maximum());
+        });
+        QVERIFY(WaitIdle());
+        QCOMPARE(Rows(), 3);
+        QCOMPARE(shown, (QStringList{QStringLiteral("20% 1/5"), QStringLiteral("40% 2/5"),
+                                     QStringLiteral("100% 3/3")}));
+        QCOMPARE(Results()->lblPer->text(), QStringLiteral("100%"));
+        QCOMPARE(Results()->lblTips->text(), EndText(3));
     }
 
     // Inside a hand-over nothing that conflicts can be started; a stop there ends cleanly.
