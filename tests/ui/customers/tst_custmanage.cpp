@@ -601,7 +601,9 @@ private Q_SLOTS:
         QCOMPARE(page->ClassButton(regulars)->Caption(), QStringLiteral(" 熟客"));
         QCOMPARE(f->Count(QStringLiteral("customer_class where className=' 熟客'")), 1);
 
-        // Delete: its customers go to "未分类" and the view empties.
+        // Delete: its customers go to "未分类" (its caption counts them) and the view empties.
+        Load(0);
+        QCOMPARE(page->ClassButton(0)->Caption(), QStringLiteral("未分类(3)"));
         Load(regulars);
         ContextMenuOver(page->ClassButton(regulars));
         f->boxes.answer = TSWSystem::IDCANCEL;
@@ -620,6 +622,7 @@ private Q_SLOTS:
         QCOMPARE(Cust()->RecordCount(), 0);
         QCOMPARE(f->Count(QStringLiteral("customer_class where classId=%1").arg(regulars)), 0);
         QCOMPARE(f->Count(QStringLiteral("customer_base where classId=0")), 28);
+        QCOMPARE(page->ClassButton(0)->Caption(), QStringLiteral("未分类(28)"));
     }
 
     // When its customers cannot move to "未分类", the class stays, with its button and rows.
