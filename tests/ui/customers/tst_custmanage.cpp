@@ -455,6 +455,37 @@ private Q_SLOTS:
         QVERIFY(!text.contains(QStringLiteral("buyer101")));
     }
 
+    // An export hides nothing for good: the detail grid is back under the current row and no
+    // empty band is left where it was, also when the export is cancelled or fails.
+    void theDetailBandSurvivesAnExport_data() {
+        QTest::addColumn<int>("how"); // 0 written, 1 cancelled, 2 failed
+        QTest::newRow("written") << 0;
+        QTest::newRow("cancelled") << 1;
+        QTest::newRow("failed") << 2;
+    }
+    void theDetailBandSurvivesAnExport() {
+        QFETCH(int, how);
+        Load(regulars);
+        TDBGridEh* grid = page->DBGridCust;
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        ClickTick(grid, 0);
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
+        const QRect gridBefore = grid->geometry();
+        const QRect detailBefore = page->DBGridTrade->geometry();
+        QTemporaryDir dir;
+        f->saves.answer = {how == 1   ? QString()
+                           : how == 2 ? dir.filePath(QStringLiteral("missing/x/list.txt"))
+                                      : dir.filePath(QStringLiteral("list.txt")),
+                           2};
+        QTest::mouseClick(page->btnExport, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->geometry(), gridBefore);
+        QCOMPARE(grid->currentIndex().row(), 3);
+        QCOMPARE(DetailBandFault(grid), QString());
+        QCOMPARE(page->DBGridTrade->geometry(), detailBefore);
+    }
+
     void classesAreAddedRenamedAndDeleted() {
         // The menu over a pseudo-class offers only "添加分类".
         ContextMenuOver(page->ClassButton(ClassIds::All));

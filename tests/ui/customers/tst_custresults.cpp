@@ -217,6 +217,35 @@ private Q_SLOTS:
         QCOMPARE(trades->AsText(QStringLiteral("shopTaobaoID")), s->nick);
     }
 
+    // A harvest, an export and a save hide or move nothing for good: the grid keeps its place
+    // and its size, the detail grid is back under the current row, and no empty band is left.
+    void theDetailBandSurvivesAHarvestAndAnExport() {
+        const Sim::TShop* s = f->ShopWithPages(3);
+        QVERIFY(s);
+        QVERIFY(Crawl(*s)); // the page is laid out as after a search
+        TFamCustomer* r = Results();
+        TDBGridEh* grid = r->DBGridCust;
+        const QRect gridPlace = grid->geometry();
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
+
+        QVERIFY(Crawl(*s));
+        QCOMPARE(grid->geometry(), gridPlace);
+        QVERIFY(grid->model()->rowCount() > 3);
+        QCOMPARE(DetailBandFault(grid), QString());
+
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        ClickTick(grid, 0);
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        QTemporaryDir dir;
+        f->saves.answer = {dir.filePath(QStringLiteral("found.txt")), 2};
+        QTest::mouseClick(r->btnExport, Qt::LeftButton);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("恭喜您，导出成功，共导出1个同行客户"));
+        QCOMPARE(grid->geometry(), gridPlace);
+        QCOMPARE(grid->currentIndex().row(), 3);
+        QCOMPARE(DetailBandFault(grid), QString());
+    }
+
     // A page listing more ratings than [web] maxratings says so in the status line while it
     // is read, and the end of the crawl still says it.
     void aPageCutAtTheRatingLimitSaysSo() {
