@@ -178,16 +178,19 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent) {
     connect(FModel, &QAbstractItemModel::layoutAboutToBeChanged, this, &TDBGridEh::CollapseDetail);
     connect(FModel, &QAbstractItemModel::rowsAboutToBeInserted, this, &TDBGridEh::CollapseDetail);
     connect(FModel, &QAbstractItemModel::rowsAboutToBeMoved, this, &TDBGridEh::CollapseDetail);
+    // Removed rows shift the heights of the rows below: a tall row left behind would be an
+    // empty band.
+    // Removed rows shift the heights below them, and a reset keeps the heights by position:
+    // the open panel's row, left tall, would be an empty band.
+    connect(FModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TDBGridEh::CollapseDetail);
+    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, &TDBGridEh::CollapseDetail);
     connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] {
         PlaceDetail();
         ShowSortIndicator();
     });
     connect(FModel, &QAbstractItemModel::rowsInserted, this, &TDBGridEh::PlaceDetail);
     connect(FModel, &QAbstractItemModel::rowsMoved, this, &TDBGridEh::PlaceDetail);
-    connect(FModel, &QAbstractItemModel::rowsRemoved, this, [this] {
-        FDetailRow = -1;
-        PlaceDetail();
-    });
+    connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TDBGridEh::PlaceDetail);
 }
 
 TDBGridEh::~TDBGridEh() = default;
