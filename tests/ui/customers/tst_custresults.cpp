@@ -15,9 +15,11 @@
 #include "ui/dbgrideh.h"
 #include "ui/linklabel.h"
 #include "ui/placeholder.h"
+#include "ui/skinpalette.h"
 #include "ui/smimgbtn.h"
 #include "web/wwstate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -101,6 +103,25 @@ private Q_SLOTS:
     void cleanup() {
         index.reset();
         f.reset();
+    }
+
+    // The search page is filled with the skin's colour, as the other pages are, not with the
+    // plain grey of the platform: around the entry and between its controls.
+    void theSearchPageWearsTheSkinColour() {
+        TFamCustomerSearch* entry = index->CustSearch();
+        QVERIFY(entry->isVisible());
+        QVERIFY(entry->autoFillBackground());
+        QCOMPARE(entry->palette().color(entry->backgroundRole()), SkinPalette::Background());
+        QVERIFY(QApplication::palette().color(QPalette::Window) != SkinPalette::Background());
+        const QImage shot = entry->grab().toImage();
+        const QRect box = entry->pnlContainer->geometry();
+        for (const QPoint p : {QPoint(2, 2), QPoint(entry->width() - 3, entry->height() - 3),
+                               QPoint(box.left() + 2, box.bottom() - 2)})
+            QVERIFY2(shot.pixelColor(p * shot.devicePixelRatio()) == SkinPalette::Background(),
+                     qPrintable(QStringLiteral("%1,%2: %3")
+                                    .arg(p.x())
+                                    .arg(p.y())
+                                    .arg(shot.pixelColor(p).name())));
     }
 
     void searchWithThePlaceholderIsRefused() {
