@@ -178,11 +178,8 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent) {
     connect(FModel, &QAbstractItemModel::layoutAboutToBeChanged, this, &TDBGridEh::CollapseDetail);
     connect(FModel, &QAbstractItemModel::rowsAboutToBeInserted, this, &TDBGridEh::CollapseDetail);
     connect(FModel, &QAbstractItemModel::rowsAboutToBeMoved, this, &TDBGridEh::CollapseDetail);
-    // Removed rows shift the heights of the rows below: a tall row left behind would be an
-    // empty band.
-    // Removed rows shift the heights below them, and a reset keeps the heights by position:
-    // the open panel's row, left tall, would be an empty band.
-    connect(FModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TDBGridEh::CollapseDetail);
+    // A reset keeps the rows' heights by position: the open panel's row, left tall, would be
+    // an empty band.
     connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, &TDBGridEh::CollapseDetail);
     connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] {
         PlaceDetail();
@@ -190,7 +187,10 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent) {
     });
     connect(FModel, &QAbstractItemModel::rowsInserted, this, &TDBGridEh::PlaceDetail);
     connect(FModel, &QAbstractItemModel::rowsMoved, this, &TDBGridEh::PlaceDetail);
-    connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TDBGridEh::PlaceDetail);
+    connect(FModel, &QAbstractItemModel::rowsRemoved, this, [this] {
+        FDetailRow = -1;
+        PlaceDetail();
+    });
 }
 
 TDBGridEh::~TDBGridEh() = default;
