@@ -265,6 +265,12 @@ private Q_SLOTS:
         QCOMPARE(grid->geometry(), gridPlace);
         QCOMPARE(grid->currentIndex().row(), 3);
         QCOMPARE(DetailBandFault(grid), QString());
+
+        AnswerChooser(f->input, QStringLiteral("回头客"));
+        QTest::mouseClick(r->btnCollect, Qt::LeftButton);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("共收藏同行客户1个"));
+        QCOMPARE(grid->geometry(), gridPlace);
+        QCOMPARE(DetailBandFault(grid), QString());
     }
 
     // A page listing more ratings than [web] maxratings says so in the status line while it
