@@ -3,18 +3,23 @@
 #include "app/cli/commands.h"
 #include "app/cli/crawlloop.h"
 #include "app/cli/recordjson.h"
+#include "app/cli/recordstream.h"
+#include "app/cli/stopsignals.h"
 #include "customers/contactstore.h"
-#include "customers/customermanage.h"
 #include "customers/customerstore.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
 #include "shops/findshop.h"
+#include "store/swconnection.h"
 #include "store/swunidriver.h"
 #include "web/endpoints.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +106,148 @@ bool KeyGiven(const TCliArgs& args) {
     return false;
 }
 
+// Which saved customers list-customers leaves out, by what the seller did about them.
+struct TCustomerFilter {
+    bool excludeFlagged = false;
+    bool notContacted = false;
+    int days = 0; // with notContacted: not contacted within the last days
+    QDateTime now;
+
+    bool Passes(const TContactStore::TInfo& contact) const {
+        if (excludeFlagged && contact.doNotContact)
+            return false;
+        if (notContacted &&
+            (days > 0 ? !TContactStore::NotContactedFor(contact, days, now) : contact.contacts > 0))
+            return false;
+        return true;
+    }
+};
+
+// The distinct peers among one buyer's trades, as PeerCount counts them: a peer is its
+// seller's name, else its shop id; a trade with neither names none.
+class TPeerTally {
+public:
+    void Clear() { FKeys.clear(); }
+    void Add(std::string_view sellerName, int64_t shopId) {
+        std::string key;
+        if (!sellerName.empty())
+            key.append("n:").append(sellerName);
+        else if (shopId > 0)
+            key.append("i:").append(std::to_string(shopId));
+        else
+            return;
+        if (std::find(FKeys.begin(), FKeys.end(), key) == FKeys.end())
+            FKeys.push_back(std::move(key));
+    }
+    int Count() const { return static_cast<int>(FKeys.size()); }
+
+private:
+    std::vector<std::string> FKeys;
+};
+
+// Streams the saved customers of a class as the window loads them (one per buyer with
+// trades, rebuilt from the buyer's first trade, in buyer order) with their stored class,
+// peer count, contacts and trades: one line each, from one pass over the trades ordered by
+// buyer beside the classes, contacts and marks ordered the same way. Nothing is held but the
+// current buyer's trades.
+int StreamCustomers(TCliContext& ctx, int32_t classId, const TCustomerFilter& filter) {
+    TSWConnection* db = ctx.DB().GetConnection();
+    // The trades as the customer model selects them, so their order is the same.
+    QString sql = QStringLiteral("select * from customer_trade");
+    if (classId == ClassIds::NothingChosen)
+        sql += QStringLiteral(" where 1<0");
+    else if (classId != ClassIds::All)
+        sql += QStringLiteral(" where userId in (select userId from customer_base where classId=") +
+               QString::number(classId) + QStringLiteral(")");
+    sql += QStringLiteral(" order by userId");
+    TSWRowCursor trades;
+    TKeyedRows classes, contacts, marks;
+    const bool opened =
+        trades.Open(db, sql) &&
+        classes.Open(db, QStringLiteral("select userId,classId from customer_base order by "
+                                        "userId")) &&
+        contacts.Open(db, QStringLiteral("select userId,max(contactTime),count(*) from "
+                                         "customer_contact group by userId order by userId")) &&
+        marks.Open(db, QStringLiteral("select userId,doNotContact,note from customer_mark "
+                                      "order by userId"));
+    const auto failure = [&]() -> const QString& {
+        for (const TSWRowCursor* c : std::initializer_list<const TSWRowCursor*>{
+                 &trades, &classes.Row(), &contacts.Row(), &marks.Row()})
+            if (c->Failed())
+                return c->Error();
+        return db->LastError();
+    };
+    if (!opened) {
+        TCliContext::Say(failure());
+        return CliExit::Storage;
+    }
+    const int userCol = trades.Column("userId");
+    const int sellerCol = trades.Column("shopTaobaoID");
+    const int shopCol = trades.Column("shopId");
+    const TRowMembers customerMembers(trades, RecordMembers::CustomerOfTrade());
+    const TRowMembers tradeMembers(trades, RecordMembers::Trade());
+    TStopSignals stop;
+    TPeerTally peers;
+    std::string tradeList;
+    std::string& out = ctx.OutputBuffer();
+    bool have = trades.Next();
+    while (have && !stop.Caught()) {
+        const int64_t user = trades.Int(userCol);
+        TContactStore::TInfo contact;
+        if (contacts.Seek(user)) {
+            const std::string_view last = contacts.Row().Text(1);
+            contact.lastContact =
+                QString::fromUtf8(last.data(), static_cast<qsizetype>(last.size()));
+            contact.contacts = static_cast<int>(contacts.Row().Int(2));
+        }
+        std::string_view note;
+        if (marks.Seek(user)) {
+            contact.doNotContact = marks.Row().Int(1) != 0;
+            note = marks.Row().Text(2);
+        }
+        const bool shown = filter.Passes(contact);
+        if (shown) {
+            TJsonWriter line(out);
+            line.BeginObject();
+            customerMembers.Write(line, trades);
+            line.Key("classId").Int(
+                static_cast<int32_t>(classes.Seek(user) ? classes.Row().Int(1) : 0));
+            tradeList.clear();
+            peers.Clear();
+            TJsonWriter list(tradeList);
+            list.BeginArray();
+            do {
+                list.BeginObject();
+                tradeMembers.Write(list, trades);
+                list.EndObject();
+                peers.Add(trades.Text(sellerCol), trades.Int(shopCol));
+                have = trades.Next();
+            } while (have && trades.Int(userCol) == user);
+            list.EndArray();
+            line.Key("peerCount").Int(peers.Count());
+            line.Key("lastContact").Text(QStringView(contact.lastContact));
+            line.Key("contacts").Int(contact.contacts);
+            line.Key("doNotContact").Int(contact.doNotContact ? 1 : 0);
+            line.Key("note").Text(note);
+            line.Key("trades").Raw(tradeList);
+            line.EndObject();
+            out += '\n';
+            ctx.WriteIfFull();
+        } else {
+            do
+                have = trades.Next();
+            while (have && trades.Int(userCol) == user);
+        }
+    }
+    const bool written = ctx.FlushOutput();
+    if (stop.Caught())
+        return stop.ExitCode();
+    if (trades.Failed() || classes.Failed() || contacts.Failed() || marks.Failed()) {
+        TCliContext::Say(failure());
+        return CliExit::Storage;
+    }
+    return written ? CliExit::Ok : CliExit::Storage;
+}
 } // namespace
 
 int CmdLookupShop(TCliContext& ctx, const QStringList& words) {
@@ -214,33 +361,7 @@ int CmdListCustomers(TCliContext& ctx, const QStringList& words) {
                                       args.Value(QStringLiteral("class"), QStringLiteral("all")));
     if (!classId)
         return CliExit::NotFound;
-    TCustomerManageObj store(&ctx.DB());
-    if (store.DoQueryCustomer(*classId) < 0) {
-        TCliContext::Say(store.GetLastError());
-        return CliExit::Storage;
-    }
-    // The view derives its customers from their trades, which carry no class: take each
-    // customer's from where it is stored.
-    QHash<int64_t, int32_t> classOf;
-    const int rows = ctx.DB().BuildDS(QStringLiteral("select userId,classId from customer_base"));
-    for (int i = 0; i < rows; ++i) {
-        classOf.insert(ctx.DB().GetFieldValue(QStringLiteral("userId")).toLongLong(),
-                       ctx.DB().GetFieldValue(QStringLiteral("classId")).toInt());
-        ctx.DB().MoveNext();
-    }
-    ctx.DB().CloseDS();
-    const QDateTime now = QDateTime::currentDateTime();
-    store.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
-        const TContactStore::TInfo contact = store.ContactInfo(c.userId);
-        if (args.Has(excludeFlagged) && contact.doNotContact)
-            return true;
-        if (args.Has(notContacted) &&
-            (days > 0 ? !TContactStore::NotContactedFor(contact, days, now) : contact.contacts > 0))
-            return true;
-        TCustomer stored = c;
-        stored.classId = classOf.value(c.userId, c.classId);
-        ctx.EmitLine(CustomerWithTrades(stored, trades, store.PeerCount(c.userId), &contact));
-        return true;
-    });
-    return CliExit::Ok;
+    const TCustomerFilter filter{args.Has(excludeFlagged), args.Has(notContacted), days,
+                                 QDateTime::currentDateTime()};
+    return StreamCustomers(ctx, *classId, filter);
 }
