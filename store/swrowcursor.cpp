@@ -4,6 +4,32 @@
 
 #include <sqlite3.h>
 
+TSWFieldType SqliteFieldType(const char* decl, int valueType) {
+    if (!decl || !*decl) {
+        switch (valueType) {
+        case SQLITE_INTEGER:
+            return TSWFieldType::Integer;
+        case SQLITE_FLOAT:
+            return TSWFieldType::Real;
+        case SQLITE_BLOB:
+            return TSWFieldType::Blob;
+        default:
+            return TSWFieldType::Text;
+        }
+    }
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("INT"))
+        return TSWFieldType::Integer;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
+        return TSWFieldType::Text;
+    if (d.contains("BLOB"))
+        return TSWFieldType::Blob;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUM") ||
+        d.contains("DEC"))
+        return TSWFieldType::Real;
+    return TSWFieldType::Text;
+}
+
 TSWRowCursor::~TSWRowCursor() {
     Close();
 }
@@ -67,6 +93,24 @@ int64_t TSWRowCursor::Int(int col) const {
 
 double TSWRowCursor::Real(int col) const {
     return col < 0 || !FStmt ? 0 : sqlite3_column_double(FStmt, col);
+}
+
+QVariant TSWRowCursor::Value(int col) const {
+    if (IsNull(col))
+        return {};
+    switch (SqliteFieldType(sqlite3_column_decltype(FStmt, col), sqlite3_column_type(FStmt, col))) {
+    case TSWFieldType::Integer:
+        return QVariant(static_cast<qlonglong>(Int(col)));
+    case TSWFieldType::Real:
+        return QVariant(Real(col));
+    case TSWFieldType::Blob:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(FStmt, col)),
+                                   sqlite3_column_bytes(FStmt, col)));
+    case TSWFieldType::Text:
+        break;
+    }
+    const std::string_view text = Text(col);
+    return QVariant(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 std::string_view TSWRowCursor::Text(int col) const {

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "store/swdataset.h"
+
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 #include <cstdint>
 #include <string_view>
 
 class TSWConnection;
+
+// The dataset field type of a select's column: by its declared type, else by the value.
+TSWFieldType SqliteFieldType(const char* decl, int valueType);
 struct sqlite3_stmt;
 
 // The rows of one select, stepped one at a time from a prepared statement: only the current
@@ -33,6 +39,8 @@ public:
     int64_t Int(int col) const;
     double Real(int col) const;
     std::string_view Text(int col) const; // UTF-8
+    // The cell as a dataset holds it (the column's field type; NULL as no value).
+    QVariant Value(int col) const;
 
 private:
     void Close();

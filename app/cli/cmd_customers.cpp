@@ -4,6 +4,7 @@
 #include "app/cli/crawlloop.h"
 #include "app/cli/recordjson.h"
 #include "app/cli/recordstream.h"
+#include "app/cli/savedcustomers.h"
 #include "app/cli/stopsignals.h"
 #include "customers/contactstore.h"
 #include "customers/customerstore.h"
@@ -11,15 +12,12 @@
 #include "customers/netcusttrade.h"
 #include "customers/ratepage.h"
 #include "shops/findshop.h"
-#include "store/swconnection.h"
 #include "store/swunidriver.h"
 #include "web/endpoints.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -123,131 +121,56 @@ struct TCustomerFilter {
     }
 };
 
-// The distinct peers among one buyer's trades, as PeerCount counts them: a peer is its
-// seller's name, else its shop id; a trade with neither names none.
-class TPeerTally {
-public:
-    void Clear() { FKeys.clear(); }
-    void Add(std::string_view sellerName, int64_t shopId) {
-        std::string key;
-        if (!sellerName.empty())
-            key.append("n:").append(sellerName);
-        else if (shopId > 0)
-            key.append("i:").append(std::to_string(shopId));
-        else
-            return;
-        if (std::find(FKeys.begin(), FKeys.end(), key) == FKeys.end())
-            FKeys.push_back(std::move(key));
-    }
-    int Count() const { return static_cast<int>(FKeys.size()); }
-
-private:
-    std::vector<std::string> FKeys;
-};
-
-// Streams the saved customers of a class as the window loads them (one per buyer with
-// trades, rebuilt from the buyer's first trade, in buyer order) with their stored class,
-// peer count, contacts and trades: one line each, from one pass over the trades ordered by
-// buyer beside the classes, contacts and marks ordered the same way. Nothing is held but the
-// current buyer's trades.
+// Streams the saved customers of a class with their stored class, peer count, contacts and
+// trades, one line each as it is read.
 int StreamCustomers(TCliContext& ctx, int32_t classId, const TCustomerFilter& filter) {
-    TSWConnection* db = ctx.DB().GetConnection();
-    // The trades as the customer model selects them, so their order is the same.
-    QString sql = QStringLiteral("select * from customer_trade");
-    if (classId == ClassIds::NothingChosen)
-        sql += QStringLiteral(" where 1<0");
-    else if (classId != ClassIds::All)
-        sql += QStringLiteral(" where userId in (select userId from customer_base where classId=") +
-               QString::number(classId) + QStringLiteral(")");
-    sql += QStringLiteral(" order by userId");
-    TSWRowCursor trades;
-    TKeyedRows classes, contacts, marks;
-    const bool opened =
-        trades.Open(db, sql) &&
-        classes.Open(db, QStringLiteral("select userId,classId from customer_base order by "
-                                        "userId")) &&
-        contacts.Open(db, QStringLiteral("select userId,max(contactTime),count(*) from "
-                                         "customer_contact group by userId order by userId")) &&
-        marks.Open(db, QStringLiteral("select userId,doNotContact,note from customer_mark "
-                                      "order by userId"));
-    const auto failure = [&]() -> const QString& {
-        for (const TSWRowCursor* c : std::initializer_list<const TSWRowCursor*>{
-                 &trades, &classes.Row(), &contacts.Row(), &marks.Row()})
-            if (c->Failed())
-                return c->Error();
-        return db->LastError();
-    };
-    if (!opened) {
-        TCliContext::Say(failure());
+    TSavedCustomers saved;
+    if (!saved.Open(ctx.DB().GetConnection(), classId)) {
+        TCliContext::Say(saved.Error());
         return CliExit::Storage;
     }
-    const int userCol = trades.Column("userId");
-    const int sellerCol = trades.Column("shopTaobaoID");
-    const int shopCol = trades.Column("shopId");
-    const TRowMembers customerMembers(trades, RecordMembers::CustomerOfTrade());
-    const TRowMembers tradeMembers(trades, RecordMembers::Trade());
+    const TRowMembers customerMembers(saved.Trades(), RecordMembers::CustomerOfTrade());
+    const TRowMembers tradeMembers(saved.Trades(), RecordMembers::Trade());
     TStopSignals stop;
-    TPeerTally peers;
     std::string tradeList;
     std::string& out = ctx.OutputBuffer();
-    bool have = trades.Next();
-    while (have && !stop.Caught()) {
-        const int64_t user = trades.Int(userCol);
-        TContactStore::TInfo contact;
-        if (contacts.Seek(user)) {
-            const std::string_view last = contacts.Row().Text(1);
-            contact.lastContact =
-                QString::fromUtf8(last.data(), static_cast<qsizetype>(last.size()));
-            contact.contacts = static_cast<int>(contacts.Row().Int(2));
-        }
-        std::string_view note;
-        if (marks.Seek(user)) {
-            contact.doNotContact = marks.Row().Int(1) != 0;
-            note = marks.Row().Text(2);
-        }
-        const bool shown = filter.Passes(contact);
-        if (shown) {
-            TJsonWriter line(out);
-            line.BeginObject();
-            customerMembers.Write(line, trades);
-            line.Key("classId").Int(
-                static_cast<int32_t>(classes.Seek(user) ? classes.Row().Int(1) : 0));
-            tradeList.clear();
-            peers.Clear();
-            TJsonWriter list(tradeList);
-            list.BeginArray();
-            do {
-                list.BeginObject();
-                tradeMembers.Write(list, trades);
-                list.EndObject();
-                peers.Add(trades.Text(sellerCol), trades.Int(shopCol));
-                have = trades.Next();
-            } while (have && trades.Int(userCol) == user);
-            list.EndArray();
-            line.Key("peerCount").Int(peers.Count());
-            line.Key("lastContact").Text(QStringView(contact.lastContact));
-            line.Key("contacts").Int(contact.contacts);
-            line.Key("doNotContact").Int(contact.doNotContact ? 1 : 0);
-            line.Key("note").Text(note);
-            line.Key("trades").Raw(tradeList);
-            line.EndObject();
-            out += '\n';
-            ctx.WriteIfFull();
-        } else {
-            do
-                have = trades.Next();
-            while (have && trades.Int(userCol) == user);
-        }
+    while (!stop.Caught() && saved.NextBuyer()) {
+        const TContactStore::TInfo& contact = saved.Contact();
+        if (!filter.Passes(contact))
+            continue;
+        TJsonWriter line(out);
+        line.BeginObject();
+        customerMembers.Write(line, saved.Trades());
+        line.Key("classId").Int(saved.StoredClass());
+        tradeList.clear();
+        TJsonWriter list(tradeList);
+        list.BeginArray();
+        const int peers = saved.ReadTrades([&](const TSWRowCursor& trade) {
+            list.BeginObject();
+            tradeMembers.Write(list, trade);
+            list.EndObject();
+        });
+        list.EndArray();
+        line.Key("peerCount").Int(peers);
+        line.Key("lastContact").Text(QStringView(contact.lastContact));
+        line.Key("contacts").Int(contact.contacts);
+        line.Key("doNotContact").Int(contact.doNotContact ? 1 : 0);
+        line.Key("note").Text(QStringView(contact.note));
+        line.Key("trades").Raw(tradeList);
+        line.EndObject();
+        out += '\n';
+        ctx.WriteIfFull();
     }
     const bool written = ctx.FlushOutput();
     if (stop.Caught())
         return stop.ExitCode();
-    if (trades.Failed() || classes.Failed() || contacts.Failed() || marks.Failed()) {
-        TCliContext::Say(failure());
+    if (saved.Failed()) {
+        TCliContext::Say(saved.Error());
         return CliExit::Storage;
     }
     return written ? CliExit::Ok : CliExit::Storage;
 }
+
 } // namespace
 
 int CmdLookupShop(TCliContext& ctx, const QStringList& words) {
