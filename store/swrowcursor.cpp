@@ -42,6 +42,7 @@ void TSWRowCursor::Close() {
 bool TSWRowCursor::Open(TSWConnection* connection, const QString& sql, const QVariantList& values) {
     Close();
     FError.clear();
+    FTypes.clear();
     if (!connection) {
         FError = QStringLiteral("no database");
         return false;
@@ -58,8 +59,14 @@ bool TSWRowCursor::Next() {
     if (!FStmt)
         return false;
     const int rc = sqlite3_step(FStmt);
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        // The field types are those of the first row, as a dataset opened on it takes them.
+        if (FTypes.empty())
+            for (int i = 0; i < sqlite3_column_count(FStmt); ++i)
+                FTypes.push_back(SqliteFieldType(sqlite3_column_decltype(FStmt, i),
+                                                 sqlite3_column_type(FStmt, i)));
         return true;
+    }
     if (rc != SQLITE_DONE)
         FError = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(FStmt)));
     Close();
@@ -98,7 +105,7 @@ double TSWRowCursor::Real(int col) const {
 QVariant TSWRowCursor::Value(int col) const {
     if (IsNull(col))
         return {};
-    switch (SqliteFieldType(sqlite3_column_decltype(FStmt, col), sqlite3_column_type(FStmt, col))) {
+    switch (FTypes[static_cast<size_t>(col)]) {
     case TSWFieldType::Integer:
         return QVariant(static_cast<qlonglong>(Int(col)));
     case TSWFieldType::Real:

@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 class TSWConnection;
 
@@ -39,7 +40,8 @@ public:
     int64_t Int(int col) const;
     double Real(int col) const;
     std::string_view Text(int col) const; // UTF-8
-    // The cell as a dataset holds it (the column's field type; NULL as no value).
+    // The cell as a dataset holds it (the column's declared type, else the type of its value
+    // in the first row; NULL as no value).
     QVariant Value(int col) const;
 
 private:
@@ -47,4 +49,5 @@ private:
 
     sqlite3_stmt* FStmt = nullptr;
     QString FError;
+    std::vector<TSWFieldType> FTypes;
 };
