@@ -53,6 +53,12 @@ public:
 
     std::optional<TRegexMatch> Match(const TRegexSubject& subject, qsizetype fromByte = 0) const;
     std::optional<TRegexMatch> Match(const QString& subject) const;
+    // As Match, but only where the match and its groups are, for callers that make texts of
+    // few of them: spans[2g] and spans[2g+1] are group g's byte offsets, -1 where it took no
+    // part (spans holds 2 * (GroupCount() + 1) entries after a match).
+    bool MatchSpans(const TRegexSubject& subject, qsizetype fromByte,
+                    std::vector<qsizetype>& spans) const;
+    int GroupCount() const;
     // The text of subject bytes [start, end) as the groups give it: trimmed of 0..32.
     static QString GroupText(const TRegexSubject& subject, qsizetype start, qsizetype end);
     // Every non-overlapping match, in order.
@@ -69,6 +75,9 @@ public:
     static void SetJitEnabled(bool on);
 
 private:
+    // PCRE2's result code, the offsets in the thread's match data.
+    int Run(const QByteArray& s, qsizetype fromByte) const;
+
     struct Impl;
     std::unique_ptr<Impl> d;
     QString FPattern;

@@ -71,6 +71,48 @@ qsizetype Find(std::string_view text, std::string_view what, qsizetype from, qsi
     return -1;
 }
 
+// The last `what` that starts in [lo, maxStart], as Find from the right.
+qsizetype RFind(std::string_view text, std::string_view what, qsizetype lo, qsizetype maxStart) {
+    const auto k = static_cast<qsizetype>(what.size());
+    maxStart = std::min(maxStart, static_cast<qsizetype>(text.size()) - k);
+    if (k == 0 || lo < 0 || maxStart < lo)
+        return -1;
+    const char* base = text.data();
+    for (qsizetype hi = maxStart; hi >= lo;) {
+        const void* p = memrchr(base + lo, what[0], static_cast<size_t>(hi - lo + 1));
+        if (!p)
+            return -1;
+        const qsizetype at = static_cast<const char*>(p) - base;
+        if (memcmp(base + at + 1, what.data() + 1, static_cast<size_t>(k - 1)) == 0)
+            return at;
+        hi = at - 1;
+    }
+    return -1;
+}
+
+// Whether the pattern text matches itself only: no character with a meaning in a pattern.
+bool IsLiteral(const QString& pattern) {
+    for (const QChar c : pattern)
+        if (QStringView(u"\\^$.|?*+()[]{}").contains(c))
+            return false;
+    return true;
+}
+
+// The match made from offsets: group 0 from start to end (its text only when wholeText),
+// then each pair of groups, -1 for a group that took no part.
+TRegexMatch MakeMatch(const TRegexSubject& subject, qsizetype start, qsizetype end,
+                      const std::vector<qsizetype>& groups, bool wholeText) {
+    TRegexMatch m;
+    m.start = start;
+    m.end = end;
+    m.groups.reserve(static_cast<qsizetype>(groups.size() / 2 + 1));
+    m.groups << (wholeText ? TSWRegex::GroupText(subject, start, end) : QString());
+    for (size_t g = 0; g + 1 < groups.size(); g += 2)
+        m.groups << (groups[g] < 0 ? QString()
+                                   : TSWRegex::GroupText(subject, groups[g], groups[g + 1]));
+    return m;
+}
+
 std::string_view View(const QByteArray& s) {
     return {s.constData(), static_cast<size_t>(s.size())};
 }
@@ -82,43 +124,73 @@ bool IsContinuation(char c) {
 } // namespace
 
 TLeadLinePattern::TLeadLinePattern(const QString& lead, const QString& tail, const QString& prefix)
-    : FLead(lead.toUtf8()), FPrefix(prefix.toUtf8()),
-      FTail(tail, TSWRegex::Anchored | TSWRegex::NoWholeText) {}
+    : TLeadLinePattern(lead, {{tail, prefix}}) {}
+
+TLeadLinePattern::TLeadLinePattern(const QString& lead, const std::vector<TLinePiece>& pieces)
+    : FLead(lead.toUtf8()) {
+    for (const TLinePiece& p : pieces) {
+        Piece piece{p.prefix.toUtf8(), nullptr};
+        if (p.pattern != p.prefix || !IsLiteral(p.pattern))
+            piece.pattern =
+                std::make_unique<TSWRegex>(p.pattern, TSWRegex::Anchored | TSWRegex::NoWholeText);
+        FPieces.push_back(std::move(piece));
+    }
+}
+
+bool TLeadLinePattern::IsValid() const {
+    return !FPieces.empty() && std::all_of(FPieces.begin(), FPieces.end(), [](const Piece& p) {
+        return !p.prefix.isEmpty() && (!p.pattern || p.pattern->IsValid());
+    });
+}
 
 std::optional<TRegexMatch> TLeadLinePattern::Match(const TRegexSubject& subject,
                                                    bool wholeText) const {
     const QByteArray& s = subject.Utf8();
-    const std::string_view text = View(s), lead = View(FLead), prefix = View(FPrefix);
-    auto find = [&text](std::string_view what, qsizetype from) { return Find(text, what, from); };
-    std::vector<qsizetype> places;
+    const std::string_view text = View(s), lead = View(FLead);
+    std::vector<qsizetype> groups, spans;
     qsizetype pos = 0;
     while (pos <= s.size()) {
-        const qsizetype start = find(lead, pos);
+        const qsizetype start = Find(text, lead, pos);
         if (start < 0)
             return std::nullopt;
         const qsizetype from = start + FLead.size();
         const qsizetype eol = LineEnd(s, from);
-        // `.+` takes at least one character: TAIL starts after it, before the line end.
-        places.clear();
-        // A place holds no line break, so it ends before the line does.
-        for (qsizetype at = Find(text, prefix, from + 1, eol); at >= 0;
-             at = Find(text, prefix, at + 1, eol))
-            places.push_back(at);
-        for (auto it = places.rbegin(); it != places.rend(); ++it) {
-            if (auto m = FTail.Match(subject, *it)) {
-                m->start = start;
-                if (wholeText)
-                    m->groups[0] = TSWRegex::GroupText(subject, start, m->end);
-                return m;
-            }
-        }
+        groups.clear();
+        if (const qsizetype end = MatchPieces(subject, 0, from, eol, groups, spans); end >= 0)
+            return MakeMatch(subject, start, end, groups, wholeText);
         pos = eol + 1;
     }
     return std::nullopt;
 }
 
-TGoodsAmountPattern::TGoodsAmountPattern()
-    : FTail(QStringLiteral("<span>(.*)</span"), TSWRegex::Anchored | TSWRegex::NoWholeText) {}
+qsizetype TLeadLinePattern::MatchPieces(const TRegexSubject& subject, size_t k, qsizetype from,
+                                        qsizetype eol, std::vector<qsizetype>& groups,
+                                        std::vector<qsizetype>& spans) const {
+    const QByteArray& s = subject.Utf8();
+    const Piece& piece = FPieces[k];
+    const std::string_view text = View(s), prefix = View(piece.prefix);
+    const size_t mark = groups.size();
+    // `.+` takes at least one character, and a place holds no line break, so it lies within
+    // the line; the rightmost first.
+    for (qsizetype at = RFind(text, prefix, from + 1, eol - piece.prefix.size()); at >= 0;
+         at = RFind(text, prefix, from + 1, at - 1)) {
+        qsizetype end = at + piece.prefix.size();
+        if (piece.pattern) {
+            if (!piece.pattern->MatchSpans(subject, at, spans))
+                continue;
+            end = spans[1];
+            groups.insert(groups.end(), spans.begin() + 2, spans.end());
+        }
+        if (k + 1 == FPieces.size())
+            return end;
+        // The next `.+` runs on the line where this piece ended.
+        const qsizetype next = end <= eol ? eol : LineEnd(s, end);
+        if (const qsizetype last = MatchPieces(subject, k + 1, end, next, groups, spans); last >= 0)
+            return last;
+        groups.resize(mark);
+    }
+    return -1;
+}
 
 std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subject,
                                                       bool wholeText) const {
@@ -154,13 +226,14 @@ std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subje
             }
             places.insert(places.end(), inLine.rbegin(), inLine.rend());
         }
+        // `<span>(.*)</span` at a place: "<span>", then the last "</span" of its line.
         for (const qsizetype at : places) {
-            if (auto m = FTail.Match(subject, at)) {
-                m->start = start;
-                if (wholeText)
-                    m->groups[0] = TSWRegex::GroupText(subject, start, m->end);
-                return m;
-            }
+            if (text.substr(static_cast<size_t>(at), 6) != "<span>")
+                continue;
+            const qsizetype open = at + 6;
+            const qsizetype close = RFind(text, "</span", open, LineEnd(s, open) - 6);
+            if (close >= 0)
+                return MakeMatch(subject, start, close + 6, {open, close}, wholeText);
         }
         pos = eol + 1;
     }

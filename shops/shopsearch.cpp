@@ -130,8 +130,8 @@ TShopPageParser::TShopPageParser(const TEndpoints& endpoints)
       FTableLoop(P(R"~(<!--\s+表格内容循环.+-->)~"), P("<!--")),
       FItemSplit(P(R"~(</tr>\s+<tr>)~"), P("</tr>")),
       // <a.+href="([^"]+)".+title="([^"]+)"><img src="([^"]+)"
-      FShopLink(P("<a"), P(R"~(href="([^"]+)".+title="([^"]+)"><img src="([^"]+)")~"),
-                P(R"~(href=")~")),
+      FShopLink(P("<a"), {{P(R"~(href="([^"]+)")~"), P(R"~(href=")~")},
+                          {P(R"~(title="([^"]+)"><img src="([^"]+)")~"), P(R"~(title=")~")}}),
       FShopId(P(R"~(http://shop(\d+).)~") + PatternText::DotsUnescaped(endpoints.MarketplaceDomain),
               P("http://shop")),
       FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~"), P("主营宝贝")),
@@ -144,7 +144,7 @@ TShopPageParser::TShopPageParser(const TEndpoints& endpoints)
       FDataRank(P(R"~(data-rank="(.*?)")~"), P(R"~(data-rank=")~")),
       FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~"), P("<td>")),
       // <ins.+商城店铺.+</ins>
-      FMall(P("<ins"), P(R"~(商城店铺.+</ins>)~"), P("商城店铺")) {}
+      FMall(P("<ins"), {{P("商城店铺"), P("商城店铺")}, {P("</ins>"), P("</ins>")}}) {}
 
 std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const QString& page) const {
     return ParseShopPageInfo(TRegexSubject(page));
