@@ -158,12 +158,13 @@ std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizety
 }
 
 bool TSWRegex::MatchSpans(const TRegexSubject& subject, qsizetype fromByte,
-                          std::vector<qsizetype>& spans) const {
+                          TRegexSpans& spans) const {
     const int rc = Run(subject.Utf8(), fromByte);
     if (rc <= 0)
         return false;
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(tMatchData.Last());
-    spans.assign(2 * (d->groupCount + 1), -1);
+    spans.resize(2 * (static_cast<qsizetype>(d->groupCount) + 1));
+    std::fill(spans.begin(), spans.end(), -1);
     for (uint32_t g = 0; g <= d->groupCount && static_cast<int>(g) < rc; ++g) {
         if (ov[2 * g] != PCRE2_UNSET) {
             spans[2 * g] = static_cast<qsizetype>(ov[2 * g]);
@@ -182,6 +183,12 @@ QString TSWRegex::GroupText(const TRegexSubject& subject, qsizetype start, qsize
     start = std::clamp<qsizetype>(start, 0, s.size());
     end = std::clamp<qsizetype>(end, start, s.size());
     return trimmedGroup(s.constData() + start, static_cast<size_t>(end - start));
+}
+
+QString TSWRegex::GroupText(const TRegexSubject& subject, const TRegexSpans& spans, int g) {
+    if (g < 0 || 2 * g + 1 >= spans.size() || spans[2 * g] < 0)
+        return {};
+    return GroupText(subject, spans[2 * g], spans[2 * g + 1]);
 }
 
 std::optional<TRegexMatch> TSWRegex::Match(const QString& subject) const {

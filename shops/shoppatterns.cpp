@@ -98,18 +98,16 @@ bool IsLiteral(const QString& pattern) {
     return true;
 }
 
-// The match made from offsets: group 0 from start to end (its text only when wholeText),
-// then each pair of groups, -1 for a group that took no part.
-TRegexMatch MakeMatch(const TRegexSubject& subject, qsizetype start, qsizetype end,
-                      const std::vector<qsizetype>& groups, bool wholeText) {
+// The match as TSWRegex::Match gives it, made from where it is.
+TRegexMatch MakeMatch(const TRegexSubject& subject, const TRegexSpans& spans, bool wholeText) {
     TRegexMatch m;
-    m.start = start;
-    m.end = end;
-    m.groups.reserve(static_cast<qsizetype>(groups.size() / 2 + 1));
-    m.groups << (wholeText ? TSWRegex::GroupText(subject, start, end) : QString());
-    for (size_t g = 0; g + 1 < groups.size(); g += 2)
-        m.groups << (groups[g] < 0 ? QString()
-                                   : TSWRegex::GroupText(subject, groups[g], groups[g + 1]));
+    m.start = spans[0];
+    m.end = spans[1];
+    const qsizetype groups = spans.size() / 2;
+    m.groups.reserve(groups);
+    m.groups << (wholeText ? TSWRegex::GroupText(subject, spans, 0) : QString());
+    for (qsizetype g = 1; g < groups; ++g)
+        m.groups << TSWRegex::GroupText(subject, spans, static_cast<int>(g));
     return m;
 }
 
@@ -119,6 +117,23 @@ std::string_view View(const QByteArray& s) {
 
 bool IsContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+namespace {
+
+// Every non-overlapping match, in order, as TSWRegex::MatchAll finds them.
+template <typename Found>
+void ForEachMatch(const TPrefixPattern& pattern, const TRegexSubject& subject, Found found) {
+    TRegexSpans spans;
+    qsizetype from = 0;
+    while (pattern.MatchSpans(subject, from, spans)) {
+        from = spans[1] > spans[0] ? spans[1] : spans[1] + 1;
+        found(spans);
+        if (from > subject.Utf8().size())
+            break;
+    }
 }
 
 } // namespace
@@ -143,66 +158,89 @@ bool TLeadLinePattern::IsValid() const {
     });
 }
 
+// One run of Match: the subject, the spans found so far and the spans of the last piece.
+struct TLeadLinePattern::Search {
+    const TRegexSubject& subject;
+    TRegexSpans& spans;
+    TRegexSpans piece;
+};
+
 std::optional<TRegexMatch> TLeadLinePattern::Match(const TRegexSubject& subject,
                                                    bool wholeText) const {
+    TRegexSpans spans;
+    if (!MatchSpans(subject, spans))
+        return std::nullopt;
+    return MakeMatch(subject, spans, wholeText);
+}
+
+bool TLeadLinePattern::MatchSpans(const TRegexSubject& subject, TRegexSpans& spans) const {
     const QByteArray& s = subject.Utf8();
     const std::string_view text = View(s), lead = View(FLead);
-    std::vector<qsizetype> groups, spans;
+    Search search{subject, spans, {}};
     qsizetype pos = 0;
     while (pos <= s.size()) {
         const qsizetype start = Find(text, lead, pos);
         if (start < 0)
-            return std::nullopt;
+            return false;
         const qsizetype from = start + FLead.size();
         const qsizetype eol = LineEnd(s, from);
-        groups.clear();
-        if (const qsizetype end = MatchPieces(subject, 0, from, eol, groups, spans); end >= 0)
-            return MakeMatch(subject, start, end, groups, wholeText);
+        spans.resize(2);
+        if (const qsizetype end = MatchPieces(search, 0, from, eol); end >= 0) {
+            spans[0] = start;
+            spans[1] = end;
+            return true;
+        }
         pos = eol + 1;
     }
-    return std::nullopt;
+    return false;
 }
 
-qsizetype TLeadLinePattern::MatchPieces(const TRegexSubject& subject, size_t k, qsizetype from,
-                                        qsizetype eol, std::vector<qsizetype>& groups,
-                                        std::vector<qsizetype>& spans) const {
-    const QByteArray& s = subject.Utf8();
+qsizetype TLeadLinePattern::MatchPieces(Search& search, size_t k, qsizetype from,
+                                        qsizetype eol) const {
+    const QByteArray& s = search.subject.Utf8();
     const Piece& piece = FPieces[k];
     const std::string_view text = View(s), prefix = View(piece.prefix);
-    const size_t mark = groups.size();
+    const qsizetype mark = search.spans.size();
     // `.+` takes at least one character, and a place holds no line break, so it lies within
     // the line; the rightmost first.
     for (qsizetype at = RFind(text, prefix, from + 1, eol - piece.prefix.size()); at >= 0;
          at = RFind(text, prefix, from + 1, at - 1)) {
         qsizetype end = at + piece.prefix.size();
         if (piece.pattern) {
-            if (!piece.pattern->MatchSpans(subject, at, spans))
+            if (!piece.pattern->MatchSpans(search.subject, at, search.piece))
                 continue;
-            end = spans[1];
-            groups.insert(groups.end(), spans.begin() + 2, spans.end());
+            end = search.piece[1];
+            search.spans.append(search.piece.constData() + 2, search.piece.size() - 2);
         }
         if (k + 1 == FPieces.size())
             return end;
         // The next `.+` runs on the line where this piece ended.
         const qsizetype next = end <= eol ? eol : LineEnd(s, end);
-        if (const qsizetype last = MatchPieces(subject, k + 1, end, next, groups, spans); last >= 0)
+        if (const qsizetype last = MatchPieces(search, k + 1, end, next); last >= 0)
             return last;
-        groups.resize(mark);
+        search.spans.resize(mark);
     }
     return -1;
 }
 
 std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subject,
                                                       bool wholeText) const {
+    TRegexSpans spans;
+    if (!MatchSpans(subject, spans))
+        return std::nullopt;
+    return MakeMatch(subject, spans, wholeText);
+}
+
+bool TGoodsAmountPattern::MatchSpans(const TRegexSubject& subject, TRegexSpans& spans) const {
     const QByteArray& s = subject.Utf8();
     const std::string_view text = View(s);
     const qsizetype n = s.size();
-    std::vector<qsizetype> places;
+    QVarLengthArray<qsizetype, 16> places, inLine;
     qsizetype pos = 0;
     while (pos <= n) {
         const qsizetype start = Find(text, "<p", pos);
         if (start < 0)
-            return std::nullopt;
+            return false;
         const qsizetype from = start + 2;
         const qsizetype eol = LineEnd(s, from);
         places.clear();
@@ -215,7 +253,7 @@ std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subje
             }
             // Each "<span>" of the line, rightmost first, after two characters that do not
             // end in "<".
-            std::vector<qsizetype> inLine;
+            inLine.clear();
             for (qsizetype at = Find(text, "<span>", from + 1, eol); at >= 0;
                  at = Find(text, "<span>", at + 1, eol)) {
                 qsizetype last = at - 1; // the start of the character before
@@ -224,7 +262,8 @@ std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subje
                 if (last > from && s.at(at - 1) != '<')
                     inLine.push_back(at);
             }
-            places.insert(places.end(), inLine.rbegin(), inLine.rend());
+            for (auto it = inLine.crbegin(); it != inLine.crend(); ++it)
+                places.push_back(*it);
         }
         // `<span>(.*)</span` at a place: "<span>", then the last "</span" of its line.
         for (const qsizetype at : places) {
@@ -232,12 +271,14 @@ std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subje
                 continue;
             const qsizetype open = at + 6;
             const qsizetype close = RFind(text, "</span", open, LineEnd(s, open) - 6);
-            if (close >= 0)
-                return MakeMatch(subject, start, close + 6, {open, close}, wholeText);
+            if (close >= 0) {
+                spans = {start, close + 6, open, close};
+                return true;
+            }
         }
         pos = eol + 1;
     }
-    return std::nullopt;
+    return false;
 }
 
 TPrefixPattern::TPrefixPattern(const QString& pattern, const QString& prefix)
@@ -246,33 +287,37 @@ TPrefixPattern::TPrefixPattern(const QString& pattern, const QString& prefix)
 
 std::optional<TRegexMatch> TPrefixPattern::Match(const TRegexSubject& subject, qsizetype fromByte,
                                                  bool wholeText) const {
-    if (FSearch.JitActive()) {
-        auto m = FSearch.Match(subject, fromByte);
-        if (m && wholeText)
-            m->groups[0] = TSWRegex::GroupText(subject, m->start, m->end);
-        return m;
-    }
+    TRegexSpans spans;
+    if (!MatchSpans(subject, fromByte, spans))
+        return std::nullopt;
+    return MakeMatch(subject, spans, wholeText);
+}
+
+bool TPrefixPattern::MatchSpans(const TRegexSubject& subject, qsizetype fromByte,
+                                TRegexSpans& spans) const {
+    if (FSearch.JitActive())
+        return FSearch.MatchSpans(subject, fromByte, spans);
     const std::string_view text = View(subject.Utf8()), prefix = View(FPrefix);
     for (qsizetype at = Find(text, prefix, std::max<qsizetype>(fromByte, 0)); at >= 0;
-         at = Find(text, prefix, at + 1)) {
-        if (auto m = FPattern.Match(subject, at)) {
-            if (wholeText)
-                m->groups[0] = TSWRegex::GroupText(subject, m->start, m->end);
-            return m;
-        }
-    }
-    return std::nullopt;
+         at = Find(text, prefix, at + 1))
+        if (FPattern.MatchSpans(subject, at, spans))
+            return true;
+    return false;
 }
 
 std::vector<TRegexMatch> TPrefixPattern::MatchAll(const TRegexSubject& subject,
                                                   bool wholeText) const {
     std::vector<TRegexMatch> all;
-    qsizetype from = 0;
-    while (auto m = Match(subject, from, wholeText)) {
-        from = m->end > m->start ? m->end : m->end + 1;
-        all.push_back(std::move(*m));
-        if (from > subject.Utf8().size())
-            break;
-    }
+    ForEachMatch(*this, subject, [&](const TRegexSpans& spans) {
+        all.push_back(MakeMatch(subject, spans, wholeText));
+    });
+    return all;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>>
+TPrefixPattern::MatchAllBounds(const TRegexSubject& subject) const {
+    std::vector<std::pair<qsizetype, qsizetype>> all;
+    ForEachMatch(*this, subject,
+                 [&](const TRegexSpans& spans) { all.emplace_back(spans[0], spans[1]); });
     return all;
 }

@@ -6,10 +6,12 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // Forms of the result-page patterns that match exactly what the written pattern matches
-// (same start, end and groups) but run in linear time on long lines.
+// (same start, end and groups) but run in linear time on long lines. Each gives its match as
+// TSWRegex does (Match) or only where the match and its groups are (MatchSpans).
 
 // One piece of a lead-line pattern: a pattern that begins with the literal prefix.
 struct TLinePiece {
@@ -36,16 +38,17 @@ public:
     bool IsValid() const;
     // Without wholeText, group 0 stays empty (for callers that read only the groups).
     std::optional<TRegexMatch> Match(const TRegexSubject& subject, bool wholeText = true) const;
+    bool MatchSpans(const TRegexSubject& subject, TRegexSpans& spans) const;
 
 private:
     struct Piece {
         QByteArray prefix;
         std::unique_ptr<TSWRegex> pattern; // none: the piece is its prefix alone
     };
+    struct Search;
     // Where `.+` from `from` on the line ending at eol, then pieces k.., end; -1 when they do
-    // not match. The groups of pieces k.. are appended to groups as byte offset pairs.
-    qsizetype MatchPieces(const TRegexSubject& subject, size_t k, qsizetype from, qsizetype eol,
-                          std::vector<qsizetype>& groups, std::vector<qsizetype>& spans) const;
+    // not match. The groups of pieces k.. are appended to the search's spans.
+    qsizetype MatchPieces(Search& search, size_t k, qsizetype from, qsizetype eol) const;
 
     QByteArray FLead;
     std::vector<Piece> FPieces;
@@ -65,6 +68,7 @@ public:
     bool IsValid() const { return true; }
     // Without wholeText, group 0 stays empty (for callers that read only the groups).
     std::optional<TRegexMatch> Match(const TRegexSubject& subject, bool wholeText = true) const;
+    bool MatchSpans(const TRegexSubject& subject, TRegexSpans& spans) const;
 };
 
 // Runs a pattern whose every match begins with the literal PREFIX (no lookbehind). Without
@@ -80,6 +84,9 @@ public:
     std::optional<TRegexMatch> Match(const TRegexSubject& subject, qsizetype fromByte = 0,
                                      bool wholeText = true) const;
     std::vector<TRegexMatch> MatchAll(const TRegexSubject& subject, bool wholeText = true) const;
+    bool MatchSpans(const TRegexSubject& subject, qsizetype fromByte, TRegexSpans& spans) const;
+    // Where every match of MatchAll starts and ends.
+    std::vector<std::pair<qsizetype, qsizetype>> MatchAllBounds(const TRegexSubject& subject) const;
 
 private:
     QByteArray FPrefix;
