@@ -6,44 +6,46 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// The first line break at or after `from` that `.` does not cross: LF, VT, FF, CR, NEL,
-// LS, PS; the end when there is none.
+// Whether a line break that `.` does not cross starts at i: LF, VT, FF, CR, NEL, LS, PS.
+bool IsLineBreak(const unsigned char* b, qsizetype n, qsizetype i) {
+    const unsigned char c = b[i];
+    if (c >= '\n' && c <= '\r')
+        return true;
+    if (c == 0xC2)
+        return i + 1 < n && b[i + 1] == 0x85;
+    return c == 0xE2 && i + 2 < n && b[i + 1] == 0x80 && (b[i + 2] == 0xA8 || b[i + 2] == 0xA9);
+}
+
+// The first line break at or after `from`; the end when there is none.
 qsizetype LineEnd(const QByteArray& s, qsizetype from) {
     const auto* b = reinterpret_cast<const unsigned char*>(s.constData());
     const qsizetype n = s.size();
     qsizetype i = from;
-    // Eight bytes at a time past those that hold no byte below 0x0E, no 0xC2 and no 0xE2.
-    constexpr uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-    auto zeroByte = [](uint64_t v) { return (v - ones) & ~v & highs; };
-    for (; i + 8 <= n; i += 8) {
-        uint64_t v;
-        memcpy(&v, b + i, sizeof v);
-        if (((v - ones * 0x0E) & ~v & highs) || zeroByte(v ^ (ones * 0xC2)) ||
-            zeroByte(v ^ (ones * 0xE2)))
-            break;
-    }
-    for (; i < n; ++i) {
-        const unsigned char c = b[i];
-        if (c >= '\n' && c <= '\r')
-            return i;
-        if (c == 0xC2 && i + 1 < n && b[i + 1] == 0x85)
-            return i;
-        if (c == 0xE2 && i + 2 < n && b[i + 1] == 0x80 && (b[i + 2] == 0xA8 || b[i + 2] == 0xA9))
-            return i;
-        // a run of plain bytes again: back to eight at a time
-        if ((i & 7) == 7) {
-            for (++i; i + 8 <= n; i += 8) {
-                uint64_t v;
-                memcpy(&v, b + i, sizeof v);
-                if (((v - ones * 0x0E) & ~v & highs) || zeroByte(v ^ (ones * 0xC2)) ||
-                    zeroByte(v ^ (ones * 0xE2)))
-                    break;
-            }
-            --i;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: only bytes up to CR, 0xC2 and 0xE2 can start a line break.
+    const __m128i cr = _mm_set1_epi8(0x0D), c2 = _mm_set1_epi8(static_cast<char>(0xC2)),
+                  e2 = _mm_set1_epi8(static_cast<char>(0xE2));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, cr), v);
+        const __m128i lead = _mm_or_si128(_mm_cmpeq_epi8(v, c2), _mm_cmpeq_epi8(v, e2));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(low, lead))); mask;
+             mask &= mask - 1) {
+            const qsizetype at = i + __builtin_ctz(mask);
+            if (IsLineBreak(b, n, at))
+                return at;
         }
     }
+#endif
+    for (; i < n; ++i)
+        if (IsLineBreak(b, n, i))
+            return i;
     return n;
 }
 

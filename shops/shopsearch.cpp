@@ -162,10 +162,11 @@ TShopPageParser::TShopPageParser(const TEndpoints& endpoints)
       FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~"), P("主营宝贝")),
       FGoodsAmount(), // <p.+[^<]+<span>(.*)</span
       // <a.+href="http://RATE/user-rate-(\d+).htm">([^<]+)</a>
+      // The host up to its first dot is literal in the pattern, so it joins the prefix.
       FRateLink(P("<a"),
                 P(R"~(href="http://)~") + PatternText::DotsUnescaped(endpoints.RateHost) +
                     P(R"~(/user-rate-(\d+).htm">([^<]+)</a>)~"),
-                P(R"~(href="http://)~")),
+                P(R"~(href="http://)~") + endpoints.RateHost.section(QLatin1Char('.'), 0, 0)),
       FDataRank(P(R"~(data-rank="(.*?)")~"), P(R"~(data-rank=")~")),
       FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~"), P("<td>")),
       // <ins.+商城店铺.+</ins>

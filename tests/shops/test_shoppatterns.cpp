@@ -465,6 +465,20 @@ TEST(LeadLinePieces, MatchAsWrittenOnItemsLongLinesAndHostileLines) {
         QStringLiteral("<ins ") + QStringLiteral("</ins>").repeated(300) +
             QStringLiteral("商城店铺"),
     };
+    // Each line break at every offset of a line, between plain and CJK characters: line ends
+    // are looked for many bytes at a time.
+    const QString breaks[] = {
+        QStringLiteral("\n"), QStringLiteral("\x0b"), QStringLiteral("\x0c"), QStringLiteral("\r"),
+        QString(QChar(0x85)), QString(QChar(0x2028)), QString(QChar(0x2029)), QStringLiteral("\t")};
+    for (const QString& lb : breaks)
+        for (int k = 0; k < 40; ++k)
+            for (const QString& fill : {QStringLiteral("x"), QStringLiteral("—宝")})
+                subjects << QStringLiteral("<a") + fill.repeated(k) + lb +
+                                QStringLiteral(" href=\"x\" title=\"t") + img
+                         << QStringLiteral("<a href=\"x\"") + fill.repeated(k) + lb +
+                                QStringLiteral(" title=\"t") + img
+                         << QStringLiteral("<ins 商城店铺") + fill.repeated(k) + lb +
+                                QStringLiteral(" </ins>");
     int found = 0;
     for (const PiecesCase& c : PiecesCases)
         ComparePiecesForm(c, subjects, &found);
@@ -533,6 +547,8 @@ TEST(ResultPagePatterns, MatchAsWrittenOnItemsOfOneLongLine) {
             EXPECT_EQ(a, b) << "subject: " << s.left(200).toStdString();
         }
         CompareLeadForms(subjects);
+        // The parser's rating link takes the host up to its first dot into the prefix.
+        CompareLeadForm({"<a", LeadCases[1].tail, R"~(href="http://rate)~"}, subjects);
         for (const PiecesCase& c : PiecesCases)
             ComparePiecesForm(c, subjects);
         const std::pair<const char*, const char*> prefixed[] = {
