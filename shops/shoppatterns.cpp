@@ -165,6 +165,13 @@ struct TLeadLinePattern::Search {
     const TRegexSubject& subject;
     TRegexSpans& spans;
     TRegexSpans piece;
+    // Per piece, the line (its end) where every place from `from` on has failed: what a place
+    // gives does not depend on where the `.+` before it began, so none is tried twice.
+    struct Failed {
+        qsizetype eol = -1;
+        qsizetype from = 0;
+    };
+    QVarLengthArray<Failed, 4> failed;
 };
 
 std::optional<TRegexMatch> TLeadLinePattern::Match(const TRegexSubject& subject,
@@ -178,7 +185,8 @@ std::optional<TRegexMatch> TLeadLinePattern::Match(const TRegexSubject& subject,
 bool TLeadLinePattern::MatchSpans(const TRegexSubject& subject, TRegexSpans& spans) const {
     const QByteArray& s = subject.Utf8();
     const std::string_view text = View(s), lead = View(FLead);
-    Search search{subject, spans, {}};
+    Search search{subject, spans, {}, {}};
+    search.failed.resize(static_cast<qsizetype>(FPieces.size()));
     qsizetype pos = 0;
     while (pos <= s.size()) {
         const qsizetype start = Find(text, lead, pos);
@@ -204,8 +212,12 @@ qsizetype TLeadLinePattern::MatchPieces(Search& search, size_t k, qsizetype from
     const std::string_view text = View(s), prefix = View(piece.prefix);
     const qsizetype mark = search.spans.size();
     // `.+` takes at least one character, and a place holds no line break, so it lies within
-    // the line; the rightmost first.
-    for (qsizetype at = RFind(text, prefix, from + 1, eol - piece.prefix.size()); at >= 0;
+    // the line; the rightmost first, leaving out those that failed before.
+    Search::Failed& failed = search.failed[static_cast<qsizetype>(k)];
+    qsizetype last = eol - piece.prefix.size();
+    if (failed.eol == eol)
+        last = std::min(last, failed.from - 1);
+    for (qsizetype at = RFind(text, prefix, from + 1, last); at >= 0;
          at = RFind(text, prefix, from + 1, at - 1)) {
         qsizetype end = at + piece.prefix.size();
         if (piece.pattern) {
@@ -218,10 +230,12 @@ qsizetype TLeadLinePattern::MatchPieces(Search& search, size_t k, qsizetype from
             return end;
         // The next `.+` runs on the line where this piece ended.
         const qsizetype next = end <= eol ? eol : LineEnd(s, end);
-        if (const qsizetype last = MatchPieces(search, k + 1, end, next); last >= 0)
-            return last;
+        if (const qsizetype found = MatchPieces(search, k + 1, end, next); found >= 0)
+            return found;
         search.spans.resize(mark);
     }
+    if (failed.eol != eol || failed.from > from + 1)
+        failed = {eol, from + 1};
     return -1;
 }
 
@@ -267,12 +281,22 @@ bool TGoodsAmountPattern::MatchSpans(const TRegexSubject& subject, TRegexSpans& 
             for (auto it = inLine.crbegin(); it != inLine.crend(); ++it)
                 places.push_back(*it);
         }
-        // `<span>(.*)</span` at a place: "<span>", then the last "</span" of its line.
+        // `<span>(.*)</span` at a place: "<span>", then the last "</span" of its line. That
+        // of the lead's line is looked for once.
+        qsizetype lastClose = -2;
         for (const qsizetype at : places) {
             if (text.substr(static_cast<size_t>(at), 6) != "<span>")
                 continue;
             const qsizetype open = at + 6;
-            const qsizetype close = RFind(text, "</span", open, LineEnd(s, open) - 6);
+            qsizetype close = -1;
+            if (open > eol) {
+                close = RFind(text, "</span", open, LineEnd(s, open) - 6);
+            } else {
+                if (lastClose == -2)
+                    lastClose = RFind(text, "</span", from + 1, eol - 6);
+                if (lastClose >= open)
+                    close = lastClose;
+            }
             if (close >= 0) {
                 spans = {start, close + 6, open, close};
                 return true;

@@ -29,7 +29,8 @@ struct TLinePiece {
 // A TAIL that holds `.+` itself, `P1.+P2.+…`, is given as its pieces, each with its prefix:
 // each `.+` then runs as the first one does, from where the piece before it ended. This is
 // exact when every piece but the last matches at most one way from any start (as
-// `href="([^"]+)"` does), so that backtracking never goes back into a piece.
+// `href="([^"]+)"` does), so that backtracking never goes back into a piece. A place that
+// failed fails whatever came before it, so each is tried once per match.
 class TLeadLinePattern {
 public:
     TLeadLinePattern(const QString& lead, const QString& tail, const QString& prefix);
@@ -61,8 +62,8 @@ private:
 // first is the line end, where `[^<]+` runs over the line break to the next "<"; the others
 // give each "<span>" of the line that has two characters after "<p" before it, the last of
 // them no "<". Those places are tried in that order; as with the lead patterns, a later "<p"
-// on a line where none succeeds sees no other places.
-// At each place the rest, `<span>(.*)</span`, is "<span>" and the last "</span" of its line.
+// on a line where none succeeds sees no other places. At each place the rest,
+// `<span>(.*)</span`, is "<span>" and the last "</span" of its line, looked for once per line.
 class TGoodsAmountPattern {
 public:
     bool IsValid() const { return true; }
