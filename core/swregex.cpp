@@ -147,9 +147,8 @@ std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizety
     m.end = static_cast<qsizetype>(ov[1]);
     m.groups.reserve(d->groupCount + 1);
     for (uint32_t g = 0; g <= d->groupCount; ++g) {
-        if (g == 0 && !d->wholeText)
-            m.groups << QString();
-        else if (static_cast<int>(g) < rc && ov[2 * g] != PCRE2_UNSET)
+        const bool wanted = g > 0 || d->wholeText;
+        if (wanted && static_cast<int>(g) < rc && ov[2 * g] != PCRE2_UNSET)
             m.groups << trimmedGroup(s.constData() + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
         else
             m.groups << QString();

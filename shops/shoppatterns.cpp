@@ -247,56 +247,60 @@ std::optional<TRegexMatch> TGoodsAmountPattern::Match(const TRegexSubject& subje
     return MakeMatch(subject, spans, wholeText);
 }
 
+namespace {
+
+using TPlaces = QVarLengthArray<qsizetype, 16>;
+
+// Where `<span>` is tried after `<p.+[^<]+` for the "<p" ending at `from`, on the line ending
+// at eol, in the order backtracking reaches them.
+void GoodsAmountPlaces(const QByteArray& s, qsizetype from, qsizetype eol, TPlaces& places) {
+    const std::string_view text = View(s);
+    places.clear();
+    if (eol <= from) // `.+` takes at least one character
+        return;
+    // The split at the line end: `[^<]+` takes the line break and runs to the next "<".
+    if (eol < s.size()) {
+        const qsizetype lt = Find(text, "<", eol + 1);
+        if (lt >= 0)
+            places.push_back(lt);
+    }
+    // Each "<span>" of the line, rightmost first, after two characters that do not end in "<".
+    const qsizetype first = places.size();
+    for (qsizetype at = Find(text, "<span>", from + 1, eol); at >= 0;
+         at = Find(text, "<span>", at + 1, eol)) {
+        qsizetype last = at - 1; // the start of the character before
+        while (last > from && IsContinuation(s.at(last)))
+            --last;
+        if (last > from && s.at(at - 1) != '<')
+            places.push_back(at);
+    }
+    std::reverse(places.begin() + first, places.end());
+}
+
+} // namespace
+
 bool TGoodsAmountPattern::MatchSpans(const TRegexSubject& subject, TRegexSpans& spans) const {
     const QByteArray& s = subject.Utf8();
     const std::string_view text = View(s);
-    const qsizetype n = s.size();
-    QVarLengthArray<qsizetype, 16> places, inLine;
+    TPlaces places;
     qsizetype pos = 0;
-    while (pos <= n) {
+    while (pos <= s.size()) {
         const qsizetype start = Find(text, "<p", pos);
         if (start < 0)
             return false;
         const qsizetype from = start + 2;
         const qsizetype eol = LineEnd(s, from);
-        places.clear();
-        if (eol > from) { // `.+` takes at least one character
-            // The split at the line end: `[^<]+` takes the line break and runs to the next "<".
-            if (eol < n) {
-                const qsizetype lt = Find(text, "<", eol + 1);
-                if (lt >= 0)
-                    places.push_back(lt);
-            }
-            // Each "<span>" of the line, rightmost first, after two characters that do not
-            // end in "<".
-            inLine.clear();
-            for (qsizetype at = Find(text, "<span>", from + 1, eol); at >= 0;
-                 at = Find(text, "<span>", at + 1, eol)) {
-                qsizetype last = at - 1; // the start of the character before
-                while (last > from && IsContinuation(s.at(last)))
-                    --last;
-                if (last > from && s.at(at - 1) != '<')
-                    inLine.push_back(at);
-            }
-            for (auto it = inLine.crbegin(); it != inLine.crend(); ++it)
-                places.push_back(*it);
-        }
+        GoodsAmountPlaces(s, from, eol, places);
         // `<span>(.*)</span` at a place: "<span>", then the last "</span" of its line. That
         // of the lead's line is looked for once.
-        qsizetype lastClose = -2;
+        const qsizetype lastClose =
+            places.isEmpty() ? -1 : RFind(text, "</span", from + 1, eol - 6);
         for (const qsizetype at : places) {
             if (text.substr(static_cast<size_t>(at), 6) != "<span>")
                 continue;
             const qsizetype open = at + 6;
-            qsizetype close = -1;
-            if (open > eol) {
-                close = RFind(text, "</span", open, LineEnd(s, open) - 6);
-            } else {
-                if (lastClose == -2)
-                    lastClose = RFind(text, "</span", from + 1, eol - 6);
-                if (lastClose >= open)
-                    close = lastClose;
-            }
+            const qsizetype close = open > eol ? RFind(text, "</span", open, LineEnd(s, open) - 6)
+                                               : (lastClose >= open ? lastClose : -1);
             if (close >= 0) {
                 spans = {start, close + 6, open, close};
                 return true;
