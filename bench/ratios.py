@@ -65,6 +65,12 @@ def main():
            py.get("py_shop_search_page_us"), "Python re", 5)
     faster("shop search page parse, no JIT", us("BM_ParseShopSearchPage/jit:0"),
            py.get("py_shop_search_page_us"), "Python re", 2)
+    faster("shop search page, items on one line, JIT",
+           us("BM_ParseShopSearchPageLongLines/jit:1"), py.get("py_shop_search_long_page_us"),
+           "Python re", 5)
+    faster("shop search page, items on one line, no JIT",
+           us("BM_ParseShopSearchPageLongLines/jit:0"), py.get("py_shop_search_long_page_us"),
+           "Python re", 2)
     faster("rating page parse, JIT", us("BM_ParseRatePage/jit:1"), py.get("py_rate_page_us"),
            "Python re + json", 5)
     slower("save 10,000 customers × 5 trades", us("BM_AddCustomers/iterations:5"),
