@@ -1,6 +1,7 @@
 #include "app/cli/clicontext.h"
 
 #include "account/datasync.h"
+#include "app/cli/stopsignals.h"
 #include "core/savefile.h"
 #include "core/smsystem.h"
 #include "core/textcodec.h"
@@ -357,6 +358,17 @@ bool TCliContext::FlushOutput() {
         Say(QStringLiteral("cannot write the results to %1")
                 .arg(FOut ? FOut->fileName() : QStringLiteral("stdout")));
     return ok;
+}
+
+int TCliContext::FinishStream(const TStopSignals& stop, bool readFailed, const QString& readError) {
+    const bool written = FlushOutput();
+    if (stop.Caught())
+        return stop.ExitCode();
+    if (readFailed) {
+        Say(readError);
+        return CliExit::Storage;
+    }
+    return written ? CliExit::Ok : CliExit::Storage;
 }
 
 TJsonObjectBuilder& TJsonObjectBuilder::Add(const QString& name, const QString& value) {

@@ -11,6 +11,7 @@
 #include <string>
 
 class TSWUniDriver;
+class TStopSignals;
 
 // Exit codes of trovex-cli.
 namespace CliExit {
@@ -108,6 +109,10 @@ public:
     }
     // False when stdout or the side file took less than all of it (said on stderr).
     bool FlushOutput();
+    // Flushes a command that streamed rows and gives its exit: the stop signal's code when
+    // one came, a storage failure when reading the rows failed (the error said on stderr) or
+    // the output could not be written, else success.
+    int FinishStream(const TStopSignals& stop, bool readFailed, const QString& readError);
     // Results go to a side file of this path from now on instead of stdout; it replaces the
     // path only at CommitOutput, so a failed or killed run leaves the old file as it was.
     // False when it cannot be created (said on stderr).

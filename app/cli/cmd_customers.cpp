@@ -161,14 +161,7 @@ int StreamCustomers(TCliContext& ctx, int32_t classId, const TCustomerFilter& fi
         out += '\n';
         ctx.WriteIfFull();
     }
-    const bool written = ctx.FlushOutput();
-    if (stop.Caught())
-        return stop.ExitCode();
-    if (saved.Failed()) {
-        TCliContext::Say(saved.Error());
-        return CliExit::Storage;
-    }
-    return written ? CliExit::Ok : CliExit::Storage;
+    return ctx.FinishStream(stop, saved.Failed(), saved.Error());
 }
 
 } // namespace

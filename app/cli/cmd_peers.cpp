@@ -224,12 +224,5 @@ int CmdListPeers(TCliContext& ctx, const QStringList& words) {
         out += '\n';
         ctx.WriteIfFull();
     }
-    const bool written = ctx.FlushOutput();
-    if (stop.Caught())
-        return stop.ExitCode();
-    if (shops.Failed()) {
-        TCliContext::Say(shops.Error());
-        return CliExit::Storage;
-    }
-    return written ? CliExit::Ok : CliExit::Storage;
+    return ctx.FinishStream(stop, shops.Failed(), shops.Error());
 }
