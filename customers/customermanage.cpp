@@ -148,6 +148,7 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     FGone.clear();
     FTradesMoved = false;
     FQueryClass = classId;
+    FClassCount = -1;
     if (!FReady)
         return -1;
 
@@ -168,6 +169,7 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     if (FConn->BuildDS(count) == 1)
         result = static_cast<int>(FConn->GetFieldValue(QStringLiteral("nRec")).toLongLong());
     FConn->CloseDS();
+    FClassCount = result;
     FPeerCounts.clear(); // counted while the customers are generated
     FContacts = TContactStore(FConn).Load().value_or(QHash<int64_t, TContactStore::TInfo>());
 
@@ -193,6 +195,10 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     FFetching = false;
     FinishQuery(total <= FetchBlockRows);
     return result;
+}
+
+int TCustomerManageObj::ClassRows() const {
+    return FClassCount < 0 ? -1 : std::max(0, FClassCount - static_cast<int>(FGone.size()));
 }
 
 void TCustomerManageObj::OnFetchRows(TSWDataSet& ds) {

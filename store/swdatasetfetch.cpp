@@ -3,36 +3,11 @@
 #include "store/swconnection.h"
 #include "store/swdataset_p.h"
 #include "store/swfilter.h"
+#include "store/swrowcursor.h"
 
 #include <sqlite3.h>
 
 namespace {
-
-TSWFieldType TypeFromDecl(const char* decl, int valueType) {
-    if (!decl || !*decl) {
-        switch (valueType) {
-        case SQLITE_INTEGER:
-            return TSWFieldType::Integer;
-        case SQLITE_FLOAT:
-            return TSWFieldType::Real;
-        case SQLITE_BLOB:
-            return TSWFieldType::Blob;
-        default:
-            return TSWFieldType::Text;
-        }
-    }
-    const QByteArray d = QByteArray(decl).toUpper();
-    if (d.contains("INT"))
-        return TSWFieldType::Integer;
-    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
-        return TSWFieldType::Text;
-    if (d.contains("BLOB"))
-        return TSWFieldType::Blob;
-    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUM") ||
-        d.contains("DEC"))
-        return TSWFieldType::Real;
-    return TSWFieldType::Text;
-}
 
 // The select to count rows of: a final ORDER BY of plain column names or numbers is left out,
 // since it cannot change the count and makes SQLite read every row to count them. Anything
@@ -138,8 +113,8 @@ bool TSWDataSet::Open() {
     for (int i = 0; i < n; ++i) {
         TSWFieldDef f;
         f.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-        f.type = TypeFromDecl(sqlite3_column_decltype(stmt, i),
-                              rc == SQLITE_ROW ? sqlite3_column_type(stmt, i) : SQLITE_TEXT);
+        f.type = SqliteFieldType(sqlite3_column_decltype(stmt, i),
+                                 rc == SQLITE_ROW ? sqlite3_column_type(stmt, i) : SQLITE_TEXT);
         fields.push_back(std::move(f));
     }
     SetupFields(fields);
