@@ -326,6 +326,18 @@ void TCustomerManageObj::ShowAllTrades() {
     FTrade->EnableControls();
 }
 
+// The trades of the loaded ones at the rows given, in order, into the emptied shown set.
+void TCustomerManageObj::ShowTrades(const std::vector<int>& rows) {
+    // Every trade passed: the shown set takes them, as after a load.
+    if (static_cast<int>(rows.size()) == FOriginTrade->RecordCount()) {
+        ShowAllTrades();
+        return;
+    }
+    const std::vector<int> map = FTrade->ColumnMapFrom(*FOriginTrade);
+    for (const int row : rows)
+        FTrade->AppendCopyOf(*FOriginTrade, row, map);
+}
+
 bool TCustomerManageObj::OriginTrades() {
     if (!FTradesMoved)
         return true;
@@ -450,14 +462,7 @@ void TCustomerManageObj::DoFilterCustomer(bool byKey, const TCustSearch& custSea
             }
             shown.push_back(row);
         }
-        // Every trade passed: the shown set takes them, as after a load.
-        if (static_cast<int>(shown.size()) == n) {
-            ShowAllTrades();
-        } else {
-            const std::vector<int> tradeMap = FTrade->ColumnMapFrom(*FOriginTrade);
-            for (const int row : shown)
-                FTrade->AppendCopyOf(*FOriginTrade, row, tradeMap);
-        }
+        ShowTrades(shown);
     }
     FTrade->EnableControls();
     FCust->EnableControls();

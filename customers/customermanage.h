@@ -100,6 +100,7 @@ private:
     std::vector<int> CustomerFromTradeMap() const;
     bool AppendCustomerOf(int tradeRow, const std::vector<int>& map);
     void ShowAllTrades();
+    void ShowTrades(const std::vector<int>& rows);
     // Brings the loaded trades back into FOriginTrade when FTrade holds them.
     bool OriginTrades();
     bool ReopenEmpty(TSWDataSet* ds, const QString& sql);
