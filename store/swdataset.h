@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -272,7 +273,10 @@ private:
     bool CellNull(uint32_t phys, int col) const;
     int64_t CellInt(uint32_t phys, int col) const;
     double CellReal(uint32_t phys, int col) const;
+    // Decoded into one buffer per column: valid until the next CellText of that column.
     const QString& CellText(uint32_t phys, int col) const;
+    // The text cell's UTF-8, valid until the next write to the dataset.
+    QByteArrayView CellUtf8(uint32_t phys, int col) const;
     QVariant CellValue(uint32_t phys, int col) const;
     Cell ReadCell(uint32_t phys, int col) const;
     bool SameCell(uint32_t phys, int col, const Cell& v) const;
