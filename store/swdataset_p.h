@@ -280,9 +280,10 @@ struct TSWDataSet::Column {
         refs.shrink_to_fit();
         arena.shrink_to_fit();
     }
+    // The text block counts as far as it is filled: room reserved beyond is never touched.
     size_t Bytes() const {
         size_t b = sizeof(Column) + nulls.capacity() * 8 + ints.capacity() * 8 +
-                   reals.capacity() * 8 + refs.capacity() * 8 + arena.capacity() +
+                   reals.capacity() * 8 + refs.capacity() * 8 + arena.size() +
                    blobs.capacity() * sizeof(QByteArray);
         if (!shown.isEmpty())
             b += 16 + static_cast<size_t>(shown.capacity() + 1) * 2;

@@ -146,8 +146,17 @@ bool TSWDataSet::Open() {
     // The count read first sizes the storage once: no regrowth, no peak of two copies.
     if (total > 0) {
         const size_t rows = static_cast<size_t>(std::min(total, 1 << 24));
-        for (auto& c : FColumns)
-            c->Reserve(rows);
+        for (size_t i = 0; i < FColumns.size(); ++i) {
+            Column& c = *FColumns[i];
+            c.Reserve(rows);
+            // Room for the texts too, guessed from the first row: unused room is never touched,
+            // so it costs no memory, and the texts grow without being copied from block to block.
+            if (c.type == TSWFieldType::Text && rc == SQLITE_ROW)
+                c.arena.reserve(rows *
+                                std::min<size_t>(256, 2 * static_cast<size_t>(sqlite3_column_bytes(
+                                                              stmt, static_cast<int>(i))) +
+                                                          8));
+        }
         FDeleted.reserve(rows);
         FView.reserve(rows);
     }
