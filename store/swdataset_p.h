@@ -5,6 +5,7 @@
 
 #include "store/swdataset.h"
 
+#include <QStringEncoder>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -81,6 +82,10 @@ public:
         T* at = FData + FSize;
         FSize += n;
         return at;
+    }
+    void truncate(size_t n) {
+        if (n < FSize)
+            FSize = n;
     }
     void shrink_to_fit() {
         if (FCap > FSize && FSize > 0)
@@ -161,22 +166,37 @@ struct TSWDataSet::Column {
         return shown;
     }
 
+    // The slot of a short text in the recent texts, SIZE_MAX for a long one.
+    static size_t RecentSlot(const char* s, size_t len) {
+        if (len == 0 || len > 64)
+            return SIZE_MAX;
+        const size_t n = std::min<size_t>(len, 8);
+        uint64_t head = 0, tail = 0;
+        std::memcpy(&head, s, n);
+        std::memcpy(&tail, s + len - n, n);
+        return static_cast<size_t>(
+            ((head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ len) * 0x9E3779B97F4A7C15ULL) >> 58);
+    }
+    bool IsRecent(size_t slot, const char* s, size_t len) const {
+        if (slot == SIZE_MAX || !recentSet[slot])
+            return false;
+        const QByteArrayView had = Utf8Of(recent[slot]);
+        return static_cast<size_t>(had.size()) == len && std::memcmp(had.data(), s, len) == 0;
+    }
+    void Remember(size_t slot, uint64_t ref) {
+        if (slot != SIZE_MAX) {
+            recent[slot] = ref;
+            recentSet[slot] = 1;
+        }
+    }
+
     // The reference of a copy of the text, appended unless a recent text is equal.
     uint64_t AddText(const char* s, size_t len) {
         if (len == 0)
             return 0;
-        size_t slot = SIZE_MAX;
-        if (len <= 64) {
-            uint64_t head = 0, tail = 0;
-            std::memcpy(&head, s, std::min<size_t>(len, 8));
-            std::memcpy(&tail, s + len - std::min<size_t>(len, 8), std::min<size_t>(len, 8));
-            slot = ((head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ len) * 0x9E3779B97F4A7C15ULL) >> 58;
-            if (recentSet[slot]) {
-                const QByteArrayView had = Utf8Of(recent[slot]);
-                if (static_cast<size_t>(had.size()) == len && std::memcmp(had.data(), s, len) == 0)
-                    return recent[slot];
-            }
-        }
+        const size_t slot = RecentSlot(s, len);
+        if (IsRecent(slot, s, len))
+            return recent[slot];
         // s may point into this very arena, which can move as it grows.
         const bool inside =
             arena.size() > 0 && s >= arena.data() && s < arena.data() + arena.size();
@@ -192,16 +212,31 @@ struct TSWDataSet::Column {
         }
         std::memcpy(at, s, len);
         const uint64_t ref = (static_cast<uint64_t>(off) << 24) | (prefixed ? LongText : len);
-        if (slot != SIZE_MAX) {
-            recent[slot] = ref;
-            recentSet[slot] = 1;
-        }
+        Remember(slot, ref);
         return ref;
     }
     void SetText(uint32_t r, const char* s, size_t len) { refs[r] = AddText(s, len); }
+    // Encodes straight into the arena; the room left over is given back.
     void SetText(uint32_t r, const QString& t) {
-        const QByteArray u = t.toUtf8();
-        SetText(r, u.constData(), static_cast<size_t>(u.size()));
+        const size_t most = static_cast<size_t>(t.size()) * 3;
+        if (most == 0 || most >= LongText) {
+            const QByteArray u = t.toUtf8();
+            SetText(r, u.constData(), static_cast<size_t>(u.size()));
+            return;
+        }
+        const size_t off = arena.size();
+        char* at = arena.extend(most);
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        const size_t len = static_cast<size_t>(utf8.appendToBuffer(at, t) - at);
+        const size_t slot = RecentSlot(at, len);
+        if (IsRecent(slot, at, len)) {
+            arena.truncate(off);
+            refs[r] = recent[slot];
+            return;
+        }
+        arena.truncate(off + len);
+        refs[r] = len == 0 ? 0 : (static_cast<uint64_t>(off) << 24) | len;
+        Remember(slot, refs[r]);
     }
 
     void Grow() {
