@@ -64,6 +64,7 @@ public:
     size_t size() const { return FSize; }
     size_t capacity() const { return FCap; }
     const T* data() const { return FData; }
+    T* mutable_data() { return FData; }
     T& operator[](size_t i) { return FData[i]; }
     const T& operator[](size_t i) const { return FData[i]; }
     void reserve(size_t n) {
@@ -121,7 +122,8 @@ struct TSWDataSet::Column {
     TSWFieldType type = TSWFieldType::Text;
     uint32_t rows = 0;
     DataSetStore::PodArray<uint64_t> nulls; // one bit per row, 1 = NULL
-    DataSetStore::PodArray<int64_t> ints;
+    DataSetStore::PodArray<uint8_t> ints;   // intWidth bytes a cell
+    uint8_t intWidth = 1;                   // as wide as the widest value held
     DataSetStore::PodArray<double> reals;
     DataSetStore::PodArray<uint64_t> refs; // text cells
     DataSetStore::PodArray<char> arena;    // their UTF-8
@@ -135,6 +137,69 @@ struct TSWDataSet::Column {
     // The last text decoded, for readers that take a reference.
     mutable QString shown;
     mutable uint64_t shownRef = UINT64_MAX;
+
+    int64_t Int(uint32_t r) const {
+        const uint8_t* p = ints.data() + static_cast<size_t>(r) * intWidth;
+        switch (intWidth) {
+        case 1:
+            return static_cast<int8_t>(*p);
+        case 2: {
+            int16_t v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        case 4: {
+            int32_t v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        default: {
+            int64_t v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        }
+    }
+    void SetInt(uint32_t r, int64_t v) {
+        const uint8_t w = v == static_cast<int8_t>(v)    ? 1
+                          : v == static_cast<int16_t>(v) ? 2
+                          : v == static_cast<int32_t>(v) ? 4
+                                                         : 8;
+        if (w > intWidth)
+            WidenInts(w);
+        Put(ints.mutable_data() + static_cast<size_t>(r) * intWidth, intWidth, v);
+    }
+    static void Put(uint8_t* p, uint8_t width, int64_t v) {
+        switch (width) {
+        case 1:
+            *p = static_cast<uint8_t>(static_cast<int8_t>(v));
+            break;
+        case 2: {
+            const int16_t n = static_cast<int16_t>(v);
+            std::memcpy(p, &n, sizeof n);
+            break;
+        }
+        case 4: {
+            const int32_t n = static_cast<int32_t>(v);
+            std::memcpy(p, &n, sizeof n);
+            break;
+        }
+        default:
+            std::memcpy(p, &v, sizeof v);
+        }
+    }
+    // Rewrites every cell at the new width, from the last one, in the same block.
+    void WidenInts(uint8_t w) {
+        const size_t n = ints.size() / intWidth;
+        ints.reserve(ints.capacity() / intWidth * w);
+        ints.extend(n * (w - intWidth));
+        uint8_t* base = ints.mutable_data();
+        for (size_t i = n; i-- > 0;) {
+            const int64_t v = Int(static_cast<uint32_t>(i));
+            Put(base + i * w, w, v);
+        }
+        intWidth = w;
+    }
 
     bool Null(uint32_t r) const { return (nulls[r >> 6] >> (r & 63)) & 1; }
     void SetNull(uint32_t r, bool null) {
@@ -245,7 +310,7 @@ struct TSWDataSet::Column {
         ++rows;
         switch (type) {
         case TSWFieldType::Integer:
-            ints.push_back(0);
+            std::memset(ints.extend(intWidth), 0, intWidth);
             break;
         case TSWFieldType::Real:
             reals.push_back(0);
@@ -263,7 +328,7 @@ struct TSWDataSet::Column {
         SetNull(to, false);
         switch (type) {
         case TSWFieldType::Integer:
-            ints[to] = s.ints[from];
+            SetInt(to, s.Int(from));
             break;
         case TSWFieldType::Real:
             reals[to] = s.reals[from];
@@ -294,7 +359,7 @@ struct TSWDataSet::Column {
         nulls.reserve((n + 63) / 64);
         switch (type) {
         case TSWFieldType::Integer:
-            ints.reserve(n);
+            ints.reserve(n * intWidth);
             break;
         case TSWFieldType::Real:
             reals.reserve(n);
@@ -317,9 +382,8 @@ struct TSWDataSet::Column {
     }
     // The text block counts as far as it is filled: room reserved beyond is never touched.
     size_t Bytes() const {
-        size_t b = sizeof(Column) + nulls.capacity() * 8 + ints.capacity() * 8 +
-                   reals.capacity() * 8 + refs.capacity() * 8 + arena.size() +
-                   blobs.capacity() * sizeof(QByteArray);
+        size_t b = sizeof(Column) + nulls.capacity() * 8 + ints.capacity() + reals.capacity() * 8 +
+                   refs.capacity() * 8 + arena.size() + blobs.capacity() * sizeof(QByteArray);
         if (!shown.isEmpty())
             b += 16 + static_cast<size_t>(shown.capacity() + 1) * 2;
         for (const QByteArray& t : blobs)

@@ -255,7 +255,7 @@ void TSWDataSet::ReadRow(sqlite3_stmt* stmt) {
         c.SetNull(phys, false);
         switch (c.type) {
         case TSWFieldType::Integer:
-            c.ints[phys] = sqlite3_column_int64(stmt, i);
+            c.SetInt(phys, sqlite3_column_int64(stmt, i));
             break;
         case TSWFieldType::Real:
             c.reals[phys] = sqlite3_column_double(stmt, i);

@@ -31,7 +31,7 @@ void TSWDataSet::IndexAdd(int col, uint32_t phys) const {
         return;
     switch (c.type) {
     case TSWFieldType::Integer:
-        idx->numbers[c.ints[phys]].Add(phys);
+        idx->numbers[c.Int(phys)].Add(phys);
         break;
     case TSWFieldType::Real:
         idx->numbers[RealKey(c.reals[phys])].Add(phys);
@@ -68,7 +68,7 @@ void TSWDataSet::IndexRemove(int col, uint32_t phys) const {
     };
     switch (c.type) {
     case TSWFieldType::Integer:
-        dropNumber(c.ints[phys]);
+        dropNumber(c.Int(phys));
         break;
     case TSWFieldType::Real:
         dropNumber(RealKey(c.reals[phys]));

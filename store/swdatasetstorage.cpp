@@ -41,7 +41,7 @@ bool TSWDataSet::CellNull(uint32_t phys, int col) const {
     return FColumns[static_cast<size_t>(col)]->Null(phys);
 }
 int64_t TSWDataSet::CellInt(uint32_t phys, int col) const {
-    return FColumns[static_cast<size_t>(col)]->ints[phys];
+    return FColumns[static_cast<size_t>(col)]->Int(phys);
 }
 double TSWDataSet::CellReal(uint32_t phys, int col) const {
     return FColumns[static_cast<size_t>(col)]->reals[phys];
@@ -59,7 +59,7 @@ QVariant TSWDataSet::CellValue(uint32_t phys, int col) const {
         return {};
     switch (c.type) {
     case TSWFieldType::Integer:
-        return QVariant(static_cast<qlonglong>(c.ints[phys]));
+        return QVariant(static_cast<qlonglong>(c.Int(phys)));
     case TSWFieldType::Real:
         return QVariant(c.reals[phys]);
     case TSWFieldType::Text:
@@ -121,7 +121,7 @@ TSWDataSet::Cell TSWDataSet::ReadCell(uint32_t phys, int col) const {
         return v;
     switch (c.type) {
     case TSWFieldType::Integer:
-        v.i = c.ints[phys];
+        v.i = c.Int(phys);
         break;
     case TSWFieldType::Real:
         v.d = c.reals[phys];
@@ -144,7 +144,7 @@ bool TSWDataSet::SameCell(uint32_t phys, int col, const Cell& v) const {
         return true;
     switch (c.type) {
     case TSWFieldType::Integer:
-        return c.ints[phys] == v.i;
+        return c.Int(phys) == v.i;
     case TSWFieldType::Real:
         return c.reals[phys] == v.d;
     case TSWFieldType::Text:
@@ -160,7 +160,7 @@ void TSWDataSet::WriteCell(uint32_t phys, int col, const Cell& v) {
     c.SetNull(phys, v.null);
     switch (c.type) {
     case TSWFieldType::Integer:
-        c.ints[phys] = v.null ? 0 : v.i;
+        c.SetInt(phys, v.null ? 0 : v.i);
         break;
     case TSWFieldType::Real:
         c.reals[phys] = v.null ? 0 : v.d;

@@ -633,6 +633,57 @@ TEST_F(DataSet, CopiedTextsStayIndependent) {
     EXPECT_EQ(Trades->ValueAt(75, title), texts[5]);
 }
 
+// Integer cells are kept as wide as the widest value of their column: a value that needs more
+// room, read or written, leaves every value held before it intact, at each width's edges.
+TEST_F(DataSet, IntegerCellsKeepTheirValuesAsTheColumnWidens) {
+    const std::vector<int64_t> values = {
+        0,         -1,       127,    -128,      128,       -129,      32767,
+        -32768,    32768,    -32769, INT32_MAX, INT32_MIN, 1LL << 31, -(1LL << 31) - 1,
+        INT64_MAX, INT64_MIN};
+    ASSERT_TRUE(Db.StartTransaction());
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_TRUE(Db.ExecuteCommand(
+            QStringLiteral("insert into customer_trade(recordId,userId,shopId) values(?,?,?)"),
+            {static_cast<int>(i + 1), QVariant::fromValue(values[i]),
+             i % 3 == 0 ? QVariant() : QVariant::fromValue(values[i])}));
+    ASSERT_TRUE(Db.CommitTransaction());
+    auto read = CreateDS(Db.GetConnection(), true, QStringLiteral("recordId"));
+    read->SetFetchBlock(3);
+    BuildDS(read.get(), QStringLiteral("select * from customer_trade order by recordId"));
+    read->FetchRemaining();
+    const int user = read->FieldIndex(QStringLiteral("userId"));
+    const int shop = read->FieldIndex(QStringLiteral("shopId"));
+    ASSERT_EQ(read->RecordCount(), static_cast<int>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int r = static_cast<int>(i);
+        EXPECT_EQ(read->Int64At(r, user), values[i]);
+        EXPECT_EQ(read->IsNullAt(r, shop), i % 3 == 0);
+        if (i % 3 != 0) {
+            EXPECT_EQ(read->ValueAt(r, shop).toLongLong(), values[i]);
+        }
+    }
+    EXPECT_EQ(read->Find(QStringLiteral("userId"), QVariant::fromValue(INT64_MIN)), 15);
+
+    // Written by hand: small values first, then each wider one.
+    const int tick = Trades->FieldIndex(QStringLiteral("online"));
+    for (size_t i = 0; i < values.size(); ++i) {
+        ASSERT_TRUE(Trades->Append());
+        ASSERT_TRUE(Trades->SetInt64(tick, static_cast<int64_t>(i % 2)));
+        ASSERT_TRUE(Trades->Post());
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        ASSERT_TRUE(Trades->SetValueAt(static_cast<int>(i), tick, QVariant::fromValue(values[i])));
+        for (size_t k = 0; k < values.size(); ++k)
+            EXPECT_EQ(Trades->Int64At(static_cast<int>(k), tick),
+                      k <= i ? values[k] : static_cast<int64_t>(k % 2))
+                << i << " " << k;
+    }
+    ASSERT_TRUE(Trades->SetFilter(QStringLiteral("online<-128")));
+    ASSERT_TRUE(Trades->SetFiltered(true));
+    EXPECT_EQ(Trades->RecordCount(), 6); // the negatives of 2, 4 and 8 bytes
+}
+
 TEST(DsHelpers, FormatSqlDateTime) {
     const QDateTime dt(QDate(2012, 2, 7), QTime(9, 5, 3));
     EXPECT_EQ(FormatSqlDateTime(dtSqlite, QStringLiteral("yyyy.mm.dd"), dt),
