@@ -127,6 +127,7 @@ struct TSWDataSet::Column {
     DataSetStore::PodArray<double> reals;
     DataSetStore::PodArray<uint64_t> refs; // text cells
     DataSetStore::PodArray<char> arena;    // their UTF-8
+    size_t garbage = 0;                    // bytes of texts written over since the last compaction
     std::vector<QByteArray> blobs;
 
     // Texts repeat a lot down a column (shop names, categories): a short text equal to one of
@@ -302,6 +303,45 @@ struct TSWDataSet::Column {
         arena.truncate(off + len);
         refs[r] = len == 0 ? 0 : (static_cast<uint64_t>(off) << 24) | len;
         Remember(slot, refs[r]);
+    }
+
+    // A text cell is about to be written again: its old bytes may be garbage now (unless other
+    // cells share them). When that estimate passes half the block, the live texts are copied
+    // into a new block, keeping shared texts shared.
+    void Overwritten(uint32_t r) {
+        garbage += static_cast<size_t>(Utf8(r).size());
+        if (garbage > 64 * 1024 && garbage > arena.size() / 2)
+            Compact();
+    }
+    void Compact() {
+        DataSetStore::PodArray<char> fresh;
+        fresh.reserve(arena.size() > garbage ? arena.size() - garbage : 0);
+        std::unordered_map<uint64_t, uint64_t> moved;
+        for (uint32_t r = 0; r < rows; ++r) {
+            if (Null(r) || refs[r] == 0) {
+                refs[r] = 0;
+                continue;
+            }
+            auto [it, added] = moved.try_emplace(refs[r], 0);
+            if (added) {
+                const QByteArrayView t = Utf8(r);
+                const size_t len = static_cast<size_t>(t.size());
+                const size_t off = fresh.size();
+                const bool prefixed = len >= LongText;
+                char* at = fresh.extend(len + (prefixed ? sizeof len : 0));
+                if (prefixed) {
+                    std::memcpy(at, &len, sizeof len);
+                    at += sizeof len;
+                }
+                std::memcpy(at, t.data(), len);
+                it->second = (static_cast<uint64_t>(off) << 24) | (prefixed ? LongText : len);
+            }
+            refs[r] = it->second;
+        }
+        arena = std::move(fresh);
+        garbage = 0;
+        recentSet.fill(0);
+        shownRef = UINT64_MAX;
     }
 
     void Grow() {

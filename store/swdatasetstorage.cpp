@@ -157,6 +157,8 @@ bool TSWDataSet::SameCell(uint32_t phys, int col, const Cell& v) const {
 
 void TSWDataSet::WriteCell(uint32_t phys, int col, const Cell& v) {
     Column& c = *FColumns[static_cast<size_t>(col)];
+    if (c.type == TSWFieldType::Text && !c.Null(phys))
+        c.Overwritten(phys);
     c.SetNull(phys, v.null);
     switch (c.type) {
     case TSWFieldType::Integer:

@@ -601,6 +601,34 @@ TEST_F(DataSet, TextCellsKeepTheirValuesThroughReadsAndWrites) {
     EXPECT_EQ(read->Find(QStringLiteral("auctionTitle"), want[10]), -1);
 }
 
+// Texts written over again and again do not pile up: the dataset stays about the size of
+// what it holds, and every cell keeps its value through the tidying.
+TEST_F(DataSet, RewrittenTextsDoNotPileUp) {
+    const std::vector<QVariant> texts = TextCases(100);
+    const int title = Trades->FieldIndex(QStringLiteral("auctionTitle"));
+    const int sku = Trades->FieldIndex(QStringLiteral("auctionSku"));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_TRUE(Trades->Append());
+        ASSERT_TRUE(Trades->SetValue(title, i == 5 ? QVariant(QStringLiteral("short")) : texts[i]));
+        ASSERT_TRUE(Trades->SetValue(sku, QStringLiteral("颜色:黑色")));
+        ASSERT_TRUE(Trades->Post());
+    }
+    const size_t held = Trades->MemoryBytes();
+    std::vector<QVariant> want = texts;
+    want[5] = QStringLiteral("short");
+    for (int round = 0; round < 10000; ++round) {
+        const int row = 6 + round % 90;
+        const QVariant v = QStringLiteral("第%1次 ").arg(round).repeated(50);
+        ASSERT_TRUE(Trades->SetValueAt(row, title, v));
+        want[static_cast<size_t>(row)] = v;
+    }
+    EXPECT_LT(Trades->MemoryBytes(), held + 2 * 1024 * 1024);
+    ExpectTexts(*Trades, title, want);
+    for (int r = 0; r < Trades->RecordCount(); ++r)
+        EXPECT_EQ(Trades->TextAt(r, sku), QStringLiteral("颜色:黑色"));
+    EXPECT_EQ(Trades->Find(QStringLiteral("auctionTitle"), want[50]), 50);
+}
+
 // Copies of rows hold their own texts: a write on either side leaves the other as it was,
 // also when a set appends copies of its own rows.
 TEST_F(DataSet, CopiedTextsStayIndependent) {
