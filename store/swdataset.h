@@ -36,8 +36,9 @@ struct TSWBookmark {
 class TSWFilter; // compiled filter expression (swfilter.h)
 
 // In-memory result set: opened from a select (usually a table's empty template "select * from T
-// where 1<0"), then edited only in memory. Columns are stored typed (64-bit integers, doubles,
-// texts, blobs) with a NULL flag per cell. Field names match without regard to case.
+// where 1<0"), then edited only in memory. Columns are stored typed (64-bit integers, kept as
+// narrow as their widest value; doubles; texts, kept as UTF-8 in one block per column and
+// decoded where read; blobs) with a NULL bit per cell. Field names match without regard to case.
 //
 // Rows are addressed two ways:
 //  - the cursor (current row) as the models use it: First / Next / Eof, Append / Edit / Post;
