@@ -412,6 +412,11 @@ struct TSWDataSet::Column {
             break;
         }
     }
+    // Room for the texts of the rows still to be read, guessed from one of them: room never
+    // used is never touched, so costs no memory, and the texts grow without being copied.
+    void ReserveTexts(size_t rowsToCome, size_t sampleLen) {
+        arena.reserve(rowsToCome * std::min<size_t>(256, 2 * sampleLen + 8));
+    }
     // Gives back what growth reserved beyond the rows and texts held.
     void Trim() {
         nulls.shrink_to_fit();

@@ -146,17 +146,8 @@ bool TSWDataSet::Open() {
     // The count read first sizes the storage once: no regrowth, no peak of two copies.
     if (total > 0) {
         const size_t rows = static_cast<size_t>(std::min(total, 1 << 24));
-        for (size_t i = 0; i < FColumns.size(); ++i) {
-            Column& c = *FColumns[i];
-            c.Reserve(rows);
-            // Room for the texts too, guessed from the first row: unused room is never touched,
-            // so it costs no memory, and the texts grow without being copied from block to block.
-            if (c.type == TSWFieldType::Text && rc == SQLITE_ROW)
-                c.arena.reserve(rows *
-                                std::min<size_t>(256, 2 * static_cast<size_t>(sqlite3_column_bytes(
-                                                              stmt, static_cast<int>(i))) +
-                                                          8));
-        }
+        for (auto& c : FColumns)
+            c->Reserve(rows);
         FDeleted.reserve(rows);
         FView.reserve(rows);
     }
@@ -262,7 +253,10 @@ void TSWDataSet::ReadRow(sqlite3_stmt* stmt) {
             break;
         case TSWFieldType::Text: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            c.SetText(phys, p, static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
+            const auto len = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+            if (c.arena.capacity() == 0 && FTotal > FFetchedCount)
+                c.ReserveTexts(static_cast<size_t>(FTotal - FFetchedCount), len);
+            c.SetText(phys, p, len);
             break;
         }
         case TSWFieldType::Blob: {
