@@ -75,6 +75,8 @@ def main():
            us("BM_ListClass_Baseline/iterations:3"), "SELECT into vectors", 1.3)
     slower("dataset append, 100,000 rows", us("BM_Append_DataSet"),
            us("BM_Append_SqliteBaseline"), "SQLite in memory", 1.0)
+    slower("dataset load of 100,000 trades", us("BM_LoadTrades_DataSet/rows:100000"),
+           us("BM_LoadTrades_PlainBaseline/rows:100000"), "SELECT into structs", 1.3)
     for what, bench in (("trade", "BM_TradeMemory"), ("peer", "BM_PeerMemory")):
         for n in (10000, 100000, 1000000):
             ours = f"{bench}_DataSet/rows:{n}/iterations:1"

@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <sqlite3.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -550,6 +551,64 @@ void BM_PeerMemory_SqliteBaseline(benchmark::State& state) {
     MemoryBench(state, Kind::Peers, false);
 }
 BENCHMARK(BM_PeerMemory_SqliteBaseline)->Apply(MemorySizes);
+
+// ---- loading: a select read into the dataset, and the same into plain structs ------------
+
+void BM_LoadTrades_DataSet(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    TSWConnection conn;
+    if (!conn.Open(RowFile(Kind::Trades, rows))) {
+        state.SkipWithError("no database");
+        return;
+    }
+    for (auto _ : state) {
+        TSWDataSet ds(&conn);
+        ds.Open(QStringLiteral("select * from customer_trade"));
+        ds.FetchRemaining();
+        if (ds.RecordCount() != rows)
+            state.SkipWithError("rows lost");
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_LoadTrades_DataSet)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Every column into a struct, texts as plain byte strings: the bound of reading the select.
+void BM_LoadTrades_PlainBaseline(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    TSWConnection conn;
+    if (!conn.Open(RowFile(Kind::Trades, rows))) {
+        state.SkipWithError("no database");
+        return;
+    }
+    struct Row {
+        int64_t ints[9];
+        double rateCash;
+        std::string texts[9];
+    };
+    static constexpr int IntCols[] = {0, 1, 3, 4, 5, 11, 13, 14, 18};
+    static constexpr int TextCols[] = {2, 6, 8, 9, 10, 12, 15, 16, 17};
+    for (auto _ : state) {
+        std::vector<Row> v;
+        sqlite3_stmt* st = conn.Prepare(QStringLiteral("select * from customer_trade"));
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            Row& r = v.emplace_back();
+            for (size_t k = 0; k < std::size(IntCols); ++k)
+                r.ints[k] = sqlite3_column_int64(st, IntCols[k]);
+            r.rateCash = sqlite3_column_double(st, 7);
+            for (size_t k = 0; k < std::size(TextCols); ++k) {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, TextCols[k]));
+                r.texts[k].assign(p ? p : "",
+                                  static_cast<size_t>(sqlite3_column_bytes(st, TextCols[k])));
+            }
+        }
+        sqlite3_finalize(st);
+        if (static_cast<int>(v.size()) != rows)
+            state.SkipWithError("rows lost");
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_LoadTrades_PlainBaseline)->ArgName("rows")->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
