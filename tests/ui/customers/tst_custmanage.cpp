@@ -16,6 +16,7 @@
 #include "web/wwonline.h"
 #include "web/wwstate.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -161,6 +162,31 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(Cust()->RecordCount(), rows);
         QCOMPARE(page->CurrentClass().classId, listed);
+    }
+
+    // A harvest saving into the class shown reads it again: the detail grid goes to the
+    // current row and the row it was under gets its plain height back.
+    void aReloadAfterAHarvestLeavesNoEmptyBand() {
+        Load(regulars);
+        TDBGridEh* grid = page->DBGridCust;
+        grid->setCurrentIndex(grid->model()->index(6, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
+        const TSaveTally tally =
+            TCustomerStore(&f->db.db).SaveBatch(regulars, [](const TCustomerStore::TVisit& visit) {
+                TTradeRecordList l;
+                l.datas << Trade(5000, 500, QStringLiteral("new500"), QStringLiteral("alpha"), 5);
+                l.count = 1;
+                TCustomer c;
+                c.userId = 500;
+                c.taobaoID = l.datas.first().taobaoID;
+                visit(c, l);
+            });
+        QVERIFY(tally.committed);
+        page->ClassSaved(regulars);
+        QCoreApplication::processEvents();
+        QCOMPARE(Cust()->RecordCount(), 26);
+        QVERIFY(grid->currentIndex().row() != 6);
+        QCOMPARE(DetailBandFault(grid), QString());
     }
 
     void startsEmptyWithTheClassButtons() {
@@ -396,6 +422,51 @@ private Q_SLOTS:
         QCOMPARE(f->Count(QStringLiteral("customer_trade where userId in (2,3)")), 0);
     }
 
+    // The page's keys on the real page, the focus anywhere in it: Ctrl+A ticks every row, F5
+    // reads the listed class again, Delete deletes the ticked rows after asking; the detail
+    // grid stays under the current row without an empty band where it was.
+    void keysTickAllReloadAndDelete() {
+        QApplication::setActiveWindow(page.get());
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTest::mouseClick(page->ClassButton(regulars), Qt::LeftButton);
+        QCOMPARE(Cust()->RecordCount(), 25);
+        TDBGridEh* grid = page->DBGridCust;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(page->Model()->RowSelect(), 25);
+        QCOMPARE(grid->TitleImage(), 1);
+
+        TTradeRecordList list;
+        list.datas << Trade(9001, 500, QStringLiteral("buyer500"), QStringLiteral("alpha"), 5);
+        list.count = 1;
+        TCustomer c;
+        c.userId = 500;
+        c.taobaoID = QStringLiteral("buyer500");
+        c.classId = regulars;
+        QVERIFY(TCustomerManageObj(&f->db.db).DoAddCustomer(c, list));
+        QTest::keyClick(page->btnExport, Qt::Key_F5);
+        QCOMPARE(Cust()->RecordCount(), 26);
+        QCOMPARE(page->Model()->RowSelect(), 0);
+        QVERIFY(page->ClassButton(regulars)->Caption().endsWith(QStringLiteral("(26)")));
+
+        ClickTick(grid, 0);
+        ClickTick(grid, 1);
+        grid->setCurrentIndex(grid->model()->index(6, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
+        f->boxes.answer = TSWSystem::IDNO;
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(f->boxes.Last(), QStringLiteral("删除已选买家信息？"));
+        QCOMPARE(Cust()->RecordCount(), 26);
+        f->boxes.answer = TSWSystem::IDYES;
+        QTest::keyClick(page->btnMoveClass, Qt::Key_Delete);
+        QCOMPARE(f->boxes.Last(), QStringLiteral("共删除买家2个！"));
+        QCOMPARE(Cust()->RecordCount(), 24);
+        QCOMPARE(f->Count(QStringLiteral("customer_base where classId=%1").arg(regulars)), 24);
+        QCOMPARE(DetailBandFault(grid), QString());
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
+    }
+
     void actionsOnTheEmptyViewAreRefused_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("text");
@@ -453,6 +524,37 @@ private Q_SLOTS:
         QVERIFY(text.contains(nick));
         QVERIFY(text.contains(QStringLiteral("buyer100")));
         QVERIFY(!text.contains(QStringLiteral("buyer101")));
+    }
+
+    // An export hides nothing for good: the detail grid is back under the current row and no
+    // empty band is left where it was, also when the export is cancelled or fails.
+    void theDetailBandSurvivesAnExport_data() {
+        QTest::addColumn<int>("how"); // 0 written, 1 cancelled, 2 failed
+        QTest::newRow("written") << 0;
+        QTest::newRow("cancelled") << 1;
+        QTest::newRow("failed") << 2;
+    }
+    void theDetailBandSurvivesAnExport() {
+        QFETCH(int, how);
+        Load(regulars);
+        TDBGridEh* grid = page->DBGridCust;
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        ClickTick(grid, 0);
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
+        const QRect gridBefore = grid->geometry();
+        const QRect detailBefore = page->DBGridTrade->geometry();
+        QTemporaryDir dir;
+        f->saves.answer = {how == 1   ? QString()
+                           : how == 2 ? dir.filePath(QStringLiteral("missing/x/list.txt"))
+                                      : dir.filePath(QStringLiteral("list.txt")),
+                           2};
+        QTest::mouseClick(page->btnExport, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->geometry(), gridBefore);
+        QCOMPARE(grid->currentIndex().row(), 3);
+        QCOMPARE(DetailBandFault(grid), QString());
+        QCOMPARE(page->DBGridTrade->geometry(), detailBefore);
     }
 
     void classesAreAddedRenamedAndDeleted() {

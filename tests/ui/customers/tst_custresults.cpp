@@ -15,9 +15,11 @@
 #include "ui/dbgrideh.h"
 #include "ui/linklabel.h"
 #include "ui/placeholder.h"
+#include "ui/skinpalette.h"
 #include "ui/smimgbtn.h"
 #include "web/wwstate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -101,6 +103,25 @@ private Q_SLOTS:
     void cleanup() {
         index.reset();
         f.reset();
+    }
+
+    // The search page is filled with the skin's colour, as the other pages are, not with the
+    // plain grey of the platform: around the entry and between its controls.
+    void theSearchPageWearsTheSkinColour() {
+        TFamCustomerSearch* entry = index->CustSearch();
+        QVERIFY(entry->isVisible());
+        QVERIFY(entry->autoFillBackground());
+        QCOMPARE(entry->palette().color(entry->backgroundRole()), SkinPalette::Background());
+        QVERIFY(QApplication::palette().color(QPalette::Window) != SkinPalette::Background());
+        const QImage shot = entry->grab().toImage();
+        const QRect box = entry->pnlContainer->geometry();
+        for (const QPoint p : {QPoint(2, 2), QPoint(entry->width() - 3, entry->height() - 3),
+                               QPoint(box.left() + 2, box.bottom() - 2)})
+            QVERIFY2(shot.pixelColor(p * shot.devicePixelRatio()) == SkinPalette::Background(),
+                     qPrintable(QStringLiteral("%1,%2: %3")
+                                    .arg(p.x())
+                                    .arg(p.y())
+                                    .arg(shot.pixelColor(p).name())));
     }
 
     void searchWithThePlaceholderIsRefused() {
@@ -215,6 +236,41 @@ private Q_SLOTS:
         QCOMPARE(trades->AsInt64(QStringLiteral("userId")),
                  cust->AsInt64(QStringLiteral("userId")));
         QCOMPARE(trades->AsText(QStringLiteral("shopTaobaoID")), s->nick);
+    }
+
+    // A harvest, an export and a save hide or move nothing for good: the grid keeps its place
+    // and its size, the detail grid is back under the current row, and no empty band is left.
+    void theDetailBandSurvivesAHarvestAndAnExport() {
+        const Sim::TShop* s = f->ShopWithPages(3);
+        QVERIFY(s);
+        QVERIFY(Crawl(*s)); // the page is laid out as after a search
+        TFamCustomer* r = Results();
+        TDBGridEh* grid = r->DBGridCust;
+        const QRect gridPlace = grid->geometry();
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
+
+        QVERIFY(Crawl(*s));
+        QCOMPARE(grid->geometry(), gridPlace);
+        QVERIFY(grid->model()->rowCount() > 3);
+        QCOMPARE(DetailBandFault(grid), QString());
+
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        ClickTick(grid, 0);
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        QTemporaryDir dir;
+        f->saves.answer = {dir.filePath(QStringLiteral("found.txt")), 2};
+        QTest::mouseClick(r->btnExport, Qt::LeftButton);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("恭喜您，导出成功，共导出1个同行客户"));
+        QCOMPARE(grid->geometry(), gridPlace);
+        QCOMPARE(grid->currentIndex().row(), 3);
+        QCOMPARE(DetailBandFault(grid), QString());
+
+        AnswerChooser(f->input, QStringLiteral("回头客"));
+        QTest::mouseClick(r->btnCollect, Qt::LeftButton);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("共收藏同行客户1个"));
+        QCOMPARE(grid->geometry(), gridPlace);
+        QCOMPARE(DetailBandFault(grid), QString());
     }
 
     // A page listing more ratings than [web] maxratings says so in the status line while it
