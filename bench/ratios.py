@@ -88,9 +88,17 @@ def main():
                us(f"BM_ListClass_Baseline/{n}"), "C SELECT into structs", 1.3)
     slower("dataset append, 100,000 rows", us("BM_Append_DataSet"),
            us("BM_Append_SqliteBaseline"), "SQLite in memory", 1.0)
-    slower("memory per trade row", counter("BM_Append_DataSet", "bytes_per_row"),
-           counter("BM_Append_SqliteBaseline", "bytes_per_row"), "SQLite in memory", 1.5,
-           unit=lambda v: "-" if v is None else f"{v:.0f} B")
+    slower("dataset load of 100,000 trades", us("BM_LoadTrades_DataSet/rows:100000"),
+           us("BM_LoadTrades_PlainBaseline/rows:100000"), "SELECT into structs", 1.3)
+    for what, bench in (("trade", "BM_TradeMemory"), ("peer", "BM_PeerMemory")):
+        for n in (10000, 100000, 1000000):
+            ours = f"{bench}_DataSet/rows:{n}/iterations:1"
+            if ours not in runs:
+                continue  # 10^6 only with BENCH_LARGE=1
+            slower(f"memory per {what} row (peak RSS), {n:,} rows",
+                   counter(ours, "bytes_per_row"),
+                   counter(f"{bench}_SqliteBaseline/rows:{n}/iterations:1", "bytes_per_row"),
+                   "SQLite in memory", 1.5, unit=lambda v: "-" if v is None else f"{v:.0f} B")
     faster("CSV export, 100,000 rows", us("BM_Export/format:1/iterations:3"),
            py.get("py_csv_export_us"), "Python csv", 3)
     for arg, kind in ((1, "grades"), (2, "amounts"), (3, "dates"), (4, "nicknames, pinyin")):

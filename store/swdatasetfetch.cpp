@@ -218,18 +218,20 @@ void TSWDataSet::ReadRow(sqlite3_stmt* stmt) {
         Column& c = *FColumns[static_cast<size_t>(i)];
         if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
             continue;
-        c.nulls[phys] = 0;
+        c.SetNull(phys, false);
         switch (c.type) {
         case TSWFieldType::Integer:
-            c.ints[phys] = sqlite3_column_int64(stmt, i);
+            c.SetInt(phys, sqlite3_column_int64(stmt, i));
             break;
         case TSWFieldType::Real:
             c.reals[phys] = sqlite3_column_double(stmt, i);
             break;
         case TSWFieldType::Text: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            c.texts[phys] = QString::fromUtf8(p, sqlite3_column_bytes(stmt, i));
-            c.Intern(c.texts[phys]);
+            const auto len = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+            if (c.arena.capacity() == 0 && FTotal > FFetchedCount)
+                c.ReserveTexts(static_cast<size_t>(FTotal - FFetchedCount), len);
+            c.SetText(phys, p, len);
             break;
         }
         case TSWFieldType::Blob: {
@@ -274,6 +276,8 @@ void TSWDataSet::FinishStmt() {
     sqlite3_finalize(FStmt);
     FStmt = nullptr;
     FRowReady = false;
+    for (auto& c : FColumns)
+        c->Trim();
     if (FConnection)
         FConnection->RemoveReader(this);
     FTotal = FFetchedCount;
