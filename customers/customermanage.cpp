@@ -241,16 +241,19 @@ void TCustomerManageObj::GenerateCustomerFromTrade() {
     };
     FPeerCounts.reserve(n / 4);
     const std::vector<int> map = CustomerFromTradeMap();
-    PeerCount::TTally tally;
+    PeerCount::TTally tally; // views into FOriginTrade, which stays as it is meanwhile
+    int64_t next = n > 0 ? userAt(0) : 0;
     for (int row = 0; row < n;) {
-        const int64_t user = userAt(row);
+        const int64_t user = next;
         const bool added = FPeerCounts.contains(user) || AppendCustomerOf(row, map);
         tally.Clear();
-        for (; row < n && userAt(row) == user; ++row) {
-            tally.Add(c.shopTaobaoID >= 0 ? FOriginTrade->TextAt(row, c.shopTaobaoID) : QString(),
+        do {
+            tally.Add(c.shopTaobaoID >= 0 ? FOriginTrade->Utf8At(row, c.shopTaobaoID)
+                                          : QByteArrayView(),
                       c.shopId >= 0 ? FOriginTrade->Int64At(row, c.shopId) : 0);
             Q_EMIT OnFindCustomer(FCust.get(), FOriginCust->RecordCount());
-        }
+            ++row;
+        } while (row < n && (next = userAt(row)) == user);
         if (added)
             FPeerCounts[user] += tally.Count();
     }

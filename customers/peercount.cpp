@@ -38,7 +38,7 @@ std::optional<QHash<int64_t, int>> Load(TSWUniDriver& db, int32_t classId) {
     return counts;
 }
 
-void TTally::Add(const QString& shopTaobaoID, int64_t shopId) {
+void TTally::Add(QByteArrayView shopTaobaoID, int64_t shopId) {
     if (!shopTaobaoID.isEmpty()) {
         if (std::find(FNames.begin(), FNames.end(), shopTaobaoID) == FNames.end())
             FNames.push_back(shopTaobaoID);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <cstdint>
@@ -17,10 +18,12 @@ QString Sql(int32_t classId);
 // userId -> number of distinct peer sellers; nothing when the query fails.
 std::optional<QHash<int64_t, int>> Load(TSWUniDriver& db, int32_t classId);
 
-// The same count over one buyer's trades as they are read, one trade at a time.
+// The same count over one buyer's trades as they are read, one trade at a time. The seller
+// names (UTF-8, compared byte for byte as the query does) are held as views: they must stay
+// valid until Clear.
 class TTally {
 public:
-    void Add(const QString& shopTaobaoID, int64_t shopId);
+    void Add(QByteArrayView shopTaobaoID, int64_t shopId);
     int Count() const { return static_cast<int>(FNames.size() + FIds.size()); }
     void Clear() {
         FNames.clear();
@@ -28,7 +31,7 @@ public:
     }
 
 private:
-    std::vector<QString> FNames; // a buyer has a few trades: a scan beats a hash
+    std::vector<QByteArrayView> FNames; // a buyer has a few trades: a scan beats a hash
     std::vector<int64_t> FIds;
 };
 

@@ -170,6 +170,9 @@ public:
     int64_t Int64At(int row, int col, int64_t def = 0) const;
     double DoubleAt(int row, int col, double def = 0) const;
     QString TextAt(int row, int col) const;
+    // The UTF-8 of a text cell, without decoding it; empty for NULL, other types and rows not
+    // held. Valid until the set changes.
+    QByteArrayView Utf8At(int row, int col) const;
     // Writes one cell of a browsing row directly (no Edit/Post): the tick column of the
     // models. False for a row in Insert/Edit, closed set, bad row, column or value.
     bool SetValueAt(int row, int col, const QVariant& value);

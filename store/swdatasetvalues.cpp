@@ -148,6 +148,13 @@ double TSWDataSet::DoubleAt(int row, int col, double def) const {
     }
 }
 
+QByteArrayView TSWDataSet::Utf8At(int row, int col) const {
+    if (col < 0 || col >= FieldCount() || IsNullAt(row, col) ||
+        FColumns[static_cast<size_t>(col)]->type != TSWFieldType::Text)
+        return {};
+    return CellUtf8(PhysOf(row), col);
+}
+
 QString TSWDataSet::TextAt(int row, int col) const {
     if (IsNullAt(row, col))
         return QString();
