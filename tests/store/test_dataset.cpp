@@ -568,6 +568,20 @@ TEST_F(DataSet, TakingRowsMovesThemAndEmptiesTheSource) {
     EXPECT_EQ(detail->RecordCount(), 0);
 }
 
+// The UTF-8 of a text cell as held; nothing for NULL, other types and rows not held.
+TEST_F(DataSet, Utf8AtGivesATextCellsBytes) {
+    AddTrade(1, 10, QString(), 1, QStringLiteral("韩版 it's"));
+    AddTrade(2, 10, QString(), 1, QString());
+    const int title = Trades->FieldIndex(QStringLiteral("auctionTitle"));
+    const int user = Trades->FieldIndex(QStringLiteral("userId"));
+    EXPECT_EQ(Trades->Utf8At(0, title), QByteArrayView(QStringLiteral("韩版 it's").toUtf8()));
+    EXPECT_TRUE(Trades->Utf8At(1, title).isEmpty()); // empty text
+    EXPECT_TRUE(Trades->Utf8At(0, Trades->FieldIndex(QStringLiteral("auctionSku"))).isEmpty());
+    EXPECT_TRUE(Trades->Utf8At(0, user).isEmpty());
+    EXPECT_TRUE(Trades->Utf8At(2, title).isEmpty());
+    EXPECT_TRUE(Trades->Utf8At(0, -1).isEmpty());
+}
+
 // A set still reading its select in blocks gives every row of it.
 TEST_F(DataSet, TakingRowsReadsTheSourcesRemainingBlocks) {
     for (int i = 1; i <= 5; ++i)
