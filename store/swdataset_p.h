@@ -395,6 +395,27 @@ struct TSWDataSet::Column {
                 CopyCell(s, r, to);
         }
     }
+    // This column, holding no row, becomes a copy of every row of s: block by block, not cell
+    // by cell.
+    void CopyAll(const Column& s) {
+        auto copy = [](auto& to, const auto& from) {
+            to.truncate(0);
+            if (from.size() > 0)
+                std::memcpy(to.extend(from.size()), from.data(), from.size() * sizeof(from[0]));
+        };
+        copy(nulls, s.nulls);
+        copy(ints, s.ints);
+        intWidth = s.intWidth;
+        copy(reals, s.reals);
+        copy(refs, s.refs);
+        copy(arena, s.arena);
+        garbage = s.garbage;
+        blobs = s.blobs;
+        recent = s.recent;
+        recentSet = s.recentSet;
+        shownRef = UINT64_MAX;
+        rows = s.rows;
+    }
     void Reserve(size_t n) {
         nulls.reserve((n + 63) / 64);
         switch (type) {

@@ -82,10 +82,16 @@ int TSWDataSet::AppendRowsOf(TSWDataSet& src) {
     if (rows.empty())
         return 0;
     const size_t n = rows.size();
+    // Every row of src into an empty set: its columns are copied whole.
+    const bool whole = FPhysCount == 0 && &src != this && n == src.FPhysCount;
     const int first = static_cast<int>(FView.size());
     BeginStructure(first, first + static_cast<int>(n) - 1, true);
     for (size_t i = 0; i < map.size(); ++i) {
         Column& d = *FColumns[i];
+        if (map[i] >= 0 && whole) {
+            d.CopyAll(*src.FColumns[static_cast<size_t>(map[i])]);
+            continue;
+        }
         d.Reserve(FPhysCount + n);
         if (map[i] < 0) {
             for (size_t k = 0; k < n; ++k)

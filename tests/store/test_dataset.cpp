@@ -792,6 +792,46 @@ TEST_F(DataSet, IntegerCellsKeepTheirValuesAsTheColumnWidens) {
     EXPECT_EQ(Trades->RecordCount(), 6); // the negatives of 2, 4 and 8 bytes
 }
 
+// A set copied whole into an empty one and then again after it keeps every cell (NULLs, wide
+// and negative numbers, texts written over), and the two sets stay apart.
+TEST_F(DataSet, RowsCopiedWholeKeepEveryCellAndStayApart) {
+    const std::vector<QVariant> texts = TextCases(130);
+    const int title = Trades->FieldIndex(QStringLiteral("auctionTitle"));
+    const int user = Trades->FieldIndex(QStringLiteral("userId"));
+    const int cash = Trades->FieldIndex(QStringLiteral("rateCash"));
+    std::vector<QVariant> want = texts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_TRUE(Trades->Append());
+        ASSERT_TRUE(Trades->SetValue(QStringLiteral("recordId"), static_cast<int>(i + 1)));
+        const qint64 id = i % 3 ? -static_cast<qint64>(i) : 1LL << 40;
+        const QVariant userValue = i % 5 ? QVariant::fromValue(id) : QVariant();
+        ASSERT_TRUE(Trades->SetValue(user, userValue));
+        ASSERT_TRUE(Trades->SetValue(cash, i % 4 ? QVariant(i * 0.5) : QVariant()));
+        ASSERT_TRUE(Trades->SetValue(title, texts[i]));
+        ASSERT_TRUE(Trades->Post());
+    }
+    for (const int row : {2, 70}) { // leaves bytes written over in the text block
+        want[static_cast<size_t>(row)] = QStringLiteral("written over %1").arg(row);
+        ASSERT_TRUE(Trades->SetValueAt(row, title, want[static_cast<size_t>(row)]));
+    }
+    auto copy = CreateDS(Db.GetConnection(), true, QStringLiteral("recordId"));
+    ASSERT_EQ(BuildDS(copy.get(), TradeTemplate), 0);
+    ASSERT_EQ(copy->AppendRowsOf(*Trades), 130);
+    ASSERT_EQ(copy->AppendRowsOf(*Trades), 130); // after rows held: cell by cell
+    std::vector<QVariant> twice = want;
+    twice.insert(twice.end(), want.begin(), want.end());
+    ExpectTexts(*copy, title, twice);
+    for (int r = 0; r < copy->RecordCount(); ++r)
+        for (const int col : {user, cash})
+            EXPECT_EQ(copy->ValueAt(r, col), Trades->ValueAt(r % 130, col)) << r << " " << col;
+    EXPECT_EQ(copy->Find(QStringLiteral("recordId"), 5), 4);
+
+    ASSERT_TRUE(copy->SetValueAt(0, title, QStringLiteral("copy only")));
+    ASSERT_TRUE(Trades->SetValueAt(1, title, QStringLiteral("source only")));
+    EXPECT_EQ(Trades->TextAt(0, title), want[0].toString());
+    EXPECT_EQ(copy->TextAt(1, title), want[1].toString());
+}
+
 TEST(DsHelpers, FormatSqlDateTime) {
     const QDateTime dt(QDate(2012, 2, 7), QTime(9, 5, 3));
     EXPECT_EQ(FormatSqlDateTime(dtSqlite, QStringLiteral("yyyy.mm.dd"), dt),
