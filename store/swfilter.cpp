@@ -3,7 +3,9 @@
 #include "store/swdataset.h"
 
 #include <QStringView>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -266,8 +268,67 @@ std::unique_ptr<TSWFilter> TSWFilter::Compile(const QString& expression, const T
     return filter;
 }
 
-bool TSWFilter::Matches(const TSWDataSet& ds, uint32_t phys) const {
+namespace {
+
+// Keeps the rows for which keep(row) holds, in their order.
+template <typename F> void Narrow(std::vector<uint32_t>& rows, F&& keep) {
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](uint32_t r) { return !keep(r); }),
+               rows.end());
+}
+
+// A number term over its column, the comparison chosen once rather than per row.
+template <typename T, typename Null, typename Read>
+void NarrowNumbers(std::vector<uint32_t>& rows, Op op, T v, Null null, Read read) {
+    const auto by = [&](auto cmp) {
+        Narrow(rows, [&](uint32_t r) { return !null(r) && cmp(read(r), v); });
+    };
+    switch (op) {
+    case Op::Eq:
+        return by(std::equal_to<T>());
+    case Op::Ne:
+        return by(std::not_equal_to<T>());
+    case Op::Gt:
+        return by(std::greater<T>());
+    case Op::Ge:
+        return by(std::greater_equal<T>());
+    case Op::Lt:
+        return by(std::less<T>());
+    case Op::Le:
+        return by(std::less_equal<T>());
+    case Op::Like:
+        rows.clear();
+        return;
+    }
+}
+
+} // namespace
+
+void TSWFilter::Select(const TSWDataSet& ds, std::vector<uint32_t>& rows) const {
+    // Term by term over the rows still in: each term's column and test stay put.
     for (const Term& t : FTerms) {
+        if (rows.empty())
+            return;
+        const auto null = [&](uint32_t r) { return ds.CellNull(r, t.col); };
+        if (t.kind == Kind::Int)
+            NarrowNumbers<int64_t>(rows, t.op, t.i, null,
+                                   [&](uint32_t r) { return ds.CellInt(r, t.col); });
+        else if (t.kind == Kind::Real && t.fieldType == TSWFieldType::Real)
+            NarrowNumbers<double>(rows, t.op, t.d, null,
+                                  [&](uint32_t r) { return ds.CellReal(r, t.col); });
+        else
+            Narrow(rows, [&](uint32_t r) { return Holds(t, ds, r); });
+    }
+}
+
+bool TSWFilter::Matches(const TSWDataSet& ds, uint32_t phys) const {
+    for (const Term& t : FTerms)
+        if (!Holds(t, ds, phys))
+            return false;
+    return true;
+}
+
+bool TSWFilter::Holds(const Term& t, const TSWDataSet& ds, uint32_t phys) {
+    {
         if (ds.CellNull(phys, t.col))
             return false;
         bool ok = false;
@@ -316,8 +377,6 @@ bool TSWFilter::Matches(const TSWDataSet& ds, uint32_t phys) const {
             break;
         }
         }
-        if (!ok)
-            return false;
+        return ok;
     }
-    return true;
 }

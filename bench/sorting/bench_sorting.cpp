@@ -214,7 +214,7 @@ void BM_GridFilter(benchmark::State& state) {
     TData& d = Data(rows);
     const int column = static_cast<int>(state.range(0));
     TSWDataSetModel model(&d.ds);
-    if (!d.ds.SetFilter(QString::fromLatin1(FilterOf(column)))) {
+    if (!d.ds.SetFilter(QString::fromUtf8(FilterOf(column)))) {
         state.SkipWithError("the filter does not parse");
         return;
     }
