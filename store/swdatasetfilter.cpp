@@ -4,6 +4,7 @@
 #include "store/swfilter.h"
 
 #include <algorithm>
+#include <numeric>
 
 using DataSetStore::NoRow;
 
@@ -36,10 +37,16 @@ void TSWDataSet::RebuildViewRows() {
             FView.push_back(FPendingRow);
         return;
     }
-    FView.reserve(FPhysCount);
-    for (uint32_t r = 0; r < FPhysCount; ++r)
-        if (!FDeleted[r])
-            FView.push_back(r);
+    if (std::find(FDeleted.begin(), FDeleted.begin() + FPhysCount, 1) ==
+        FDeleted.begin() + FPhysCount) {
+        FView.resize(FPhysCount);
+        std::iota(FView.begin(), FView.end(), 0U);
+    } else {
+        FView.reserve(FPhysCount);
+        for (uint32_t r = 0; r < FPhysCount; ++r)
+            if (!FDeleted[r])
+                FView.push_back(r);
+    }
     if (!FFiltered || !FFilter)
         return;
     FFilter->Select(*this, FView);

@@ -270,17 +270,22 @@ std::unique_ptr<TSWFilter> TSWFilter::Compile(const QString& expression, const T
 
 namespace {
 
-// Keeps the rows for which keep(row) holds, in their order.
+// Keeps the rows for which keep(row) holds, in their order; without a branch per row, as
+// a filter passes rows in no predictable pattern.
 template <typename F> void Narrow(std::vector<uint32_t>& rows, F&& keep) {
-    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](uint32_t r) { return !keep(r); }),
-               rows.end());
+    size_t kept = 0;
+    for (const uint32_t r : rows) {
+        rows[kept] = r;
+        kept += keep(r) ? 1 : 0;
+    }
+    rows.resize(kept);
 }
 
 // A number term over its column, the comparison chosen once rather than per row.
 template <typename T, typename Null, typename Read>
 void NarrowNumbers(std::vector<uint32_t>& rows, Op op, T v, Null null, Read read) {
     const auto by = [&](auto cmp) {
-        Narrow(rows, [&](uint32_t r) { return !null(r) && cmp(read(r), v); });
+        Narrow(rows, [&](uint32_t r) { return !null(r) & cmp(read(r), v); });
     };
     switch (op) {
     case Op::Eq:
