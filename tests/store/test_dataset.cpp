@@ -219,6 +219,35 @@ TEST_F(DataSet, FiltersParseOnceAndCompareByType) {
     EXPECT_EQ(Trades->RecordCount(), 4);
 }
 
+// The filter narrows whole columns at once: deleted rows and NULL cells stay out, the
+// order stays the insertion order, and several terms narrow one after the other.
+TEST_F(DataSet, FilteredRowsSkipDeletedRowsAndNullCells) {
+    for (int i = 1; i <= 8; ++i)
+        AddTrade(i, i % 3, QStringLiteral("2012.01.0%1").arg(i), i % 2 ? 0 : 10.0 * i);
+    Trades->Locate(QStringLiteral("recordId"), 5);
+    ASSERT_TRUE(Trades->SetNull(Trades->FieldIndex(QStringLiteral("rateCash"))));
+    ASSERT_TRUE(Trades->Post());
+    Trades->Locate(QStringLiteral("recordId"), 4);
+    ASSERT_TRUE(Trades->Delete());
+    struct Case {
+        const char* filter;
+        std::vector<int64_t> ids;
+    } cases[] = {
+        {"rateCash>=0", {1, 2, 3, 6, 7, 8}},
+        {"rateCash<=0", {1, 3, 7}},
+        {"rateCash<>0 and userId<>0", {2, 8}},
+        {"userId=1 and rateCash>=0 and rateTime>='2012.01.07'", {7}},
+        {"rateCash>100", {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Trades->SetFilter(QString::fromUtf8(c.filter))) << c.filter;
+        ASSERT_TRUE(Trades->SetFiltered(true)) << c.filter;
+        EXPECT_EQ(Ids(Trades.get()), c.ids) << c.filter;
+        ASSERT_TRUE(Trades->SetFiltered(false));
+        EXPECT_EQ(Ids(Trades.get()), (std::vector<int64_t>{1, 2, 3, 5, 6, 7, 8}));
+    }
+}
+
 TEST_F(DataSet, MalformedFiltersAreRefused) {
     AddTrade(1, 1, QStringLiteral("2012.01.01"), 1);
     ASSERT_TRUE(Trades->SetFilter(QStringLiteral("userId=1")));
