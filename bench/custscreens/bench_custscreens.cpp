@@ -148,7 +148,8 @@ void BM_CollectPagesThroughTheResults(benchmark::State& state) {
 BENCHMARK(BM_CollectPagesThroughTheResults)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(10);
+    ->Iterations(10)
+    ->Repetitions(3); // the ratio takes the best of each, as a shared machine wavers
 
 // The baseline of the row above on its own: the same pages into the model alone.
 void BM_CollectPagesThroughTheModel(benchmark::State& state) {
@@ -172,7 +173,8 @@ void BM_CollectPagesThroughTheModel(benchmark::State& state) {
 BENCHMARK(BM_CollectPagesThroughTheModel)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(10);
+    ->Iterations(10)
+    ->Repetitions(3); // the ratio takes the best of each, as a shared machine wavers
 
 // ---- a class of 20,000 customers with 100,000 trades into the management grid ---------------
 
