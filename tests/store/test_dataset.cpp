@@ -380,6 +380,48 @@ TEST_F(DataSet, MasterDetailFollowsTheMaster) {
     EXPECT_EQ(detail->RecordCount(), 2);
 }
 
+// A master whose cursor wanders while its controls are off and comes back to its row leaves
+// the detail as it is (a crawl appends rows and keeps the current one); a changed key of
+// that row is followed.
+TEST_F(DataSet, AMasterCursorBackOnItsRowLeavesTheDetailAlone) {
+    auto cust = CreateDS(Db.GetConnection(), true, QStringLiteral("userId"));
+    ASSERT_EQ(BuildDS(cust.get(), CustTemplate), 0);
+    auto detail = CreateDS(Db.GetConnection(), true, QStringLiteral("recordId"));
+    ASSERT_EQ(BuildDS(detail.get(), TradeTemplate), 0);
+    ASSERT_TRUE(detail->SetMaster(cust.get(), QStringLiteral("userId"), QStringLiteral("userId")));
+    for (int u : {10, 20}) {
+        cust->Append();
+        cust->SetValue(QStringLiteral("userId"), u);
+        cust->Post();
+    }
+    for (int r = 1; r <= 4; ++r) {
+        detail->Append();
+        detail->SetValue(QStringLiteral("recordId"), r);
+        detail->SetValue(QStringLiteral("userId"), r % 2 ? 10 : 20);
+        detail->Post();
+    }
+    cust->First();
+    cust->SetAppendsAsInsertion(true);
+    int resets = 0;
+    QObject::connect(detail.get(), &TSWDataSet::Reset, [&] { ++resets; });
+    cust->DisableControls();
+    cust->Append();
+    cust->SetValue(QStringLiteral("userId"), 30);
+    cust->Post();
+    cust->First();
+    cust->EnableControls();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(Ids(detail.get()), (std::vector<int64_t>{1, 3}));
+    cust->DisableControls();
+    cust->Next();
+    cust->First();
+    cust->SetValue(QStringLiteral("userId"), 20);
+    cust->Post();
+    cust->EnableControls();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(Ids(detail.get()), (std::vector<int64_t>{2, 4}));
+}
+
 TEST_F(DataSet, DisplayFormatAndFieldChange) {
     AddTrade(1, 1, QString(), 12.5);
     AddTrade(2, 1, QString(), 1234.567);
