@@ -213,6 +213,12 @@ def main():
         notes.append(f"shop search page: {len(shops)} shops")
         results["py_shop_search_page_us"] = best_us(lambda: parse_shop_page(page))
 
+    page = read("shop_search_long.html")
+    if page is not None:
+        shops = parse_shop_page(page)
+        notes.append(f"shop search page, items on one line each: {len(shops)} shops")
+        results["py_shop_search_long_page_us"] = best_us(lambda: parse_shop_page(page))
+
     page = read("rate_page.html")
     if page is not None:
         m = RATE_LIST.search(page.replace("\r\n", ""))

@@ -65,6 +65,12 @@ def main():
            py.get("py_shop_search_page_us"), "Python re", 5)
     faster("shop search page parse, no JIT", us("BM_ParseShopSearchPage/jit:0"),
            py.get("py_shop_search_page_us"), "Python re", 2)
+    faster("shop search page, items on one line, JIT",
+           us("BM_ParseShopSearchPageLongLines/jit:1"), py.get("py_shop_search_long_page_us"),
+           "Python re", 5)
+    faster("shop search page, items on one line, no JIT",
+           us("BM_ParseShopSearchPageLongLines/jit:0"), py.get("py_shop_search_long_page_us"),
+           "Python re", 2)
     faster("rating page parse, JIT", us("BM_ParseRatePage/jit:1"), py.get("py_rate_page_us"),
            "Python re + json", 5)
     slower("save 10,000 customers × 5 trades", us("BM_AddCustomers/iterations:5"),
@@ -75,9 +81,17 @@ def main():
            us("BM_ListClass_Baseline/iterations:3"), "SELECT into vectors", 1.3)
     slower("dataset append, 100,000 rows", us("BM_Append_DataSet"),
            us("BM_Append_SqliteBaseline"), "SQLite in memory", 1.0)
-    slower("memory per trade row", counter("BM_Append_DataSet", "bytes_per_row"),
-           counter("BM_Append_SqliteBaseline", "bytes_per_row"), "SQLite in memory", 1.5,
-           unit=lambda v: "-" if v is None else f"{v:.0f} B")
+    slower("dataset load of 100,000 trades", us("BM_LoadTrades_DataSet/rows:100000"),
+           us("BM_LoadTrades_PlainBaseline/rows:100000"), "SELECT into structs", 1.3)
+    for what, bench in (("trade", "BM_TradeMemory"), ("peer", "BM_PeerMemory")):
+        for n in (10000, 100000, 1000000):
+            ours = f"{bench}_DataSet/rows:{n}/iterations:1"
+            if ours not in runs:
+                continue  # 10^6 only with BENCH_LARGE=1
+            slower(f"memory per {what} row (peak RSS), {n:,} rows",
+                   counter(ours, "bytes_per_row"),
+                   counter(f"{bench}_SqliteBaseline/rows:{n}/iterations:1", "bytes_per_row"),
+                   "SQLite in memory", 1.5, unit=lambda v: "-" if v is None else f"{v:.0f} B")
     faster("CSV export, 100,000 rows", us("BM_Export/format:1/iterations:3"),
            py.get("py_csv_export_us"), "Python csv", 3)
     kinds = ((1, "grades"), (2, "amounts"), (3, "dates"), (4, "nicknames, pinyin"))
@@ -99,6 +113,31 @@ def main():
            us("BM_CollectPagesThroughTheModel/iterations:10/repeats:3/manual_time"), "the model alone", 1.5)
     slower("statistics of 20,000 buyers / 100,000 trades", us("BM_StatsFigures"),
            us("BM_StatsOnePassBaseline"), "one pass over the trades", 2)
+    # trovex-cli as whole processes against the sqlite3 shell and openpyxl (bench_cli)
+    def cli(name, n):
+        return next((k for k in runs if k.startswith(f"{name}/{n}/")), None)
+
+    mb = lambda v: "-" if v is None else f"{v:,.1f} MB"
+    cli_sizes = [n for n in (10000, 100000, 1000000) if cli("BM_CliListCustomers", n)]
+    for n in cli_sizes:
+        slower(f"trovex-cli list-customers, {n:,} × 5 trades", us(cli("BM_CliListCustomers", n)),
+               us(cli("BM_SqliteJsonTrades", n)), "sqlite3 -json", 1.5)
+        slower(f"trovex-cli list-peers, {n:,} peers", us(cli("BM_CliListPeers", n)),
+               us(cli("BM_SqliteJsonPeers", n)), "sqlite3 -json", 1.5)
+        slower(f"trovex-cli export CSV, {n:,} customers", us(cli("BM_CliExportCsv", n)),
+               us(cli("BM_SqliteCsvTrades", n)), "sqlite3 -csv of the trades", 1.5)
+        slower(f"trovex-cli export XLSX, {n:,} customers", us(cli("BM_CliExportXlsx", n)),
+               us(cli("BM_OpenpyxlXlsx", n)), "openpyxl write-only", 1.5)
+    if len(cli_sizes) > 1:
+        big = cli_sizes[-1]
+        for name, what in (("BM_CliListCustomers", "list-customers"),
+                           ("BM_CliListPeers", "list-peers"), ("BM_CliExportCsv", "export CSV"),
+                           ("BM_CliExportXlsx", "export XLSX")):
+            slower(f"trovex-cli {what} peak RSS at {big:,}", counter(cli(name, big), "peak_rss_mb"),
+                   counter(cli(name, 10000), "peak_rss_mb"), "at 10,000", 1.2, unit=mb)
+    for n in cli_sizes:
+        if cli("BM_SqliteListTrades", n):
+            print(f"sqlite3 -list of the {n * 5:,} trades: {fmt_us(us(cli('BM_SqliteListTrades', n)))}")
     if "py_rate_page_json_only_us" in py:
         print("rating page, Python json alone on JSON made beforehand:",
               fmt_us(py["py_rate_page_json_only_us"]))

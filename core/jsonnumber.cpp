@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace JsonNumber {
@@ -109,6 +111,27 @@ std::optional<TJsonValue> FromText(QStringView text) {
     if (!Scan(t, pos, ascii) || pos != t.size())
         return std::nullopt;
     return Value(ascii);
+}
+
+std::string_view RealText(double v, char (&buf)[RealTextSize]) {
+    const auto literal = [&buf](const char* text) {
+        const size_t n = std::strlen(text);
+        std::memcpy(buf, text, n);
+        return std::string_view(buf, n);
+    };
+    if (std::isnan(v))
+        return literal("null");
+    // Reads back as infinity and is still valid JSON.
+    if (std::isinf(v))
+        return literal(v < 0 ? "-1e999" : "1e999");
+    const auto r = std::to_chars(buf, buf + RealTextSize - 2, v);
+    size_t n = static_cast<size_t>(r.ptr - buf);
+    // Keep the kind: a real written as "2" would read back as an integer.
+    if (std::string_view(buf, n).find_first_of(".e") == std::string_view::npos) {
+        buf[n++] = '.';
+        buf[n++] = '0';
+    }
+    return std::string_view(buf, n);
 }
 
 } // namespace JsonNumber

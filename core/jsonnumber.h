@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // The number notation shared by the lenient reader and the value's conversions of text.
 namespace JsonNumber {
@@ -22,5 +23,10 @@ TJsonValue Value(const std::string& ascii);
 
 // The whole text (spaces around allowed) read as a number, or nothing.
 std::optional<TJsonValue> FromText(QStringView text);
+
+// A real as the values write it: the shortest text that reads back the same, ".0" added to a
+// whole number (so it reads back as a real), NaN as null and the infinities as +-1e999.
+constexpr int RealTextSize = 40;
+std::string_view RealText(double v, char (&buf)[RealTextSize]);
 
 } // namespace JsonNumber

@@ -119,22 +119,9 @@ int64_t roundToInt(double v) {
 }
 
 void appendReal(QString& out, double v) {
-    if (std::isnan(v)) {
-        out += QLatin1String("null");
-        return;
-    }
-    if (std::isinf(v)) {
-        // Reads back as infinity and is still valid JSON.
-        out += v < 0 ? QLatin1String("-1e999") : QLatin1String("1e999");
-        return;
-    }
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    std::string_view text(buf, static_cast<size_t>(r.ptr - buf));
+    char buf[JsonNumber::RealTextSize];
+    const std::string_view text = JsonNumber::RealText(v, buf);
     out += QLatin1String(text.data(), static_cast<qsizetype>(text.size()));
-    // Keep the kind: a real written as "2" would read back as an integer.
-    if (text.find_first_of(".e") == std::string_view::npos)
-        out += QLatin1String(".0");
 }
 
 void appendQuoted(QString& out, QStringView text) {

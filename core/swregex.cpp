@@ -40,6 +40,9 @@ public:
         return FData;
     }
 
+    // The data of the last match run on this thread.
+    pcre2_match_data* Last() const { return FData; }
+
 private:
     pcre2_match_data* FData = nullptr;
     uint32_t FPairs = 0;
@@ -116,45 +119,62 @@ void TSWRegex::SetJitEnabled(bool on) {
     gJitEnabled = on;
 }
 
-std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizetype fromByte) const {
-    if (!d->code)
-        return std::nullopt;
-    const QByteArray& s = subject.Utf8();
-    if (fromByte < 0 || fromByte > s.size())
-        return std::nullopt;
+int TSWRegex::Run(const QByteArray& s, qsizetype fromByte) const {
+    if (!d->code || fromByte < 0 || fromByte > s.size())
+        return PCRE2_ERROR_NOMATCH;
     // The UTF check is skipped below, so an offset inside a character must move to the
     // start of the next one: PCRE2 has undefined behaviour there.
     while (fromByte < s.size() && (static_cast<unsigned char>(s.at(fromByte)) & 0xC0) == 0x80)
         ++fromByte;
     pcre2_match_data* md = tMatchData.For(d->groupCount + 1);
-    pcre2_match_context* mctx = d->context;
     const auto* subj = reinterpret_cast<PCRE2_SPTR>(s.constData());
     // Empty matches are refused. The subject is a QString's UTF-8, always valid, so the
     // UTF check is skipped for speed.
     const uint32_t opts = PCRE2_NOTEMPTY | PCRE2_NO_UTF_CHECK;
-    int rc;
     if (d->jit && gJitEnabled)
-        rc = pcre2_jit_match(d->code, subj, s.size(), fromByte, opts, md, mctx);
-    else
-        rc = pcre2_match(d->code, subj, s.size(), fromByte, opts | PCRE2_NO_JIT, md, mctx);
-    std::optional<TRegexMatch> result;
-    if (rc > 0) {
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-        TRegexMatch m;
-        m.start = static_cast<qsizetype>(ov[0]);
-        m.end = static_cast<qsizetype>(ov[1]);
-        m.groups.reserve(d->groupCount + 1);
-        for (uint32_t g = 0; g <= d->groupCount; ++g) {
-            if (g == 0 && !d->wholeText)
-                m.groups << QString();
-            else if (static_cast<int>(g) < rc && ov[2 * g] != PCRE2_UNSET)
-                m.groups << trimmedGroup(s.constData() + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
-            else
-                m.groups << QString();
-        }
-        result = std::move(m);
+        return pcre2_jit_match(d->code, subj, s.size(), fromByte, opts, md, d->context);
+    return pcre2_match(d->code, subj, s.size(), fromByte, opts | PCRE2_NO_JIT, md, d->context);
+}
+
+std::optional<TRegexMatch> TSWRegex::Match(const TRegexSubject& subject, qsizetype fromByte) const {
+    const QByteArray& s = subject.Utf8();
+    const int rc = Run(s, fromByte);
+    if (rc <= 0)
+        return std::nullopt;
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(tMatchData.Last());
+    TRegexMatch m;
+    m.start = static_cast<qsizetype>(ov[0]);
+    m.end = static_cast<qsizetype>(ov[1]);
+    m.groups.reserve(d->groupCount + 1);
+    for (uint32_t g = 0; g <= d->groupCount; ++g) {
+        const bool wanted = g > 0 || d->wholeText;
+        if (wanted && static_cast<int>(g) < rc && ov[2 * g] != PCRE2_UNSET)
+            m.groups << trimmedGroup(s.constData() + ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
+        else
+            m.groups << QString();
     }
-    return result;
+    return m;
+}
+
+bool TSWRegex::MatchSpans(const TRegexSubject& subject, qsizetype fromByte,
+                          TRegexSpans& spans) const {
+    const int rc = Run(subject.Utf8(), fromByte);
+    if (rc <= 0)
+        return false;
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(tMatchData.Last());
+    spans.resize(2 * (static_cast<qsizetype>(d->groupCount) + 1));
+    std::fill(spans.begin(), spans.end(), -1);
+    for (uint32_t g = 0; g <= d->groupCount && static_cast<int>(g) < rc; ++g) {
+        if (ov[2 * g] != PCRE2_UNSET) {
+            spans[2 * g] = static_cast<qsizetype>(ov[2 * g]);
+            spans[2 * g + 1] = static_cast<qsizetype>(ov[2 * g + 1]);
+        }
+    }
+    return true;
+}
+
+int TSWRegex::GroupCount() const {
+    return static_cast<int>(d->groupCount);
 }
 
 QString TSWRegex::GroupText(const TRegexSubject& subject, qsizetype start, qsizetype end) {
@@ -162,6 +182,12 @@ QString TSWRegex::GroupText(const TRegexSubject& subject, qsizetype start, qsize
     start = std::clamp<qsizetype>(start, 0, s.size());
     end = std::clamp<qsizetype>(end, start, s.size());
     return trimmedGroup(s.constData() + start, static_cast<size_t>(end - start));
+}
+
+QString TSWRegex::GroupText(const TRegexSubject& subject, const TRegexSpans& spans, int g) {
+    if (g < 0 || 2 * g + 1 >= spans.size() || spans[2 * g] < 0)
+        return {};
+    return GroupText(subject, spans[2 * g], spans[2 * g + 1]);
 }
 
 std::optional<TRegexMatch> TSWRegex::Match(const QString& subject) const {

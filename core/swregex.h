@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +31,10 @@ struct TRegexMatch {
     QString Group(int n) const { return n >= 0 && n < groups.size() ? groups.at(n) : QString(); }
 };
 
+// Where a match and its groups are: group g spans the subject bytes [at(2g), at(2g+1)), both
+// -1 where it took no part. Held in place for a few groups, so a match allocates nothing.
+using TRegexSpans = QVarLengthArray<qsizetype, 16>;
+
 // PCRE2 pattern with the options every pattern of the program uses: UTF mode, any line break
 // ends a line, no case folding unless asked, no multi-line, no dot-all, empty matches refused,
 // first match used. Compiled once (JIT where possible); each match runs with low match and
@@ -53,8 +58,14 @@ public:
 
     std::optional<TRegexMatch> Match(const TRegexSubject& subject, qsizetype fromByte = 0) const;
     std::optional<TRegexMatch> Match(const QString& subject) const;
+    // As Match, but only where the match and its groups are, for callers that make texts of
+    // few of them (see TRegexSpans).
+    bool MatchSpans(const TRegexSubject& subject, qsizetype fromByte, TRegexSpans& spans) const;
+    int GroupCount() const;
     // The text of subject bytes [start, end) as the groups give it: trimmed of 0..32.
     static QString GroupText(const TRegexSubject& subject, qsizetype start, qsizetype end);
+    // The same of group g of spans; empty where it took no part.
+    static QString GroupText(const TRegexSubject& subject, const TRegexSpans& spans, int g);
     // Every non-overlapping match, in order.
     std::vector<TRegexMatch> MatchAll(const TRegexSubject& subject) const;
     // The pieces between matches, before the first and after the last (not trimmed).
@@ -69,6 +80,9 @@ public:
     static void SetJitEnabled(bool on);
 
 private:
+    // PCRE2's result code, the offsets in the thread's match data.
+    int Run(const QByteArray& s, qsizetype fromByte) const;
+
     struct Impl;
     std::unique_ptr<Impl> d;
     QString FPattern;

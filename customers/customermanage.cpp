@@ -144,6 +144,7 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     FGenerated = false;
     FGone.clear();
     FQueryClass = classId;
+    FClassCount = -1;
     if (!FReady)
         return -1;
 
@@ -164,6 +165,7 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     if (FConn->BuildDS(count) == 1)
         result = static_cast<int>(FConn->GetFieldValue(QStringLiteral("nRec")).toLongLong());
     FConn->CloseDS();
+    FClassCount = result;
     FPeerCounts = PeerCount::Load(*FConn, classId).value_or(QHash<int64_t, int>());
     FContacts = TContactStore(FConn).Load().value_or(QHash<int64_t, TContactStore::TInfo>());
 
@@ -189,6 +191,10 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     FFetching = false;
     FinishQuery(total <= FetchBlockRows);
     return result;
+}
+
+int TCustomerManageObj::ClassRows() const {
+    return FClassCount < 0 ? -1 : std::max(0, FClassCount - static_cast<int>(FGone.size()));
 }
 
 void TCustomerManageObj::OnFetchRows(TSWDataSet& ds) {

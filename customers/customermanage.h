@@ -43,6 +43,9 @@ public:
     // of that class, -1 when the count query fails. The customers are generated once, after
     // the last block of trades.
     int DoQueryCustomer(int32_t classId);
+    // The saved customers the loaded class holds now: its count at the load less those deleted
+    // or moved out since (-1 when the count failed).
+    int ClassRows() const;
     void GenerateCustomerFromTrade();
     void DoFilterCustomer(bool byKey, const TCustSearch& custSearch);
     void SelectRow(bool selected);
@@ -114,6 +117,7 @@ private:
     bool FReady = false;
 
     int32_t FQueryClass = ClassIds::NothingChosen;
+    int FClassCount = 0; // of FQueryClass at the load
     bool FGenerated = false;
     bool FFetching = false; // inside the select's block reading
     QSet<qint64> FGone;     // buyers deleted or moved out of the loaded class

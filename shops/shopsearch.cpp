@@ -4,6 +4,7 @@
 #include "core/textcodec.h"
 #include "shops/shoppatterns.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace PatternText {
@@ -101,12 +102,36 @@ QStringList SplitPieces(const TPrefixPattern& pattern, const QString& text) {
     const QByteArray& s = subject.Utf8();
     QStringList pieces;
     qsizetype last = 0;
-    for (const TRegexMatch& m : pattern.MatchAll(subject, false)) {
-        pieces << QString::fromUtf8(s.constData() + last, m.start - last);
-        last = m.end;
+    for (const auto& [start, end] : pattern.MatchAllBounds(subject)) {
+        pieces << QString::fromUtf8(s.constData() + last, start - last);
+        last = end;
     }
     pieces << QString::fromUtf8(s.constData() + last, s.size() - last);
     return pieces;
+}
+
+// toNumber of group g's text (trimmed of 0..32); read from the bytes when they are at most
+// maxDigits ASCII digits, which every number gives the same.
+template <typename ToNumber>
+auto GroupNumber(const TRegexSubject& subject, const TRegexSpans& m, int g, int maxDigits,
+                 ToNumber toNumber) -> decltype(toNumber(QString())) {
+    using Number = decltype(toNumber(QString()));
+    if (2 * g + 1 >= m.size() || m[2 * g] < 0)
+        return toNumber(QString());
+    const auto* data = reinterpret_cast<const unsigned char*>(subject.Utf8().constData());
+    const unsigned char* b = data + m[2 * g];
+    const unsigned char* e = data + m[2 * g + 1];
+    while (b < e && *b <= 32)
+        ++b;
+    while (e > b && e[-1] <= 32)
+        --e;
+    if (b == e || e - b > maxDigits ||
+        !std::all_of(b, e, [](unsigned char c) { return c >= '0' && c <= '9'; }))
+        return toNumber(TSWRegex::GroupText(subject, m[2 * g], m[2 * g + 1]));
+    Number v = 0;
+    for (; b < e; ++b)
+        v = v * 10 + (*b - '0');
+    return v;
 }
 
 // QString::trimmed().isEmpty() of UTF-8, without converting pieces that are plainly not blank.
@@ -130,21 +155,22 @@ TShopPageParser::TShopPageParser(const TEndpoints& endpoints)
       FTableLoop(P(R"~(<!--\s+表格内容循环.+-->)~"), P("<!--")),
       FItemSplit(P(R"~(</tr>\s+<tr>)~"), P("</tr>")),
       // <a.+href="([^"]+)".+title="([^"]+)"><img src="([^"]+)"
-      FShopLink(P("<a"), P(R"~(href="([^"]+)".+title="([^"]+)"><img src="([^"]+)")~"),
-                P(R"~(href=")~")),
+      FShopLink(P("<a"), {{P(R"~(href="([^"]+)")~"), P(R"~(href=")~")},
+                          {P(R"~(title="([^"]+)"><img src="([^"]+)")~"), P(R"~(title=")~")}}),
       FShopId(P(R"~(http://shop(\d+).)~") + PatternText::DotsUnescaped(endpoints.MarketplaceDomain),
               P("http://shop")),
       FGoodsList(P(R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~"), P("主营宝贝")),
       FGoodsAmount(), // <p.+[^<]+<span>(.*)</span
       // <a.+href="http://RATE/user-rate-(\d+).htm">([^<]+)</a>
+      // The host up to its first dot is literal in the pattern, so it joins the prefix.
       FRateLink(P("<a"),
                 P(R"~(href="http://)~") + PatternText::DotsUnescaped(endpoints.RateHost) +
                     P(R"~(/user-rate-(\d+).htm">([^<]+)</a>)~"),
-                P(R"~(href="http://)~")),
+                P(R"~(href="http://)~") + endpoints.RateHost.section(QLatin1Char('.'), 0, 0)),
       FDataRank(P(R"~(data-rank="(.*?)")~"), P(R"~(data-rank=")~")),
       FArea(P(R"~(<td>\s+<p>(.+)</p>\s+</td>)~"), P("<td>")),
       // <ins.+商城店铺.+</ins>
-      FMall(P("<ins"), P(R"~(商城店铺.+</ins>)~"), P("商城店铺")) {}
+      FMall(P("<ins"), {{P("商城店铺"), P("商城店铺")}, {P("</ins>"), P("</ins>")}}) {}
 
 std::optional<TShopPageInfo> TShopPageParser::ParseShopPageInfo(const QString& page) const {
     return ParseShopPageInfo(TRegexSubject(page));
@@ -189,33 +215,35 @@ TShop TShopPageParser::ParseShopItem(const QString& item) const {
 TShop TShopPageParser::ParseShopItem(const TRegexSubject& subject) const {
     using namespace PatternText;
     TShop shop;
-    if (const auto m = FShopLink.Match(subject, false)) {
-        shop.shopUrl = m->Group(1);
-        shop.shopName = m->Group(2);
-        shop.logoUrl = m->Group(3);
+    TRegexSpans m;
+    auto text = [&](int g) { return TSWRegex::GroupText(subject, m, g); };
+    if (FShopLink.MatchSpans(subject, m)) {
+        shop.shopUrl = text(1);
+        shop.shopName = text(2);
+        shop.logoUrl = text(3);
     }
-    if (const auto m = FShopId.Match(subject, 0, false))
-        shop.shopId = ToInt64(m->Group(1));
-    if (const auto m = FGoodsList.Match(subject, 0, false)) {
-        QString goods = m->Group(1);
+    if (FShopId.MatchSpans(subject, 0, m))
+        shop.shopId = GroupNumber(subject, m, 1, 18, ToInt64);
+    if (FGoodsList.MatchSpans(subject, 0, m)) {
+        QString goods = text(1);
         goods.replace(QStringLiteral("\r\n"), QStringLiteral("、"));
         goods.remove(QLatin1Char('\t'));
         shop.goodsList = goods;
     }
-    if (const auto m = FGoodsAmount.Match(subject, false))
-        shop.goodsAmount = ToInt32(m->Group(1));
-    if (const auto m = FRateLink.Match(subject, false)) {
-        shop.userId = ToInt64(m->Group(1));
-        shop.taobaoID = m->Group(2);
+    if (FGoodsAmount.MatchSpans(subject, m))
+        shop.goodsAmount = GroupNumber(subject, m, 1, 9, ToInt32);
+    if (FRateLink.MatchSpans(subject, m)) {
+        shop.userId = GroupNumber(subject, m, 1, 18, ToInt64);
+        shop.taobaoID = text(2);
     }
     qint64 grade = 0;
-    if (const auto m = FDataRank.Match(subject, 0, false))
-        grade = ToInt64(m->Group(1));
+    if (FDataRank.MatchSpans(subject, 0, m))
+        grade = GroupNumber(subject, m, 1, 18, ToInt64);
     // Grades run 1..20; the marketplace's bound is 25. Anything outside 0..25 is no grade.
     shop.creditGrade = static_cast<int16_t>(grade < 0 || grade > 25 ? 0 : grade);
-    if (const auto m = FArea.Match(subject, 0, false))
-        shop.area = m->Group(1);
-    shop.isB2C = FMall.Match(subject, false) ? 1 : 0;
+    if (FArea.MatchSpans(subject, 0, m))
+        shop.area = text(1);
+    shop.isB2C = FMall.MatchSpans(subject, m) ? 1 : 0;
     for (QString* text : {&shop.shopUrl, &shop.shopName, &shop.logoUrl, &shop.goodsList,
                           &shop.taobaoID, &shop.area})
         *text = PageText::Clean(*text);
@@ -231,12 +259,12 @@ TShopSearchPage TShopPageParser::ParseShopSearchPage(const QString& page,
     result.counter = ParseShopPageInfo(whole);
     if (!result.counter)
         return result;
-    const std::vector<TRegexMatch> loops = FTableLoop.MatchAll(whole, false);
+    const auto loops = FTableLoop.MatchAllBounds(whole);
     if (loops.size() != 2)
         return result;
     const char* base = whole.Utf8().constData();
     const TRegexSubject list = TRegexSubject::FromUtf8(
-        QByteArray::fromRawData(base + loops[0].end, loops[1].start - loops[0].end));
+        QByteArray::fromRawData(base + loops[0].second, loops[1].first - loops[0].second));
     const QByteArray& listBytes = list.Utf8();
     std::vector<TRegexSubject> items;
     qsizetype last = 0;
@@ -245,9 +273,9 @@ TShopSearchPage TShopPageParser::ParseShopSearchPage(const QString& page,
         if (!IsBlank(piece) && items.size() < MaxItemsPerPage)
             items.push_back(TRegexSubject::FromUtf8(piece));
     };
-    for (const TRegexMatch& m : FItemSplit.MatchAll(list, false)) {
-        addItem(last, m.start);
-        last = m.end;
+    for (const auto& [start, end] : FItemSplit.MatchAllBounds(list)) {
+        addItem(last, start);
+        last = end;
     }
     addItem(last, listBytes.size());
     if (items.empty())

@@ -53,6 +53,29 @@ int32_t TClassStore::GetClassList(TClassList& classList) {
     return classList.nRec;
 }
 
+std::optional<QHash<int32_t, int>> TClassStore::MemberCounts() {
+    if (!FConn)
+        return std::nullopt;
+    const int n =
+        FConn->BuildDS(QStringLiteral("select classId, count(*) as nRec from %1 group by classId")
+                           .arg(MemberTable()));
+    if (n < 0) {
+        FLastError = FConn->LastDbError();
+        return std::nullopt;
+    }
+    QHash<int32_t, int> counts;
+    int all = 0;
+    for (int i = 0; i < n; ++i) {
+        const int count = FConn->GetFieldValue(QStringLiteral("nRec")).toInt();
+        counts.insert(FConn->GetFieldValue(QStringLiteral("classId")).toInt(), count);
+        all += count;
+        FConn->MoveNext();
+    }
+    FConn->CloseDS();
+    counts.insert(ClassIds::All, all);
+    return counts;
+}
+
 TClassStore::TNameCheck TClassStore::CheckName(const QString& name, int32_t classId) {
     if (name.trimmed().isEmpty())
         return TNameCheck::Empty;

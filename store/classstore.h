@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -38,6 +39,9 @@ public:
     std::optional<int32_t> FindClass(const QString& name);
     // The class of that name, created after the last one when missing.
     std::optional<int32_t> EnsureClass(const QString& name);
+    // How many members each class has, by classId ("未分类" 0, every member under
+    // ClassIds::All); a class without members is missing. Empty when the select fails.
+    std::optional<QHash<int32_t, int>> MemberCounts();
 
     QString GetLastError() const { return FLastError; }
 

@@ -169,7 +169,7 @@ QString TSWDataSet::DisplayText(int row, int col) const {
                    ? QString::number(CellReal(phys, col), 'g', QLocale::FloatingPointShortest)
                    : FormatNumber(CellReal(phys, col), f.displayFormat);
     case TSWFieldType::Text:
-        return CellText(phys, col);
+        return FColumns[static_cast<size_t>(col)]->Text(phys);
     case TSWFieldType::Blob:
         return QStringLiteral("(BLOB)");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -35,8 +36,9 @@ struct TSWBookmark {
 class TSWFilter; // compiled filter expression (swfilter.h)
 
 // In-memory result set: opened from a select (usually a table's empty template "select * from T
-// where 1<0"), then edited only in memory. Columns are stored typed (64-bit integers, doubles,
-// texts, blobs) with a NULL flag per cell. Field names match without regard to case.
+// where 1<0"), then edited only in memory. Columns are stored typed (64-bit integers, kept as
+// narrow as their widest value; doubles; texts, kept as UTF-8 in one block per column and
+// decoded where read; blobs) with a NULL bit per cell. Field names match without regard to case.
 //
 // Rows are addressed two ways:
 //  - the cursor (current row) as the models use it: First / Next / Eof, Append / Edit / Post;
@@ -276,7 +278,10 @@ private:
     bool CellNull(uint32_t phys, int col) const;
     int64_t CellInt(uint32_t phys, int col) const;
     double CellReal(uint32_t phys, int col) const;
+    // Decoded into one buffer per column: valid until the next CellText of that column.
     const QString& CellText(uint32_t phys, int col) const;
+    // The text cell's UTF-8, valid until the next write to the dataset.
+    QByteArrayView CellUtf8(uint32_t phys, int col) const;
     QVariant CellValue(uint32_t phys, int col) const;
     Cell ReadCell(uint32_t phys, int col) const;
     bool SameCell(uint32_t phys, int col, const Cell& v) const;

@@ -92,27 +92,7 @@ int TSWDataSet::AppendRowsOf(TSWDataSet& src) {
                 d.Grow();
             continue;
         }
-        const Column& s = *src.FColumns[static_cast<size_t>(map[i])];
-        for (uint32_t r : rows)
-            d.nulls.push_back(s.nulls[r]);
-        switch (d.type) {
-        case TSWFieldType::Integer:
-            for (uint32_t r : rows)
-                d.ints.push_back(s.ints[r]);
-            break;
-        case TSWFieldType::Real:
-            for (uint32_t r : rows)
-                d.reals.push_back(s.reals[r]);
-            break;
-        case TSWFieldType::Text:
-            for (uint32_t r : rows)
-                d.texts.push_back(s.texts[r]);
-            break;
-        case TSWFieldType::Blob:
-            for (uint32_t r : rows)
-                d.blobs.push_back(s.blobs[r]);
-            break;
-        }
+        d.AppendFrom(*src.FColumns[static_cast<size_t>(map[i])], rows);
     }
     const uint32_t from = FPhysCount;
     FPhysCount += static_cast<uint32_t>(n);

@@ -3,36 +3,11 @@
 #include "store/swconnection.h"
 #include "store/swdataset_p.h"
 #include "store/swfilter.h"
+#include "store/swrowcursor.h"
 
 #include <sqlite3.h>
 
 namespace {
-
-TSWFieldType TypeFromDecl(const char* decl, int valueType) {
-    if (!decl || !*decl) {
-        switch (valueType) {
-        case SQLITE_INTEGER:
-            return TSWFieldType::Integer;
-        case SQLITE_FLOAT:
-            return TSWFieldType::Real;
-        case SQLITE_BLOB:
-            return TSWFieldType::Blob;
-        default:
-            return TSWFieldType::Text;
-        }
-    }
-    const QByteArray d = QByteArray(decl).toUpper();
-    if (d.contains("INT"))
-        return TSWFieldType::Integer;
-    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
-        return TSWFieldType::Text;
-    if (d.contains("BLOB"))
-        return TSWFieldType::Blob;
-    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUM") ||
-        d.contains("DEC"))
-        return TSWFieldType::Real;
-    return TSWFieldType::Text;
-}
 
 // The select to count rows of: a final ORDER BY of plain column names or numbers is left out,
 // since it cannot change the count and makes SQLite read every row to count them. Anything
@@ -138,8 +113,8 @@ bool TSWDataSet::Open() {
     for (int i = 0; i < n; ++i) {
         TSWFieldDef f;
         f.name = QString::fromUtf8(sqlite3_column_name(stmt, i));
-        f.type = TypeFromDecl(sqlite3_column_decltype(stmt, i),
-                              rc == SQLITE_ROW ? sqlite3_column_type(stmt, i) : SQLITE_TEXT);
+        f.type = SqliteFieldType(sqlite3_column_decltype(stmt, i),
+                                 rc == SQLITE_ROW ? sqlite3_column_type(stmt, i) : SQLITE_TEXT);
         fields.push_back(std::move(f));
     }
     SetupFields(fields);
@@ -243,18 +218,20 @@ void TSWDataSet::ReadRow(sqlite3_stmt* stmt) {
         Column& c = *FColumns[static_cast<size_t>(i)];
         if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
             continue;
-        c.nulls[phys] = 0;
+        c.SetNull(phys, false);
         switch (c.type) {
         case TSWFieldType::Integer:
-            c.ints[phys] = sqlite3_column_int64(stmt, i);
+            c.SetInt(phys, sqlite3_column_int64(stmt, i));
             break;
         case TSWFieldType::Real:
             c.reals[phys] = sqlite3_column_double(stmt, i);
             break;
         case TSWFieldType::Text: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-            c.texts[phys] = QString::fromUtf8(p, sqlite3_column_bytes(stmt, i));
-            c.Intern(c.texts[phys]);
+            const auto len = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+            if (c.arena.capacity() == 0 && FTotal > FFetchedCount)
+                c.ReserveTexts(static_cast<size_t>(FTotal - FFetchedCount), len);
+            c.SetText(phys, p, len);
             break;
         }
         case TSWFieldType::Blob: {
@@ -299,6 +276,8 @@ void TSWDataSet::FinishStmt() {
     sqlite3_finalize(FStmt);
     FStmt = nullptr;
     FRowReady = false;
+    for (auto& c : FColumns)
+        c->Trim();
     if (FConnection)
         FConnection->RemoveReader(this);
     FTotal = FFetchedCount;

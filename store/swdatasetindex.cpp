@@ -27,17 +27,17 @@ TSWDataSet::Index* TSWDataSet::IndexFor(int col) const {
 void TSWDataSet::IndexAdd(int col, uint32_t phys) const {
     Index* idx = FIndexes[static_cast<size_t>(col)].get();
     const Column& c = *FColumns[static_cast<size_t>(col)];
-    if (c.nulls[phys])
+    if (c.Null(phys))
         return;
     switch (c.type) {
     case TSWFieldType::Integer:
-        idx->numbers[c.ints[phys]].Add(phys);
+        idx->numbers[c.Int(phys)].Add(phys);
         break;
     case TSWFieldType::Real:
         idx->numbers[RealKey(c.reals[phys])].Add(phys);
         break;
     case TSWFieldType::Text:
-        idx->texts[c.texts[phys]].Add(phys);
+        idx->texts[c.Text(phys)].Add(phys);
         break;
     case TSWFieldType::Blob:
         idx->texts[QString::fromLatin1(c.blobs[phys].toHex())].Add(phys);
@@ -48,7 +48,7 @@ void TSWDataSet::IndexAdd(int col, uint32_t phys) const {
 void TSWDataSet::IndexRemove(int col, uint32_t phys) const {
     Index* idx = FIndexes[static_cast<size_t>(col)].get();
     const Column& c = *FColumns[static_cast<size_t>(col)];
-    if (c.nulls[phys])
+    if (c.Null(phys))
         return;
     auto dropNumber = [&](int64_t key) {
         auto it = idx->numbers.find(key);
@@ -68,13 +68,13 @@ void TSWDataSet::IndexRemove(int col, uint32_t phys) const {
     };
     switch (c.type) {
     case TSWFieldType::Integer:
-        dropNumber(c.ints[phys]);
+        dropNumber(c.Int(phys));
         break;
     case TSWFieldType::Real:
         dropNumber(RealKey(c.reals[phys]));
         break;
     case TSWFieldType::Text:
-        dropText(c.texts[phys]);
+        dropText(c.Text(phys));
         break;
     case TSWFieldType::Blob:
         dropText(QString::fromLatin1(c.blobs[phys].toHex()));

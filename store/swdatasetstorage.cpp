@@ -38,29 +38,32 @@ uint32_t TSWDataSet::CurPhys() const {
 }
 
 bool TSWDataSet::CellNull(uint32_t phys, int col) const {
-    return FColumns[static_cast<size_t>(col)]->nulls[phys] != 0;
+    return FColumns[static_cast<size_t>(col)]->Null(phys);
 }
 int64_t TSWDataSet::CellInt(uint32_t phys, int col) const {
-    return FColumns[static_cast<size_t>(col)]->ints[phys];
+    return FColumns[static_cast<size_t>(col)]->Int(phys);
 }
 double TSWDataSet::CellReal(uint32_t phys, int col) const {
     return FColumns[static_cast<size_t>(col)]->reals[phys];
 }
 const QString& TSWDataSet::CellText(uint32_t phys, int col) const {
-    return FColumns[static_cast<size_t>(col)]->texts[phys];
+    return FColumns[static_cast<size_t>(col)]->Shown(phys);
+}
+QByteArrayView TSWDataSet::CellUtf8(uint32_t phys, int col) const {
+    return FColumns[static_cast<size_t>(col)]->Utf8(phys);
 }
 
 QVariant TSWDataSet::CellValue(uint32_t phys, int col) const {
     const Column& c = *FColumns[static_cast<size_t>(col)];
-    if (c.nulls[phys])
+    if (c.Null(phys))
         return {};
     switch (c.type) {
     case TSWFieldType::Integer:
-        return QVariant(static_cast<qlonglong>(c.ints[phys]));
+        return QVariant(static_cast<qlonglong>(c.Int(phys)));
     case TSWFieldType::Real:
         return QVariant(c.reals[phys]);
     case TSWFieldType::Text:
-        return QVariant(c.texts[phys]);
+        return QVariant(c.Text(phys));
     case TSWFieldType::Blob:
         return QVariant(c.blobs[phys]);
     }
@@ -113,18 +116,18 @@ bool TSWDataSet::Convert(int col, const QVariant& in, Cell& out) const {
 TSWDataSet::Cell TSWDataSet::ReadCell(uint32_t phys, int col) const {
     const Column& c = *FColumns[static_cast<size_t>(col)];
     Cell v;
-    v.null = c.nulls[phys] != 0;
+    v.null = c.Null(phys);
     if (v.null)
         return v;
     switch (c.type) {
     case TSWFieldType::Integer:
-        v.i = c.ints[phys];
+        v.i = c.Int(phys);
         break;
     case TSWFieldType::Real:
         v.d = c.reals[phys];
         break;
     case TSWFieldType::Text:
-        v.t = c.texts[phys];
+        v.t = c.Text(phys);
         break;
     case TSWFieldType::Blob:
         v.b = c.blobs[phys];
@@ -135,17 +138,17 @@ TSWDataSet::Cell TSWDataSet::ReadCell(uint32_t phys, int col) const {
 
 bool TSWDataSet::SameCell(uint32_t phys, int col, const Cell& v) const {
     const Column& c = *FColumns[static_cast<size_t>(col)];
-    if ((c.nulls[phys] != 0) != v.null)
+    if (c.Null(phys) != v.null)
         return false;
     if (v.null)
         return true;
     switch (c.type) {
     case TSWFieldType::Integer:
-        return c.ints[phys] == v.i;
+        return c.Int(phys) == v.i;
     case TSWFieldType::Real:
         return c.reals[phys] == v.d;
     case TSWFieldType::Text:
-        return c.texts[phys] == v.t;
+        return c.Utf8(phys) == QByteArrayView(v.t.toUtf8());
     case TSWFieldType::Blob:
         return c.blobs[phys] == v.b;
     }
@@ -154,17 +157,21 @@ bool TSWDataSet::SameCell(uint32_t phys, int col, const Cell& v) const {
 
 void TSWDataSet::WriteCell(uint32_t phys, int col, const Cell& v) {
     Column& c = *FColumns[static_cast<size_t>(col)];
-    c.nulls[phys] = v.null ? 1 : 0;
+    if (c.type == TSWFieldType::Text && !c.Null(phys))
+        c.Overwritten(phys);
+    c.SetNull(phys, v.null);
     switch (c.type) {
     case TSWFieldType::Integer:
-        c.ints[phys] = v.null ? 0 : v.i;
+        c.SetInt(phys, v.null ? 0 : v.i);
         break;
     case TSWFieldType::Real:
         c.reals[phys] = v.null ? 0 : v.d;
         break;
     case TSWFieldType::Text:
-        c.texts[phys] = v.null ? QString() : v.t;
-        c.Intern(c.texts[phys]);
+        if (v.null)
+            c.refs[phys] = 0;
+        else
+            c.SetText(phys, v.t);
         break;
     case TSWFieldType::Blob:
         c.blobs[phys] = v.null ? QByteArray() : v.b;

@@ -154,7 +154,7 @@ QString TSWDataSet::TextAt(int row, int col) const {
     const uint32_t phys = PhysOf(row);
     switch (FColumns[static_cast<size_t>(col)]->type) {
     case TSWFieldType::Text:
-        return CellText(phys, col);
+        return FColumns[static_cast<size_t>(col)]->Text(phys);
     case TSWFieldType::Real:
         return QString::number(CellReal(phys, col), 'g', QLocale::FloatingPointShortest);
     default:

@@ -150,6 +150,7 @@ void TClassPanel::Rebuild() {
             AddButton(rec);
     AddButton({ClassIds::Unclassified, UnclassifiedName, 0});
     SetListed(FListed);
+    FCounts.clear();
 }
 
 void TClassPanel::SetListed(int32_t classId) {
@@ -167,8 +168,21 @@ void TClassPanel::ShowCount(int32_t classId, int count) {
     TClassButton* b = Find(classId);
     if (b == nullptr)
         return;
+    if (count < 0)
+        FCounts.remove(classId);
+    else
+        FCounts.insert(classId, count);
     b->SetCaption(count < 0 ? b->Class.className
                             : QStringLiteral("%1(%2)").arg(b->Class.className).arg(count));
+}
+
+void TClassPanel::Recount() {
+    if (FCounts.isEmpty())
+        return;
+    const std::optional<QHash<int32_t, int>> counts =
+        FDb ? TClassStore(FDb, FKind).MemberCounts() : std::nullopt;
+    for (const int32_t classId : FCounts.keys())
+        ShowCount(classId, counts ? counts->value(classId, 0) : -1);
 }
 
 TClassPanel::TClassButton* TClassPanel::MenuClass() const {
@@ -234,9 +248,12 @@ void TClassPanel::DelClass() {
         return;
     }
     FButtons.removeOne(b);
+    FCounts.remove(id);
     FMenuButton = nullptr;
     b->hide();
     b->deleteLater();
     PlaceButtons();
+    // Its rows went to "未分类".
+    Recount();
     Q_EMIT ClassDeleted(id);
 }

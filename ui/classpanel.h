@@ -4,6 +4,7 @@
 #include "store/classstore.h"
 #include "ui/smimgbtn.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
@@ -45,6 +46,9 @@ public:
     void SetListed(int32_t classId);
     // A class's caption: its name, followed by "(count)" when count >= 0.
     void ShowCount(int32_t classId, int count);
+    // After rows were deleted or moved: every caption that carries a count reads it again
+    // from the database (a caption whose count cannot be read loses it).
+    void Recount();
 
     QMenu* pmClass = nullptr;
     QAction* nNewClass = nullptr;
@@ -83,6 +87,7 @@ private:
     QList<TClassButton*> FButtons;
     QPointer<TSMImgBtn> FMenuButton;
     int32_t FListed = ClassIds::NothingChosen;
+    QHash<int32_t, int> FCounts; // the counts the captions show, by classId
 };
 
 // Asks for a new class's name and adds it after the last class; true with `added` filled in.

@@ -265,6 +265,9 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QTableView(parent) {
     connect(FModel, &QAbstractItemModel::layoutAboutToBeChanged, this, &TDBGridEh::CollapseDetail);
     connect(FModel, &QAbstractItemModel::rowsAboutToBeInserted, this, &TDBGridEh::CollapseDetail);
     connect(FModel, &QAbstractItemModel::rowsAboutToBeMoved, this, &TDBGridEh::CollapseDetail);
+    // A reset keeps the rows' heights by position: the open panel's row, left tall, would be
+    // an empty band.
+    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this, &TDBGridEh::CollapseDetail);
     connect(FModel, &QAbstractItemModel::layoutChanged, this, [this] {
         PlaceDetail();
         ShowSortIndicator();

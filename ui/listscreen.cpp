@@ -2,6 +2,7 @@
 
 #include "core/swglobal.h"
 #include "store/swdataset.h"
+#include "ui/classpanel.h"
 #include "ui/dbgrideh.h"
 #include "ui/sysresobj.h"
 
@@ -201,6 +202,16 @@ void TickAllRows(TDBGridEh* grid) {
 
 QString WithKey(const QString& text, const QString& key) {
     return QStringLiteral("%1 (%2)").arg(text, key);
+}
+
+void ShowTickTitle(TDBGridEh* grid, int ticked, int shown) {
+    grid->SetTitleImage(ticked > 0 && ticked == shown ? 1 : 0);
+}
+
+void ShowRowFigures(TClassPanel* panel, int classRows, TDBGridEh* grid, int ticked, int shown) {
+    panel->Recount();
+    panel->ShowCount(panel->Listed(), classRows);
+    ShowTickTitle(grid, ticked, shown);
 }
 
 } // namespace ListScreen

@@ -10,6 +10,7 @@
 class QLabel;
 class QObject;
 class QWidget;
+class TClassPanel;
 class TDBGridEh;
 class TSWDataSet;
 class TSystemResObj;
@@ -85,6 +86,13 @@ void InstallKeys(QWidget* page, const TListKeys& keys);
 void TickAllRows(TDBGridEh* grid);
 // A button's tooltip with its shortcut: "删除已选 (Delete)".
 QString WithKey(const QString& text, const QString& key);
+
+// After a filter: the tick-all title is ticked only when every row shown is (and one is).
+void ShowTickTitle(TDBGridEh* grid, int ticked, int shown);
+// After a delete or a move on a saved-rows page: the listed class's caption counts the rows
+// the class holds now (classRows), the other captions with a count read theirs again, and
+// the tick-all title follows the ticks.
+void ShowRowFigures(TClassPanel* panel, int classRows, TDBGridEh* grid, int ticked, int shown);
 
 // Keeps the dataset's current row while rows are appended (an append moves the cursor to
 // the new row): the row the user is on stays current, or the first row once there is one.

@@ -57,6 +57,9 @@ DrawFn FunButton(Emblem emblem, const QString& label, int state);
 void DrawStatusDot(QPainter& g, const QRectF& r, bool online);
 void DrawEnvelope(QPainter& g, const QRectF& r, bool unread);
 void DrawIconBadge(QPainter& g, const QRectF& r, bool good);
+// The message box's kinds: error, question, warning, information.
+enum class BoxIcon { Stop, Question, Warning, Information };
+void DrawBoxIcon(QPainter& g, const QRectF& r, BoxIcon icon);
 void DrawNoImage(QPainter& g, const QRectF& r);
 void DrawMall(QPainter& g, const QRectF& r);
 

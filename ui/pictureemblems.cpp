@@ -147,6 +147,57 @@ void DrawIconBadge(QPainter& g, const QRectF& r, bool good) {
     }
 }
 
+void DrawBoxIcon(QPainter& g, const QRectF& r, BoxIcon icon) {
+    const QRectF c = r.adjusted(1.5, 1.5, -1.5, -1.5);
+    const qreal x = c.x(), y = c.y(), w = c.width(), h = c.height();
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    if (icon == BoxIcon::Warning) {
+        QPainterPath tri;
+        tri.moveTo(x + w * 0.5, y + h * 0.04);
+        tri.lineTo(x + w, y + h * 0.94);
+        tri.lineTo(x, y + h * 0.94);
+        tri.closeSubpath();
+        g.setBrush(SkinPalette::Gold());
+        g.setPen(QPen(SkinPalette::Gold(), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        g.drawPath(tri);
+    } else {
+        const QColor fill = icon == BoxIcon::Stop       ? SkinPalette::Danger()
+                            : icon == BoxIcon::Question ? SkinPalette::Diamond()
+                                                        : SkinPalette::Accent();
+        g.setBrush(fill);
+        g.drawEllipse(c);
+    }
+    const qreal stroke = w * 0.11;
+    g.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    g.setBrush(Qt::NoBrush);
+    switch (icon) {
+    case BoxIcon::Stop:
+        g.drawLine(QPointF(x + w * 0.33, y + h * 0.33), QPointF(x + w * 0.67, y + h * 0.67));
+        g.drawLine(QPointF(x + w * 0.67, y + h * 0.33), QPointF(x + w * 0.33, y + h * 0.67));
+        break;
+    case BoxIcon::Question: {
+        QPainterPath hook;
+        hook.moveTo(x + w * 0.36, y + h * 0.38);
+        hook.cubicTo(x + w * 0.36, y + h * 0.18, x + w * 0.66, y + h * 0.18, x + w * 0.64,
+                     y + h * 0.38);
+        hook.cubicTo(x + w * 0.62, y + h * 0.50, x + w * 0.50, y + h * 0.48, x + w * 0.50,
+                     y + h * 0.60);
+        g.drawPath(hook);
+        g.drawPoint(QPointF(x + w * 0.50, y + h * 0.76));
+        break;
+    }
+    case BoxIcon::Warning:
+        g.drawLine(QPointF(x + w * 0.5, y + h * 0.36), QPointF(x + w * 0.5, y + h * 0.62));
+        g.drawPoint(QPointF(x + w * 0.5, y + h * 0.78));
+        break;
+    case BoxIcon::Information:
+        g.drawPoint(QPointF(x + w * 0.5, y + h * 0.27));
+        g.drawLine(QPointF(x + w * 0.5, y + h * 0.44), QPointF(x + w * 0.5, y + h * 0.74));
+        break;
+    }
+}
+
 void DrawNoImage(QPainter& g, const QRectF& r) {
     g.fillRect(r, SkinPalette::Surface());
     g.setPen(QPen(SkinPalette::Line(), 1, Qt::DashLine));

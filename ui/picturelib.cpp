@@ -64,6 +64,16 @@ struct Registry {
             [](QPainter& g, const QRectF& r) { DrawIconBadge(g, r, true); });
         Add(F, QStringLiteral("att"), png, {16, 16},
             [](QPainter& g, const QRectF& r) { DrawIconBadge(g, r, false); });
+        const struct {
+            const char* name;
+            BoxIcon icon;
+        } boxIcons[] = {{"boxstop", BoxIcon::Stop},
+                        {"boxquestion", BoxIcon::Question},
+                        {"boxwarning", BoxIcon::Warning},
+                        {"boxinfo", BoxIcon::Information}};
+        for (const auto& b : boxIcons)
+            Add(F, QString::fromLatin1(b.name), png, {32, 32},
+                [icon = b.icon](QPainter& g, const QRectF& r) { DrawBoxIcon(g, r, icon); });
         Add(F, QStringLiteral("inputsmall"), png, {300, 34}, DrawInput);
         Add(F, QStringLiteral("inputbig"), png, {420, 34}, DrawInput);
         Add(F, QStringLiteral("return"), png, {16, 16}, [](QPainter& g, const QRectF& r) {

@@ -1,9 +1,9 @@
 #include "ui/uisystem.h"
 
 #include "ui/cjkfont.h"
+#include "ui/messagebox.h"
 #include "ui/uiseams.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -14,7 +14,6 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMovie>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -31,65 +30,8 @@ TMessageBoxHandler& Handler() {
 }
 
 int RealMessageBox(const QString& text, int flags, const QString& caption) {
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(caption);
-    box.setText(text);
-    // A text such as an address that could not be opened can be copied.
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    switch (flags & 0xF0) {
-    case MB_ICONSTOP:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case MB_ICONWARNING:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MB_ICONINFORMATION:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        box.setIcon(QMessageBox::NoIcon);
-        break;
-    }
-    struct Choice {
-        QString text;
-        QMessageBox::ButtonRole role;
-        int id;
-    };
-    QList<Choice> choices;
-    const Choice ok{QStringLiteral("确定"), QMessageBox::AcceptRole, IDOK};
-    const Choice cancel{QStringLiteral("取消"), QMessageBox::RejectRole, IDCANCEL};
-    const Choice yes{QStringLiteral("是"), QMessageBox::YesRole, IDYES};
-    const Choice no{QStringLiteral("否"), QMessageBox::NoRole, IDNO};
-    switch (flags & 0x0F) {
-    case MB_OKCANCEL:
-        choices = {ok, cancel};
-        break;
-    case MB_YESNOCANCEL:
-        choices = {yes, no, cancel};
-        break;
-    case MB_YESNO:
-        choices = {yes, no};
-        break;
-    default:
-        choices = {ok};
-        break;
-    }
-    QList<QPair<QAbstractButton*, int>> buttons;
-    for (const Choice& c : choices)
-        buttons.append({box.addButton(c.text, c.role), c.id});
-    box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first().first));
-    // Closing the box answers like its cancel button; with only OK, like OK.
-    if (choices.size() == 1)
-        box.setEscapeButton(buttons.first().first);
-    box.exec();
-    for (const auto& [button, id] : buttons) {
-        if (box.clickedButton() == button)
-            return id;
-    }
-    return choices.size() == 1 ? IDOK : IDCANCEL;
+    TFmMessageBox box(text, flags, caption, QApplication::activeWindow());
+    return box.Run();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/cli/clicontext.h"
 
 #include "account/datasync.h"
+#include "app/cli/stopsignals.h"
 #include "core/savefile.h"
 #include "core/smsystem.h"
 #include "core/textcodec.h"
@@ -93,6 +94,7 @@ bool TCliArgs::Accept(const QStringList& words, int positional, const QStringLis
 TCliContext::TCliContext() = default;
 
 TCliContext::~TCliContext() {
+    FlushOutput();
     if (SWGlobal == FSession.get())
         SWGlobal = nullptr;
 }
@@ -322,6 +324,7 @@ bool TCliContext::OpenOutputFile(const QString& path) {
 }
 
 bool TCliContext::CommitOutput() {
+    FlushOutput();
     if (!FOut)
         return true;
     const std::unique_ptr<QSaveFile> out = std::move(FOut);
@@ -334,13 +337,38 @@ bool TCliContext::CommitOutput() {
 }
 
 void TCliContext::EmitLine(const TJsonValue& object) {
-    const QByteArray line = object.toJson().toUtf8() + '\n';
+    FPending += object.toJson().toUtf8().toStdString();
+    FPending += '\n';
+    FlushOutput();
+}
+
+bool TCliContext::FlushOutput() {
+    if (FPending.empty())
+        return true;
+    const auto size = static_cast<qint64>(FPending.size());
+    bool ok = true;
     if (FOut) {
-        FOut->write(line);
-        return;
+        ok = FOut->write(FPending.data(), size) == size;
+    } else {
+        ok = std::fwrite(FPending.data(), 1, FPending.size(), stdout) == FPending.size();
+        ok = std::fflush(stdout) == 0 && ok;
     }
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-    std::fflush(stdout);
+    FPending.clear();
+    if (!ok)
+        Say(QStringLiteral("cannot write the results to %1")
+                .arg(FOut ? FOut->fileName() : QStringLiteral("stdout")));
+    return ok;
+}
+
+int TCliContext::FinishStream(const TStopSignals& stop, bool readFailed, const QString& readError) {
+    const bool written = FlushOutput();
+    if (stop.Caught())
+        return stop.ExitCode();
+    if (readFailed) {
+        Say(readError);
+        return CliExit::Storage;
+    }
+    return written ? CliExit::Ok : CliExit::Storage;
 }
 
 TJsonObjectBuilder& TJsonObjectBuilder::Add(const QString& name, const QString& value) {

@@ -8,8 +8,10 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <string>
 
 class TSWUniDriver;
+class TStopSignals;
 
 // Exit codes of trovex-cli.
 namespace CliExit {
@@ -95,8 +97,22 @@ public:
     TSWGlobal& Session() { return *FSession; }
     TSWUniDriver& DB();
 
-    // One compact JSON object on its own line of stdout (or of the --out file).
+    // One compact JSON object on its own line of stdout (or of the --out file), written out
+    // at once.
     void EmitLine(const TJsonValue& object);
+    // Results written piece by piece: appended here, written out when a block is full
+    // (WriteIfFull) and at FlushOutput, not line by line.
+    std::string& OutputBuffer() { return FPending; }
+    void WriteIfFull() {
+        if (FPending.size() >= OutputBlock)
+            FlushOutput();
+    }
+    // False when stdout or the side file took less than all of it (said on stderr).
+    bool FlushOutput();
+    // Flushes a command that streamed rows and gives its exit: the stop signal's code when
+    // one came, a storage failure when reading the rows failed (the error said on stderr) or
+    // the output could not be written, else success.
+    int FinishStream(const TStopSignals& stop, bool readFailed, const QString& readError);
     // Results go to a side file of this path from now on instead of stdout; it replaces the
     // path only at CommitOutput, so a failed or killed run leaves the old file as it was.
     // False when it cannot be created (said on stderr).
@@ -121,6 +137,8 @@ private:
     QString FUser;
     std::unique_ptr<TSWGlobal> FSession;
     std::unique_ptr<QSaveFile> FOut;
+    static constexpr size_t OutputBlock = 64 * 1024;
+    std::string FPending;
 };
 
 // English explanation of one of the program's own texts; empty for any other text.

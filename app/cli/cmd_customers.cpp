@@ -3,8 +3,10 @@
 #include "app/cli/commands.h"
 #include "app/cli/crawlloop.h"
 #include "app/cli/recordjson.h"
+#include "app/cli/recordstream.h"
+#include "app/cli/savedcustomers.h"
+#include "app/cli/stopsignals.h"
 #include "customers/contactstore.h"
-#include "customers/customermanage.h"
 #include "customers/customerstore.h"
 #include "customers/netcustomerproxy.h"
 #include "customers/netcusttrade.h"
@@ -15,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -99,6 +102,66 @@ bool KeyGiven(const TCliArgs& args) {
     TCliContext::Say(QStringLiteral("KEY is empty: give a shop address, a rating page address or "
                                     "a seller nickname"));
     return false;
+}
+
+// Which saved customers list-customers leaves out, by what the seller did about them.
+struct TCustomerFilter {
+    bool excludeFlagged = false;
+    bool notContacted = false;
+    int days = 0; // with notContacted: not contacted within the last days
+    QDateTime now;
+
+    bool Passes(const TContactStore::TInfo& contact) const {
+        if (excludeFlagged && contact.doNotContact)
+            return false;
+        if (notContacted &&
+            (days > 0 ? !TContactStore::NotContactedFor(contact, days, now) : contact.contacts > 0))
+            return false;
+        return true;
+    }
+};
+
+// Streams the saved customers of a class with their stored class, peer count, contacts and
+// trades, one line each as it is read.
+int StreamCustomers(TCliContext& ctx, int32_t classId, const TCustomerFilter& filter) {
+    TSavedCustomers saved;
+    if (!saved.Open(ctx.DB().GetConnection(), classId)) {
+        TCliContext::Say(saved.Error());
+        return CliExit::Storage;
+    }
+    const TRowMembers customerMembers(saved.Trades(), RecordMembers::CustomerOfTrade());
+    const TRowMembers tradeMembers(saved.Trades(), RecordMembers::Trade());
+    TStopSignals stop;
+    std::string tradeList;
+    std::string& out = ctx.OutputBuffer();
+    while (!stop.Caught() && saved.NextBuyer()) {
+        const TContactStore::TInfo& contact = saved.Contact();
+        if (!filter.Passes(contact))
+            continue;
+        TJsonWriter line(out);
+        line.BeginObject();
+        customerMembers.Write(line, saved.Trades());
+        line.Key("classId").Int(saved.StoredClass());
+        tradeList.clear();
+        TJsonWriter list(tradeList);
+        list.BeginArray();
+        const int peers = saved.ReadTrades([&](const TSWRowCursor& trade) {
+            list.BeginObject();
+            tradeMembers.Write(list, trade);
+            list.EndObject();
+        });
+        list.EndArray();
+        line.Key("peerCount").Int(peers);
+        line.Key("lastContact").Text(QStringView(contact.lastContact));
+        line.Key("contacts").Int(contact.contacts);
+        line.Key("doNotContact").Int(contact.doNotContact ? 1 : 0);
+        line.Key("note").Text(QStringView(contact.note));
+        line.Key("trades").Raw(tradeList);
+        line.EndObject();
+        out += '\n';
+        ctx.WriteIfFull();
+    }
+    return ctx.FinishStream(stop, saved.Failed(), saved.Error());
 }
 
 } // namespace
@@ -214,33 +277,7 @@ int CmdListCustomers(TCliContext& ctx, const QStringList& words) {
                                       args.Value(QStringLiteral("class"), QStringLiteral("all")));
     if (!classId)
         return CliExit::NotFound;
-    TCustomerManageObj store(&ctx.DB());
-    if (store.DoQueryCustomer(*classId) < 0) {
-        TCliContext::Say(store.GetLastError());
-        return CliExit::Storage;
-    }
-    // The view derives its customers from their trades, which carry no class: take each
-    // customer's from where it is stored.
-    QHash<int64_t, int32_t> classOf;
-    const int rows = ctx.DB().BuildDS(QStringLiteral("select userId,classId from customer_base"));
-    for (int i = 0; i < rows; ++i) {
-        classOf.insert(ctx.DB().GetFieldValue(QStringLiteral("userId")).toLongLong(),
-                       ctx.DB().GetFieldValue(QStringLiteral("classId")).toInt());
-        ctx.DB().MoveNext();
-    }
-    ctx.DB().CloseDS();
-    const QDateTime now = QDateTime::currentDateTime();
-    store.ForEachCustomer(false, [&](const TCustomer& c, const TTradeRecordList& trades) {
-        const TContactStore::TInfo contact = store.ContactInfo(c.userId);
-        if (args.Has(excludeFlagged) && contact.doNotContact)
-            return true;
-        if (args.Has(notContacted) &&
-            (days > 0 ? !TContactStore::NotContactedFor(contact, days, now) : contact.contacts > 0))
-            return true;
-        TCustomer stored = c;
-        stored.classId = classOf.value(c.userId, c.classId);
-        ctx.EmitLine(CustomerWithTrades(stored, trades, store.PeerCount(c.userId), &contact));
-        return true;
-    });
-    return CliExit::Ok;
+    const TCustomerFilter filter{args.Has(excludeFlagged), args.Has(notContacted), days,
+                                 QDateTime::currentDateTime()};
+    return StreamCustomers(ctx, *classId, filter);
 }

@@ -3,13 +3,11 @@
 #include "app/cli/commands.h"
 #include "app/cli/crawlloop.h"
 #include "app/cli/recordjson.h"
-#include "core/smsystem.h"
+#include "app/cli/recordstream.h"
 #include "shops/category.h"
 #include "shops/peerstore.h"
-#include "shops/shopmanage.h"
 #include "shops/shopnetproxy.h"
-#include "store/dshelpers.h"
-#include "store/swdataset.h"
+#include "store/swrowcursor.h"
 #include "store/swunidriver.h"
 #include "web/endpoints.h"
 
@@ -203,18 +201,28 @@ int CmdListPeers(TCliContext& ctx, const QStringList& words) {
                                       args.Value(QStringLiteral("class"), QStringLiteral("all")));
     if (!classId)
         return CliExit::NotFound;
-    TShopManageObj store(&ctx.DB());
-    if (store.DoQueryShop(*classId) < 0) {
-        TCliContext::Say(store.GetLastError());
+    // The saved shops as the peer model selects them, so their order is the same; one line
+    // each, straight from the select.
+    QString sql = QStringLiteral("select * from shop_base");
+    if (*classId == ClassIds::NothingChosen)
+        sql += QStringLiteral(" where 1<0");
+    else if (*classId != ClassIds::All)
+        sql += QStringLiteral(" where classId=") + QString::number(*classId);
+    TSWRowCursor shops;
+    if (!shops.Open(ctx.DB().GetConnection(), sql)) {
+        TCliContext::Say(shops.Error());
         return CliExit::Storage;
     }
-    TSWDataSet* data = store.ShopData();
-    for (data->First(); !data->Eof(); data->Next()) {
-        TShop shop;
-        store.DataSetToModel(shop);
-        shop.classId =
-            static_cast<int32_t>(TSWSystem::GetFieldInt64(data, QStringLiteral("classId")));
-        ctx.EmitLine(ShopToJson(shop));
+    const TRowMembers members(shops, RecordMembers::Shop());
+    TStopSignals stop;
+    std::string& out = ctx.OutputBuffer();
+    while (!stop.Caught() && shops.Next()) {
+        TJsonWriter line(out);
+        line.BeginObject();
+        members.Write(line, shops);
+        line.EndObject();
+        out += '\n';
+        ctx.WriteIfFull();
     }
-    return CliExit::Ok;
+    return ctx.FinishStream(stop, shops.Failed(), shops.Error());
 }

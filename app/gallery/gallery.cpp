@@ -12,6 +12,7 @@
 #include "ui/smimgbtn.h"
 #include "ui/swgraphics.h"
 #include "ui/sysresobj.h"
+#include "ui/uiseams.h"
 #include "ui/uisystem.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <map>
 #include <string>
@@ -403,18 +405,36 @@ void TGallery::InputQueryDialog() {
 void TGallery::MessageBoxes() {
     const struct {
         int flags;
-        const char* text;
-    } boxes[] = {{16, "访问本地用户账户数据失败！"},
-                 {33, "确定要停止查找吗？"},
-                 {36, "确定查找【小王的店】同行客户吗？"},
-                 {48, "请输入账号！"},
-                 {64, "共收藏5个同行！"}};
+        QString text;
+        QString file;
+    } boxes[] = {
+        {16, QStringLiteral("访问本地用户账户数据失败！"), QStringLiteral("messagebox-16.png")},
+        {33, QStringLiteral("确定要停止查找吗？"), QStringLiteral("messagebox-33.png")},
+        {36, QStringLiteral("确定查找【小王的店】同行客户吗？"),
+         QStringLiteral("messagebox-36.png")},
+        {48, QStringLiteral("请输入账号！"), QStringLiteral("messagebox-48.png")},
+        {64, QStringLiteral("共收藏5个同行！"), QStringLiteral("messagebox-64.png")},
+        // A long text wraps inside the box.
+        {48,
+         TSWSystem::NoBrowserText(QUrl(QStringLiteral(
+             "https://shop.example.com/search.htm?q=%E8%BF%9E%E8%A1%A3%E8%A3%99&page=12"))),
+         QStringLiteral("messagebox-long.png")}};
     for (const auto& box : boxes) {
         QImage shot;
         OnNextModal([&shot, this](QWidget* modal) { shot = Shot(modal); });
-        TSWSystem::MessageBox(QString::fromUtf8(box.text), box.flags);
-        Save(shot, QStringLiteral("messagebox-%1.png").arg(box.flags));
+        TSWSystem::MessageBox(box.text, box.flags);
+        Save(shot, box.file);
     }
+    // Tab moved the focus to "否": the ring shows where Enter goes.
+    QImage focused;
+    OnNextModal([&focused, this](QWidget* modal) {
+        if (QWidget* no = modal->findChild<QWidget*>(QStringLiteral("btnNo")))
+            no->setFocus(Qt::TabFocusReason);
+        focused = Shot(modal);
+    });
+    TSWSystem::MessageBox(QStringLiteral("删除已选同行信息？"),
+                          TSWSystem::MB_YESNO | TSWSystem::MB_ICONQUESTION);
+    Save(focused, QStringLiteral("messagebox-focus.png"));
 }
 
 void TGallery::MainWindowBars() {

@@ -28,11 +28,33 @@ const Sim::TMarket& Market() {
     return market;
 }
 
-void BM_ParseShopSearchPage(benchmark::State& state) {
+// The page of every shop: a full first page of 40.
+QString ShopSearchPage() {
+    return Sim::ShopSearchPage(Market(), Sim::TShopQuery{}, {});
+}
+
+// The same page with each item's lines joined by spaces: every item is one long line.
+QString LongLineShopSearchPage() {
+    const QString page = ShopSearchPage();
+    const QString open = QStringLiteral("<tr>\r\n"), close = QStringLiteral("</tr>");
+    QString out;
+    qsizetype pos = 0;
+    for (qsizetype at = page.indexOf(open); at >= 0; at = page.indexOf(open, pos)) {
+        const qsizetype from = at + open.size();
+        const qsizetype end = page.indexOf(close, from);
+        if (end < 0)
+            break;
+        out += QStringView(page).mid(pos, from - pos);
+        out += page.mid(from, end - from).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        pos = end;
+    }
+    out += QStringView(page).mid(pos);
+    return out;
+}
+
+void ParseShopSearchPage(benchmark::State& state, const QString& page, const QString& dumpName) {
     TSWRegex::SetJitEnabled(state.range(0) != 0);
-    Sim::TShopQuery q; // every shop: a full first page of 40
-    const QString page = Sim::ShopSearchPage(Market(), q, {});
-    BenchDump::Write(QStringLiteral("shop_search.html"), page.toUtf8());
+    BenchDump::Write(dumpName, page.toUtf8());
     const TShopPageParser parser;
     const TShopSearch search;
     for (auto _ : state) {
@@ -46,7 +68,20 @@ void BM_ParseShopSearchPage(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     TSWRegex::SetJitEnabled(true);
 }
+
+void BM_ParseShopSearchPage(benchmark::State& state) {
+    ParseShopSearchPage(state, ShopSearchPage(), QStringLiteral("shop_search.html"));
+}
 BENCHMARK(BM_ParseShopSearchPage)->ArgName("jit")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseShopSearchPageLongLines(benchmark::State& state) {
+    ParseShopSearchPage(state, LongLineShopSearchPage(), QStringLiteral("shop_search_long.html"));
+}
+BENCHMARK(BM_ParseShopSearchPageLongLines)
+    ->ArgName("jit")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ParseRatePage(benchmark::State& state) {
     TSWRegex::SetJitEnabled(state.range(0) != 0);

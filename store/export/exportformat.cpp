@@ -112,22 +112,44 @@ TextWriters::TDelimitedOptions DelimitedOptions(TExportFormat format,
 
 bool WriteExportFile(const TExportTable& table, TExportFormat format, const QString& path,
                      const TExportFileOptions& options, QString* error) {
+    TExportTableRows rows(table);
+    return WriteExportFile(table.columns, rows, format, path, options, error);
+}
+
+bool WriteExportFile(const QVector<TExportColumn>& columns, TExportRowSource& rows,
+                     TExportFormat format, const QString& path, const TExportFileOptions& options,
+                     QString* error) {
+    const auto written = [&](QIODevice& file, QString* why) {
+        switch (format) {
+        case TExportFormat::Xls: {
+            // The workbook's string table comes before its sheets: every row is held.
+            TExportTable table{columns, {}};
+            for (QVector<QVariant> row; rows.Next(row);)
+                table.rows.append(row);
+            return XlsWriter::Write(table, file, why);
+        }
+        case TExportFormat::Xlsx:
+            return XlsxFileWriter::Write(columns, rows, file, why);
+        case TExportFormat::Csv:
+        case TExportFormat::Txt:
+            return TextWriters::WriteDelimited(columns, rows, file,
+                                               DelimitedOptions(format, options));
+        case TExportFormat::Htm:
+            return TextWriters::WriteHtml(columns, rows, file, options.caption);
+        case TExportFormat::Rtf:
+            return TextWriters::WriteRtf(columns, rows, file);
+        }
+        return false;
+    };
     return WriteExportFileWith(
         [&](QIODevice& file, QString* why) {
-            switch (format) {
-            case TExportFormat::Xls:
-                return XlsWriter::Write(table, file, why);
-            case TExportFormat::Xlsx:
-                return XlsxFileWriter::Write(table, file, why);
-            case TExportFormat::Csv:
-            case TExportFormat::Txt:
-                return TextWriters::WriteDelimited(table, file, DelimitedOptions(format, options));
-            case TExportFormat::Htm:
-                return TextWriters::WriteHtml(table, file, options.caption);
-            case TExportFormat::Rtf:
-                return TextWriters::WriteRtf(table, file);
+            const bool ok = written(file, why);
+            if (const QString failure = rows.Failure(); !failure.isEmpty()) {
+                if (why)
+                    *why = failure;
+                return false;
             }
-            return false;
+            return ok;
         },
         path, error);
 }

@@ -54,3 +54,8 @@ bool WriteExportFileWith(const std::function<bool(QIODevice&, QString*)>& write,
                          const QString& path, QString* error = nullptr);
 bool WriteExportFile(const TExportTable& table, TExportFormat format, const QString& path,
                      const TExportFileOptions& options, QString* error);
+// The same for rows taken one at a time: only XLS holds them all (its string table comes
+// first), every other format only the current row.
+bool WriteExportFile(const QVector<TExportColumn>& columns, TExportRowSource& rows,
+                     TExportFormat format, const QString& path, const TExportFileOptions& options,
+                     QString* error);

@@ -23,6 +23,33 @@ struct TExportTable {
     QVector<QVector<QVariant>> rows; // one value per column
 };
 
+// Rows handed to a writer one at a time, one value per column, so that a writer that needs
+// no second look at them holds none.
+class TExportRowSource {
+public:
+    virtual ~TExportRowSource() = default;
+    // The next row into `row`; false after the last one, or when the rows cannot be read.
+    virtual bool Next(QVector<QVariant>& row) = 0;
+    // Why the rows ended early, empty when they did not: the file is not kept then.
+    virtual QString Failure() const { return {}; }
+};
+
+// The rows of a table, in order.
+class TExportTableRows : public TExportRowSource {
+public:
+    explicit TExportTableRows(const TExportTable& table) : FTable(table) {}
+    bool Next(QVector<QVariant>& row) override {
+        if (FNext >= FTable.rows.size())
+            return false;
+        row = FTable.rows[FNext++];
+        return true;
+    }
+
+private:
+    const TExportTable& FTable;
+    qsizetype FNext = 0;
+};
+
 // One cell as the writers see it: nothing, a text, or a number.
 struct TExportCell {
     enum class Type { Empty, Text, Number };

@@ -47,10 +47,10 @@ private:
 
 const QByteArray Utf8Bom("\xEF\xBB\xBF", 3);
 
-QVector<TExportCell> rowCells(const TExportTable& table, const QVector<QVariant>& row) {
-    QVector<TExportCell> cells(table.columns.size());
-    for (qsizetype c = 0; c < table.columns.size(); ++c)
-        cells[c] = MakeExportCell(table.columns[c].kind, c < row.size() ? row[c] : QVariant());
+QVector<TExportCell> rowCells(const QVector<TExportColumn>& columns, const QVector<QVariant>& row) {
+    QVector<TExportCell> cells(columns.size());
+    for (qsizetype c = 0; c < columns.size(); ++c)
+        cells[c] = MakeExportCell(columns[c].kind, c < row.size() ? row[c] : QVariant());
     return cells;
 }
 
@@ -124,18 +124,25 @@ QString FormulaSafe(const QString& text) {
 }
 
 bool WriteDelimited(const TExportTable& table, QIODevice& out, const TDelimitedOptions& options) {
+    TExportTableRows rows(table);
+    return WriteDelimited(table.columns, rows, out, options);
+}
+
+bool WriteDelimited(const QVector<TExportColumn>& columns, TExportRowSource& rows, QIODevice& out,
+                    const TDelimitedOptions& options) {
     Sink sink(out, options.encoding);
     if (options.encoding == TEncoding::Utf8Bom)
         sink.writeRaw(Utf8Bom);
     const QLatin1StringView eol("\r\n");
-    for (qsizetype c = 0; c < table.columns.size(); ++c) {
+    for (qsizetype c = 0; c < columns.size(); ++c) {
         if (c)
             sink.add(options.separator);
-        delimitedField(sink, table.columns[c].title, options.separator);
+        delimitedField(sink, columns[c].title, options.separator);
     }
     sink.add(eol);
-    for (const QVector<QVariant>& row : table.rows) {
-        const QVector<TExportCell> cells = rowCells(table, row);
+    QVector<QVariant> row;
+    while (rows.Next(row)) {
+        const QVector<TExportCell> cells = rowCells(columns, row);
         for (qsizetype c = 0; c < cells.size(); ++c) {
             if (c)
                 sink.add(options.separator);
@@ -148,6 +155,12 @@ bool WriteDelimited(const TExportTable& table, QIODevice& out, const TDelimitedO
 }
 
 bool WriteHtml(const TExportTable& table, QIODevice& out, const QString& caption) {
+    TExportTableRows rows(table);
+    return WriteHtml(table.columns, rows, out, caption);
+}
+
+bool WriteHtml(const QVector<TExportColumn>& columns, TExportRowSource& rows, QIODevice& out,
+               const QString& caption) {
     Sink sink(out, TEncoding::Utf8);
     sink.add(
         QLatin1StringView("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"));
@@ -157,15 +170,16 @@ bool WriteHtml(const TExportTable& table, QIODevice& out, const QString& caption
                           "th,td{border:1px solid #999;padding:2px 6px;white-space:pre-wrap}\n"
                           "th{font-weight:bold;background:#eee}\ntd.n{text-align:right}\n</style>\n"
                           "</head>\n<body>\n<table>\n<thead>\n<tr>"));
-    for (const TExportColumn& col : table.columns) {
+    for (const TExportColumn& col : columns) {
         sink.add(QLatin1StringView("<th>"));
         sink.add(htmlEscape(col.title));
         sink.add(QLatin1StringView("</th>"));
     }
     sink.add(QLatin1StringView("</tr>\n</thead>\n<tbody>\n"));
-    for (const QVector<QVariant>& row : table.rows) {
+    QVector<QVariant> row;
+    while (rows.Next(row)) {
         sink.add(QLatin1StringView("<tr>"));
-        for (const TExportCell& cell : rowCells(table, row)) {
+        for (const TExportCell& cell : rowCells(columns, row)) {
             sink.add(cell.isNumber() ? QLatin1StringView("<td class=\"n\">")
                                      : QLatin1StringView("<td>"));
             sink.add(htmlEscape(ExportCellText(cell)));
@@ -178,6 +192,11 @@ bool WriteHtml(const TExportTable& table, QIODevice& out, const QString& caption
 }
 
 bool WriteRtf(const TExportTable& table, QIODevice& out) {
+    TExportTableRows rows(table);
+    return WriteRtf(table.columns, rows, out);
+}
+
+bool WriteRtf(const QVector<TExportColumn>& columns, TExportRowSource& rows, QIODevice& out) {
     Sink sink(out, TEncoding::Utf8); // the document itself is plain ASCII
     sink.add(QLatin1StringView(
         "{\\rtf1\\ansi\\ansicpg936\\deff0\\uc1"
@@ -185,7 +204,7 @@ bool WriteRtf(const TExportTable& table, QIODevice& out) {
     // Column edges in twips: wider columns for wider titles.
     QString rowDef = QStringLiteral("\\trowd\\trgaph60\\trleft0");
     int edge = 0;
-    for (const TExportColumn& col : table.columns) {
+    for (const TExportColumn& col : columns) {
         edge += std::clamp(static_cast<int>(col.title.size()) * 240 + 600, 1200, 4000);
         rowDef += QStringLiteral("\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs"
                                  "\\cellx%1")
@@ -194,15 +213,16 @@ bool WriteRtf(const TExportTable& table, QIODevice& out) {
     rowDef += QLatin1Char('\n');
 
     sink.add(rowDef);
-    for (const TExportColumn& col : table.columns) {
+    for (const TExportColumn& col : columns) {
         sink.add(QLatin1StringView("\\pard\\intbl{\\b "));
         sink.add(rtfEscape(col.title));
         sink.add(QLatin1StringView("}\\cell\n"));
     }
     sink.add(QLatin1StringView("\\row\n"));
-    for (const QVector<QVariant>& row : table.rows) {
+    QVector<QVariant> row;
+    while (rows.Next(row)) {
         sink.add(rowDef);
-        for (const TExportCell& cell : rowCells(table, row)) {
+        for (const TExportCell& cell : rowCells(columns, row)) {
             sink.add(cell.isNumber() ? QLatin1StringView("\\pard\\intbl\\qr ")
                                      : QLatin1StringView("\\pard\\intbl "));
             sink.add(rtfEscape(ExportCellText(cell)));

@@ -29,11 +29,16 @@ QString FormulaSafe(const QString& text);
 // a formula gets a leading apostrophe (a nickname "=HYPERLINK(…)" must not run); numbers and
 // titles are written as they are.
 bool WriteDelimited(const TExportTable& table, QIODevice& out, const TDelimitedOptions& options);
+bool WriteDelimited(const QVector<TExportColumn>& columns, TExportRowSource& rows, QIODevice& out,
+                    const TDelimitedOptions& options);
 
 // A UTF-8 HTML page with one table: the titles as header cells, every text escaped.
 bool WriteHtml(const TExportTable& table, QIODevice& out, const QString& caption = {});
+bool WriteHtml(const QVector<TExportColumn>& columns, TExportRowSource& rows, QIODevice& out,
+               const QString& caption = {});
 
 // An RTF document with one table: a bold title row, non-ASCII texts as Unicode escapes.
 bool WriteRtf(const TExportTable& table, QIODevice& out);
+bool WriteRtf(const QVector<TExportColumn>& columns, TExportRowSource& rows, QIODevice& out);
 
 } // namespace TextWriters

@@ -104,6 +104,12 @@ QString ScratchFailure(const QString& scratch) {
 } // namespace
 
 bool Write(const TExportTable& table, QIODevice& out, QString* error, int rowsPerSheet) {
+    TExportTableRows rows(table);
+    return Write(table.columns, rows, out, error, rowsPerSheet);
+}
+
+bool Write(const QVector<TExportColumn>& columns, TExportRowSource& rows, QIODevice& out,
+           QString* error, int rowsPerSheet) {
     // The library writes to a file name; the workbook is built in a private folder and then
     // copied to the device, so a failure never leaves a partial file at the user's path.
     QString why;
@@ -140,51 +146,37 @@ bool Write(const TExportTable& table, QIODevice& out, QString* error, int rowsPe
         return f;
     };
 
-    const qsizetype cols = table.columns.size();
+    const qsizetype cols = columns.size();
     if (cols > LXW_COL_MAX)
         return fail(error, QStringLiteral("XLSX 文件最多 %1 列").arg(LXW_COL_MAX));
     const qsizetype perSheet = std::max(1, rowsPerSheet - 1);
-    const qsizetype total = table.rows.size();
-    const qsizetype sheets = std::max<qsizetype>(1, (total + perSheet - 1) / perSheet);
 
+    // The rows go out as they come (the library keeps one row at a time); the column widths
+    // and the filter's range, written with the sheet at the end, are set once it is full.
     lxw_error err = LXW_NO_ERROR;
-    for (qsizetype s = 0; s < sheets && err == LXW_NO_ERROR; ++s) {
-        const QByteArray name = QStringLiteral("Sheet%1").arg(s + 1).toUtf8();
+    QVector<QVariant> row;
+    bool have = rows.Next(row);
+    int sheet = 0;
+    do {
+        const QByteArray name = QStringLiteral("Sheet%1").arg(++sheet).toUtf8();
         lxw_worksheet* ws = workbook_add_worksheet(wb.get(), name.constData());
         if (!ws)
             return fail(error, QStringLiteral("无法添加工作表"));
-        const qsizetype first = s * perSheet;
-        const qsizetype last = std::min(total, first + perSheet);
         // Wide enough for the title and the widest text of the sheet (the autofilter's
         // button takes two more).
         QVector<int> widths(cols);
-        for (qsizetype c = 0; c < cols; ++c)
-            widths[c] = ExportDisplayWidth(table.columns[c].title) + 4;
-        for (qsizetype r = first; r < last; ++r) {
-            const QVector<QVariant>& row = table.rows[r];
-            for (qsizetype c = 0; c < cols; ++c) {
-                const TExportCell cell =
-                    MakeExportCell(table.columns[c].kind, c < row.size() ? row[c] : QVariant());
-                widths[c] = std::max(widths[c], ExportDisplayWidth(ExportCellText(cell)) + 1);
-            }
-        }
-        for (qsizetype c = 0; c < cols; ++c) {
-            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                 std::clamp(widths[c], 6, 60), nullptr);
+        for (qsizetype c = 0; c < cols && err == LXW_NO_ERROR; ++c) {
+            widths[c] = ExportDisplayWidth(columns[c].title) + 4;
             err = worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c),
-                                         cellUtf8(table.columns[c].title).constData(), bold);
+                                         cellUtf8(columns[c].title).constData(), bold);
         }
-        // The title row stays in sight and filters its column.
-        worksheet_freeze_panes(ws, 1, 0);
-        if (cols > 0)
-            worksheet_autofilter(ws, 0, 0, static_cast<lxw_row_t>(last - first),
-                                 static_cast<lxw_col_t>(cols - 1));
-        for (qsizetype r = first; r < last && err == LXW_NO_ERROR; ++r) {
-            const QVector<QVariant>& row = table.rows[r];
-            const auto xr = static_cast<lxw_row_t>(r - first + 1);
+        qsizetype written = 0;
+        for (; have && written < perSheet && err == LXW_NO_ERROR; have = rows.Next(row)) {
+            const auto xr = static_cast<lxw_row_t>(++written);
             for (qsizetype c = 0; c < cols && err == LXW_NO_ERROR; ++c) {
                 const TExportCell cell =
-                    MakeExportCell(table.columns[c].kind, c < row.size() ? row[c] : QVariant());
+                    MakeExportCell(columns[c].kind, c < row.size() ? row[c] : QVariant());
+                widths[c] = std::max(widths[c], ExportDisplayWidth(ExportCellText(cell)) + 1);
                 const auto xc = static_cast<lxw_col_t>(c);
                 if (cell.isNumber())
                     err = worksheet_write_number(ws, xr, xc, cell.number,
@@ -197,7 +189,15 @@ bool Write(const TExportTable& table, QIODevice& out, QString* error, int rowsPe
                                                  nullptr);
             }
         }
-    }
+        for (qsizetype c = 0; c < cols; ++c)
+            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                 std::clamp(widths[c], 6, 60), nullptr);
+        // The title row stays in sight and filters its column.
+        worksheet_freeze_panes(ws, 1, 0);
+        if (cols > 0)
+            worksheet_autofilter(ws, 0, 0, static_cast<lxw_row_t>(written),
+                                 static_cast<lxw_col_t>(cols - 1));
+    } while (have && err == LXW_NO_ERROR);
     if (err == LXW_NO_ERROR)
         err = workbook_close(wb.release());
     if (err != LXW_NO_ERROR)

@@ -12,5 +12,8 @@ namespace XlsxFileWriter {
 
 bool Write(const TExportTable& table, QIODevice& out, QString* error = nullptr,
            int rowsPerSheet = 1048576);
+// The same, the rows taken one at a time: only the current row is held.
+bool Write(const QVector<TExportColumn>& columns, TExportRowSource& rows, QIODevice& out,
+           QString* error = nullptr, int rowsPerSheet = 1048576);
 
 } // namespace XlsxFileWriter

@@ -1,10 +1,12 @@
 // libFuzzer target for the lenient JSON reader (scripts/fuzz json); its seeds are replayed by the
 // tests.
+#include "core/jsonwriter.h"
 #include "core/lenientjson.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 void check(bool ok) {
@@ -38,6 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(again.has_value());
         check(*again == *v);
         check(again->toJson() == json);
+    }
+    // The streaming writer quotes any bytes as the tree quotes their decoded text.
+    {
+        std::string quoted;
+        TJsonWriter::AppendQuoted(quoted, std::string_view(bytes.constData(), size));
+        check(quoted == LenientJson::Quote(QString::fromUtf8(bytes)).toUtf8().toStdString());
     }
     // The same bytes as UTF-16, which may hold lone surrogates.
     if (size >= 2) {

@@ -345,4 +345,228 @@ TEST(PrefixPatterns, EveryMatchAsWrittenOnPageLikeTexts) {
     }
 }
 
+// A result item as the marketplace writes it, over several lines.
+QString ResultItem(int n, bool mall) {
+    QString t =
+        QStringLiteral(
+            "<td class=\"logo\">\r\n<a class=\"shop-logo\" href=\"http://shop%1.taobao.com\" "
+            "target=\"_blank\" title=\"成都童装店%1\"><img src=\"http://logo.taobao.com/"
+            "shop-logo/%1.gif\" width=\"80\" height=\"80\" /></a>\r\n</td>\r\n<td "
+            "class=\"info\">\r\n<p class=\"main-goods\">主营宝贝：<span class=\"label\"><a "
+            "href=\"http://shop%1.taobao.com/search.htm\" target=\"_blank\">童装\r\n\t台灯"
+            "</a></span></p>\r\n<p class=\"goods-count\">宝贝数：<span>%1</span>件</p>\r\n"
+            "<p class=\"seller\">掌柜：<a class=\"seller-nick\" href=\"http://rate.taobao.com/"
+            "user-rate-%1.htm\">乐贝小店%1</a></p>\r\n<span class=\"rank\" "
+            "data-rank=\"3\"></span>\r\n")
+            .arg(n);
+    if (mall)
+        t += QStringLiteral("<ins class=\"mall-mark\" title=\"天猫商城店铺\">商城店铺</ins>\r\n");
+    return t + QStringLiteral("</td>\r\n<td>\r\n  <p>四川 成都</p>\r\n</td>\r\n");
+}
+
+// The same item with its lines joined: one long line.
+QString OneLine(const QString& text) {
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+}
+
+// Items as they are and on one line each, alone and several on one line.
+QStringList ItemShapes() {
+    QStringList shapes, joined;
+    for (int n = 1; n <= 3; ++n)
+        for (const bool mall : {false, true}) {
+            shapes << ResultItem(n, mall) << OneLine(ResultItem(n, mall));
+            joined << OneLine(ResultItem(n, mall));
+        }
+    shapes << joined.join(QLatin1Char(' ')) << joined.join(QStringLiteral("\r\n"));
+    return shapes;
+}
+
+// The `LEAD.+P1.+P2` patterns of the page, given as their pieces.
+struct PiecesCase {
+    const char* written;
+    const char* lead;
+    std::vector<std::pair<const char*, const char*>> pieces; // pattern, prefix
+};
+const PiecesCase PiecesCases[] = {
+    {R"~(<a.+href="([^"]+)".+title="([^"]+)"><img src="([^"]+)")~",
+     "<a",
+     {{R"~(href="([^"]+)")~", R"~(href=")~"},
+      {R"~(title="([^"]+)"><img src="([^"]+)")~", R"~(title=")~"}}},
+    {"<ins.+商城店铺.+</ins>", "<ins", {{"商城店铺", "商城店铺"}, {"</ins>", "</ins>"}}},
+};
+
+void ComparePiecesForm(const PiecesCase& c, const QStringList& subjects, int* found = nullptr) {
+    const TSWRegex written(QString::fromUtf8(c.written));
+    std::vector<TLinePiece> pieces;
+    for (const auto& [pattern, prefix] : c.pieces)
+        pieces.push_back({QString::fromUtf8(pattern), QString::fromUtf8(prefix)});
+    const TLeadLinePattern fast(QString::fromUtf8(c.lead), pieces);
+    ASSERT_TRUE(written.IsValid() && fast.IsValid());
+    for (const QString& s : subjects) {
+        const Outcome a = MatchOf(written, s), b = MatchOf(fast, s);
+        if (found)
+            *found += a.found;
+        ASSERT_EQ(a, b) << "pattern " << c.written << "\nsubject: " << s.left(200).toStdString()
+                        << "\nwritten: " << Show(a) << "\nfast:    " << Show(b);
+    }
+}
+
+TEST(LeadLinePieces, MatchAsWrittenOnItemsLongLinesAndHostileLines) {
+    const QString longLine = QString(3000, QLatin1Char('x'));
+    const QString img = QStringLiteral("\"><img src=\"s\"");
+    QStringList subjects = ItemShapes();
+    subjects << QStringList{
+        // the rightmost place whose rest matches, at each `.+`
+        QStringLiteral("<a href=\"1\" title=\"a\"><img src=\"x\" href=\"2\" title=\"b\"><img "
+                       "src=\"y\""),
+        QStringLiteral("<a href=\"1\" title=\"a\"><img src=\"x\" href=\"2\" title=\"b\">"),
+        QStringLiteral("<a href=\"1\" x title=\"a\"><img src=\"x\" title=\"b\"><img src=\"y\""),
+        QStringLiteral("<a title=\"a\"><img src=\"x\" href=\"1\" z"),
+        QStringLiteral("<a href=\"\" title=\"t") + img,
+        // `.+` takes at least one character
+        QStringLiteral("<ahref=\"x\" title=\"t") + img,
+        QStringLiteral("<a href=\"x\"title=\"t") + img,
+        QStringLiteral("<a href=\"x\"title=\"t") + img + QStringLiteral(" title=\"u") + img,
+        // `[^"]+` runs over line breaks, `.+` does not: the next `.+` is on the next line
+        QStringLiteral("<a href=\"multi\nline\" title=\"t") + img,
+        QStringLiteral("<a href=\"x\n\" title=\"t") + img,
+        QStringLiteral("<a href=\"multi\nline\"\n title=\"t") + img,
+        QStringLiteral("<a href=\"x\" title=\"multi\nline") + img,
+        QStringLiteral("<a href=\"x\"\n title=\"t") + img,
+        QStringLiteral("<a no\r\n<a x href=\"x\" title=\"t") + img,
+        QStringLiteral("<a href=\"a\" title=\"b") + img + QStringLiteral("\r\n<a href=\"c\" ") +
+            QStringLiteral("title=\"d") + img,
+        // every line break `.` does not cross, before and between the pieces
+        QStringLiteral("<a href=\"x\" \x0b title=\"t") + img,
+        QStringLiteral("<a href=\"x\" \x0c title=\"t") + img,
+        QStringLiteral("<a href=\"x\" \r title=\"t") + img,
+        QString::fromUtf8("<a href=\"x\" \xc2\x85 title=\"t") + img,
+        QString::fromUtf8("<a \xe2\x80\xa8 href=\"x\" title=\"t") + img,
+        QString::fromUtf8("<a href=\"x\" \xe2\x80\xa9 title=\"t") + img,
+        QString::fromUtf8("<ins \xe2\x80\xa8 商城店铺 </ins>"),
+        QString::fromUtf8("<ins 商城店铺 \xe2\x80\xa9 </ins>"),
+        QStringLiteral("<ins>商城店铺</ins> <ins>商城店铺</ins>"),
+        QStringLiteral("<ins x 商城店铺 </ins></ins>"),
+        QStringLiteral("<ins x 商城店铺</ins>"),
+        QStringLiteral("<ins商城店铺 </ins>"),
+        QStringLiteral("<ins商城店铺商城店铺 </ins>"),
+        QStringLiteral("<ins>商城店铺\n</ins>"),
+        QStringLiteral("<ins x\n商城店铺 </ins>"),
+        // long and hostile lines
+        QStringLiteral("<a") + longLine + QStringLiteral("href=\"x\" title=\"t") + img,
+        QStringLiteral("<a href=\"x\"") + longLine + QStringLiteral("title=\"t") + img,
+        QStringLiteral("<a ") + QStringLiteral("href=\"x\" ").repeated(300) +
+            QStringLiteral("title=\"t") + img,
+        QStringLiteral("<a href=\"x\"") + QStringLiteral(" title=\"t\"").repeated(300),
+        QStringLiteral("<a") + QStringLiteral(" href=\"x\" title=\"t\"").repeated(300) + img,
+        QStringLiteral("<a") + QStringLiteral("<a href=\"").repeated(300) + QStringLiteral("\""),
+        QStringLiteral("<ins") + QStringLiteral("商城店铺").repeated(500),
+        QStringLiteral("<ins") + QStringLiteral(" 商城店铺 </ins").repeated(300),
+        QStringLiteral("<ins ") + QStringLiteral("</ins>").repeated(300) +
+            QStringLiteral("商城店铺"),
+    };
+    // Each line break at every offset of a line, between plain and CJK characters: line ends
+    // are looked for many bytes at a time.
+    const QString breaks[] = {
+        QStringLiteral("\n"), QStringLiteral("\x0b"), QStringLiteral("\x0c"), QStringLiteral("\r"),
+        QString(QChar(0x85)), QString(QChar(0x2028)), QString(QChar(0x2029)), QStringLiteral("\t")};
+    for (const QString& lb : breaks)
+        for (int k = 0; k < 40; ++k)
+            for (const QString& fill : {QStringLiteral("x"), QStringLiteral("—宝")})
+                subjects << QStringLiteral("<a") + fill.repeated(k) + lb +
+                                QStringLiteral(" href=\"x\" title=\"t") + img
+                         << QStringLiteral("<a href=\"x\"") + fill.repeated(k) + lb +
+                                QStringLiteral(" title=\"t") + img
+                         << QStringLiteral("<ins 商城店铺") + fill.repeated(k) + lb +
+                                QStringLiteral(" </ins>");
+    int found = 0;
+    for (const PiecesCase& c : PiecesCases)
+        ComparePiecesForm(c, subjects, &found);
+    EXPECT_GT(found, 20);
+}
+
+TEST(LeadLinePieces, MatchAsWrittenOnRandomTexts) {
+    // As for the lead patterns: a text that matches, changed a few times at random.
+    const QStringList common = {
+        QStringLiteral("<"),    QStringLiteral("x"), QStringLiteral("宝"),   QStringLiteral("\n"),
+        QStringLiteral("\r\n"), QStringLiteral(" "), QStringLiteral("\x0b"), QString(QChar(0x2028)),
+        QStringLiteral("\""),   QStringLiteral("<a")};
+    const QStringList bases[] = {
+        {QStringLiteral("<a"), QStringLiteral(" "), QStringLiteral("href=\""), QStringLiteral("x"),
+         QStringLiteral("\""), QStringLiteral(" "), QStringLiteral("title=\""),
+         QStringLiteral("宝"), QStringLiteral("\"><img src=\""), QStringLiteral("x"),
+         QStringLiteral("\"")},
+        {QStringLiteral("<ins"), QStringLiteral(" "), QStringLiteral("商城店铺"),
+         QStringLiteral(" "), QStringLiteral("</ins>")},
+    };
+    const QStringList extra[] = {
+        {QStringLiteral("href=\""), QStringLiteral("title=\""), QStringLiteral("\"><img src=\""),
+         QStringLiteral("\"")},
+        {QStringLiteral("商城店铺"), QStringLiteral("</ins>"), QStringLiteral("<ins")},
+    };
+    std::mt19937 rng(1234);
+    auto pick = [&rng](qsizetype n) { return static_cast<qsizetype>(rng() % n); };
+    for (size_t k = 0; k < std::size(PiecesCases); ++k) {
+        const QStringList set = common + extra[k] + bases[k];
+        QStringList subjects;
+        for (int n = 0; n < 6000; ++n) {
+            QStringList t = bases[k];
+            for (int changes = static_cast<int>(rng() % 7); changes > 0; --changes) {
+                switch (rng() % 4) {
+                case 0:
+                case 1:
+                    t.insert(pick(t.size() + 1), set.at(pick(set.size())));
+                    break;
+                case 2:
+                    if (t.size() > 1)
+                        t.removeAt(pick(t.size()));
+                    break;
+                default:
+                    t += bases[k];
+                }
+            }
+            subjects << t.join(QString());
+        }
+        int found = 0;
+        ComparePiecesForm(PiecesCases[k], subjects, &found);
+        EXPECT_GT(found, 1000) << "pattern " << k; // the texts reach the matching paths
+    }
+}
+
+// The other forms of the item's patterns on items whose lines are joined, with and without
+// JIT: long lines are where backtracking `.+` costs most.
+TEST(ResultPagePatterns, MatchAsWrittenOnItemsOfOneLongLine) {
+    const QStringList subjects = ItemShapes();
+    const TGoodsAmountPattern goods;
+    for (const bool jit : {true, false}) {
+        TSWRegex::SetJitEnabled(jit);
+        const TSWRegex writtenGoods(Written);
+        for (const QString& s : subjects) {
+            const Outcome a = MatchOf(writtenGoods, s), b = MatchOf(goods, s);
+            EXPECT_TRUE(a.found);
+            EXPECT_EQ(a, b) << "subject: " << s.left(200).toStdString();
+        }
+        CompareLeadForms(subjects);
+        // The parser's rating link takes the host up to its first dot into the prefix.
+        CompareLeadForm({"<a", LeadCases[1].tail, R"~(href="http://rate)~"}, subjects);
+        for (const PiecesCase& c : PiecesCases)
+            ComparePiecesForm(c, subjects);
+        const std::pair<const char*, const char*> prefixed[] = {
+            {R"~(http://shop(\d+).taobao.com)~", "http://shop"},
+            {R"~(主营宝贝[^>]+>[^>]+>([^>]+)</a>)~", "主营宝贝"},
+            {R"~(data-rank="(.*?)")~", R"~(data-rank=")~"},
+            {R"~(<td>\s+<p>(.+)</p>\s+</td>)~", "<td>"},
+        };
+        for (const auto& [pattern, prefix] : prefixed) {
+            const TSWRegex written(QString::fromUtf8(pattern));
+            const TPrefixPattern fast(QString::fromUtf8(pattern), QString::fromUtf8(prefix));
+            for (const QString& s : subjects) {
+                const Outcome a = MatchOf(written, s), b = MatchOf(fast, s);
+                EXPECT_EQ(a, b) << pattern << "\nsubject: " << s.left(200).toStdString();
+            }
+        }
+    }
+    TSWRegex::SetJitEnabled(true);
+}
+
 } // namespace

@@ -128,6 +128,48 @@ TEST(ShopPage, DataRankBound) {
         EXPECT_EQ(parser.ParseShopItem(U(c.attr)).creditGrade, c.grade) << c.attr;
 }
 
+TEST(ShopPage, NumbersReadAsTheirWholeTexts) {
+    const TShopPageParser parser;
+    const struct {
+        const char* text;
+        int amount;
+    } amounts[] = {{"1491", 1491},
+                   {" 0012 ", 12},
+                   {"+12", 12},
+                   {"-7", -7},
+                   {"12x", 0},
+                   {"1 2", 0},
+                   {"", 0},
+                   {"999999999", 999999999},
+                   {"2147483647", 2147483647},
+                   {"2147483648", 0},
+                   {"00000000000042", 42}};
+    for (const auto& c : amounts)
+        EXPECT_EQ(
+            parser
+                .ParseShopItem(
+                    U("<p class=\"goods-count\">宝贝数：<span>%1</span>件</p>").arg(U(c.text)))
+                .goodsAmount,
+            c.amount)
+            << c.text;
+    const struct {
+        const char* digits;
+        qint64 userId;
+    } ids[] = {{"42", 42},
+               {"123456789012345678", 123456789012345678},
+               {"1234567890123456789", 1234567890123456789},
+               {"9223372036854775807", 9223372036854775807},
+               {"9223372036854775808", 0}};
+    for (const auto& c : ids)
+        EXPECT_EQ(
+            parser
+                .ParseShopItem(
+                    U("<a href=\"http://rate.taobao.com/user-rate-%1.htm\">n</a>").arg(U(c.digits)))
+                .userId,
+            c.userId)
+            << c.digits;
+}
+
 TEST(ShopPage, ItemWithOnlyTheRatingLinkInheritsNothing) {
     const TShopPageParser parser;
     TShopSearch search;

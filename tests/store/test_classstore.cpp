@@ -185,6 +185,24 @@ TEST_P(ClassStore, DeletingMovesTheMembersToUnclassifiedInOneStep) {
     EXPECT_EQ(MembersIn(ClassIds::Unclassified), 4);
 }
 
+// The captions' counts: by class, every member under All, none for an empty class; empty
+// when the table cannot be read.
+TEST_P(ClassStore, MemberCountsByClassAndInAll) {
+    TClassRec full{0, U("full"), 0}, empty{0, U("empty"), 0};
+    ASSERT_TRUE(Store->AddClass(full) && Store->AddClass(empty));
+    for (int64_t uid : {1, 2, 3})
+        InsertMember(uid, full.classId);
+    InsertMember(4, ClassIds::Unclassified);
+    const std::optional<QHash<int32_t, int>> counts = Store->MemberCounts();
+    ASSERT_TRUE(counts.has_value());
+    EXPECT_EQ(counts->value(full.classId), 3);
+    EXPECT_EQ(counts->value(ClassIds::Unclassified), 1);
+    EXPECT_EQ(counts->value(ClassIds::All), 4);
+    EXPECT_FALSE(counts->contains(empty.classId));
+    ASSERT_TRUE(Db.db.ExecuteCommand(QStringLiteral("drop table %1").arg(Members())));
+    EXPECT_FALSE(Store->MemberCounts().has_value());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BothTables, ClassStore,
     ::testing::Values(TTables{TClassStore::TKind::Shops, "shop_class", "shop_base"},

@@ -588,6 +588,201 @@ TEST_F(DataSet, RowCopiesKeepIndexesHandlersAndFilterInStep) {
     EXPECT_EQ(copy->Find(QStringLiteral("auctionTitle"), QStringLiteral("y")), -1);
 }
 
+// The texts a column holds: NULL and empty apart, every script, a length that needs a prefix,
+// and short texts that repeat or collide in the column's cache of recent texts.
+std::vector<QVariant> TextCases(int rows) {
+    const std::vector<QVariant> fixed = {
+        QVariant(),
+        QStringLiteral(""),
+        QStringLiteral("ascii"),
+        QStringLiteral("韩版修身连衣裙 夏季新款"),
+        QStringLiteral("emoji 😀 and é"),
+        QString(16 * 1024 * 1024 + 3, QLatin1Char('x')), // longer than a 24-bit length field
+    };
+    std::vector<QVariant> v;
+    for (int i = 0; i < rows; ++i) {
+        if (static_cast<size_t>(i) < fixed.size())
+            v.push_back(fixed[static_cast<size_t>(i)]);
+        else if (i % 64 == 0 || i % 64 == 63)
+            v.push_back(QVariant()); // NULLs at both ends of a word of NULL bits
+        else if (i % 3 == 0)
+            v.push_back(QStringLiteral("同行店铺%1").arg(i % 7)); // repeats
+        else
+            v.push_back(QStringLiteral("买家%1").arg(i)); // many distinct short texts
+    }
+    return v;
+}
+
+void ExpectTexts(TSWDataSet& ds, int col, const std::vector<QVariant>& want) {
+    ASSERT_EQ(ds.RecordCount(), static_cast<int>(want.size()));
+    for (int r = 0; r < ds.RecordCount(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(ds.IsNullAt(r, col), !want[static_cast<size_t>(r)].isValid());
+        EXPECT_EQ(ds.ValueAt(r, col), want[static_cast<size_t>(r)]);
+        EXPECT_EQ(ds.TextAt(r, col), want[static_cast<size_t>(r)].toString());
+    }
+}
+
+// Texts come back as written, whether set by hand or read from the database in blocks, and a
+// cell written again (longer, shorter, NULL, back) never disturbs its neighbours.
+TEST_F(DataSet, TextCellsKeepTheirValuesThroughReadsAndWrites) {
+    const std::vector<QVariant> texts = TextCases(200);
+    const int title = Trades->FieldIndex(QStringLiteral("auctionTitle"));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_TRUE(Trades->Append());
+        ASSERT_TRUE(Trades->SetValue(QStringLiteral("recordId"), static_cast<int>(i + 1)));
+        ASSERT_TRUE(Trades->SetValue(title, texts[i]));
+        ASSERT_TRUE(Trades->Post());
+    }
+    ExpectTexts(*Trades, title, texts);
+
+    ASSERT_TRUE(Db.StartTransaction());
+    for (size_t i = 0; i < texts.size(); ++i)
+        ASSERT_TRUE(Db.ExecuteCommand(QStringLiteral("insert into customer_trade(recordId,userId,"
+                                                     "auctionTitle) values(?,1,?)"),
+                                      {static_cast<int>(i + 1), texts[i]}));
+    ASSERT_TRUE(Db.CommitTransaction());
+    auto read = CreateDS(Db.GetConnection(), true, QStringLiteral("recordId"));
+    read->SetFetchBlock(7);
+    BuildDS(read.get(), QStringLiteral("select * from customer_trade order by recordId"));
+    read->FetchRemaining();
+    ExpectTexts(*read, title, texts);
+    EXPECT_EQ(read->Find(QStringLiteral("auctionTitle"), QStringLiteral("买家100")), 100);
+    EXPECT_EQ(read->Find(QStringLiteral("auctionTitle"), QStringLiteral("")), 1);
+
+    std::vector<QVariant> want = texts;
+    const std::vector<QVariant> rewrites = {QStringLiteral("a much longer text than before 长"),
+                                            QStringLiteral("s"), QVariant(), QStringLiteral(""),
+                                            want[3]};
+    for (const int row : {2, 3, 64, 199}) {
+        for (const QVariant& v : rewrites) {
+            ASSERT_TRUE(read->SetValueAt(row, title, v));
+            want[static_cast<size_t>(row)] = v;
+            ExpectTexts(*read, title, want);
+        }
+    }
+    // An edit cancelled gives the old text back; one posted is found by its new value only.
+    ASSERT_TRUE(read->MoveTo(10));
+    ASSERT_TRUE(read->SetValue(title, QStringLiteral("pending")));
+    read->Cancel();
+    ExpectTexts(*read, title, want);
+    ASSERT_TRUE(read->SetValue(title, QStringLiteral("posted")));
+    ASSERT_TRUE(read->Post());
+    EXPECT_EQ(read->Find(QStringLiteral("auctionTitle"), QStringLiteral("posted")), 10);
+    EXPECT_EQ(read->Find(QStringLiteral("auctionTitle"), want[10]), -1);
+}
+
+// Texts written over again and again do not pile up: the dataset stays about the size of
+// what it holds, and every cell keeps its value through the tidying.
+TEST_F(DataSet, RewrittenTextsDoNotPileUp) {
+    const std::vector<QVariant> texts = TextCases(100);
+    const int title = Trades->FieldIndex(QStringLiteral("auctionTitle"));
+    const int sku = Trades->FieldIndex(QStringLiteral("auctionSku"));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_TRUE(Trades->Append());
+        ASSERT_TRUE(Trades->SetValue(title, i == 5 ? QVariant(QStringLiteral("short")) : texts[i]));
+        ASSERT_TRUE(Trades->SetValue(sku, QStringLiteral("颜色:黑色")));
+        ASSERT_TRUE(Trades->Post());
+    }
+    const size_t held = Trades->MemoryBytes();
+    std::vector<QVariant> want = texts;
+    want[5] = QStringLiteral("short");
+    for (int round = 0; round < 10000; ++round) {
+        const int row = 6 + round % 90;
+        const QVariant v = QStringLiteral("第%1次 ").arg(round).repeated(50);
+        ASSERT_TRUE(Trades->SetValueAt(row, title, v));
+        want[static_cast<size_t>(row)] = v;
+    }
+    EXPECT_LT(Trades->MemoryBytes(), held + 2 * 1024 * 1024);
+    ExpectTexts(*Trades, title, want);
+    for (int r = 0; r < Trades->RecordCount(); ++r)
+        EXPECT_EQ(Trades->TextAt(r, sku), QStringLiteral("颜色:黑色"));
+    EXPECT_EQ(Trades->Find(QStringLiteral("auctionTitle"), want[50]), 50);
+}
+
+// Copies of rows hold their own texts: a write on either side leaves the other as it was,
+// also when a set appends copies of its own rows.
+TEST_F(DataSet, CopiedTextsStayIndependent) {
+    const std::vector<QVariant> texts = TextCases(70);
+    const int title = Trades->FieldIndex(QStringLiteral("auctionTitle"));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_TRUE(Trades->Append());
+        ASSERT_TRUE(Trades->SetValue(title, texts[i]));
+        ASSERT_TRUE(Trades->Post());
+    }
+    auto copy = CreateDS(Db.GetConnection(), true, QString());
+    BuildDS(copy.get(), TradeTemplate);
+    ASSERT_EQ(copy->AppendRowsOf(*Trades), 70);
+    auto one = CreateDS(Db.GetConnection(), true, QString());
+    BuildDS(one.get(), TradeTemplate);
+    ASSERT_TRUE(one->AppendCopyOf(*Trades, 3));
+    ASSERT_TRUE(copy->SetValueAt(3, title, QStringLiteral("changed in the copy")));
+    ASSERT_TRUE(Trades->SetValueAt(4, title, QStringLiteral("changed in the source")));
+    EXPECT_EQ(Trades->ValueAt(3, title), texts[3]);
+    EXPECT_EQ(copy->ValueAt(4, title), texts[4]);
+    EXPECT_EQ(one->ValueAt(0, title), texts[3]);
+
+    std::vector<QVariant> doubled = texts;
+    doubled[4] = QStringLiteral("changed in the source");
+    const std::vector<QVariant> before = doubled;
+    doubled.insert(doubled.end(), before.begin(), before.end());
+    ASSERT_EQ(Trades->AppendRowsOf(*Trades), 70);
+    ExpectTexts(*Trades, title, doubled);
+    ASSERT_TRUE(Trades->SetValueAt(5, title, QStringLiteral("first half only")));
+    EXPECT_EQ(Trades->ValueAt(75, title), texts[5]);
+}
+
+// Integer cells are kept as wide as the widest value of their column: a value that needs more
+// room, read or written, leaves every value held before it intact, at each width's edges.
+TEST_F(DataSet, IntegerCellsKeepTheirValuesAsTheColumnWidens) {
+    const std::vector<int64_t> values = {
+        0,         -1,       127,    -128,      128,       -129,      32767,
+        -32768,    32768,    -32769, INT32_MAX, INT32_MIN, 1LL << 31, -(1LL << 31) - 1,
+        INT64_MAX, INT64_MIN};
+    ASSERT_TRUE(Db.StartTransaction());
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_TRUE(Db.ExecuteCommand(
+            QStringLiteral("insert into customer_trade(recordId,userId,shopId) values(?,?,?)"),
+            {static_cast<int>(i + 1), QVariant::fromValue(values[i]),
+             i % 3 == 0 ? QVariant() : QVariant::fromValue(values[i])}));
+    ASSERT_TRUE(Db.CommitTransaction());
+    auto read = CreateDS(Db.GetConnection(), true, QStringLiteral("recordId"));
+    read->SetFetchBlock(3);
+    BuildDS(read.get(), QStringLiteral("select * from customer_trade order by recordId"));
+    read->FetchRemaining();
+    const int user = read->FieldIndex(QStringLiteral("userId"));
+    const int shop = read->FieldIndex(QStringLiteral("shopId"));
+    ASSERT_EQ(read->RecordCount(), static_cast<int>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int r = static_cast<int>(i);
+        EXPECT_EQ(read->Int64At(r, user), values[i]);
+        EXPECT_EQ(read->IsNullAt(r, shop), i % 3 == 0);
+        if (i % 3 != 0) {
+            EXPECT_EQ(read->ValueAt(r, shop).toLongLong(), values[i]);
+        }
+    }
+    EXPECT_EQ(read->Find(QStringLiteral("userId"), QVariant::fromValue(INT64_MIN)), 15);
+
+    // Written by hand: small values first, then each wider one.
+    const int tick = Trades->FieldIndex(QStringLiteral("online"));
+    for (size_t i = 0; i < values.size(); ++i) {
+        ASSERT_TRUE(Trades->Append());
+        ASSERT_TRUE(Trades->SetInt64(tick, static_cast<int64_t>(i % 2)));
+        ASSERT_TRUE(Trades->Post());
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        ASSERT_TRUE(Trades->SetValueAt(static_cast<int>(i), tick, QVariant::fromValue(values[i])));
+        for (size_t k = 0; k < values.size(); ++k)
+            EXPECT_EQ(Trades->Int64At(static_cast<int>(k), tick),
+                      k <= i ? values[k] : static_cast<int64_t>(k % 2))
+                << i << " " << k;
+    }
+    ASSERT_TRUE(Trades->SetFilter(QStringLiteral("online<-128")));
+    ASSERT_TRUE(Trades->SetFiltered(true));
+    EXPECT_EQ(Trades->RecordCount(), 6); // the negatives of 2, 4 and 8 bytes
+}
+
 TEST(DsHelpers, FormatSqlDateTime) {
     const QDateTime dt(QDate(2012, 2, 7), QTime(9, 5, 3));
     EXPECT_EQ(FormatSqlDateTime(dtSqlite, QStringLiteral("yyyy.mm.dd"), dt),

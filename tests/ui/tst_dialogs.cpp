@@ -1,5 +1,7 @@
 #include "core/swglobal.h"
+#include "tests/ui/a11ysweep.h"
 #include "ui/basewin.h"
+#include "ui/messagebox.h"
 #include "ui/skinfile.h"
 #include "ui/smimgbtn.h"
 #include "ui/uisystem.h"
@@ -9,8 +11,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -99,6 +101,121 @@ private Q_SLOTS:
         });
         QCOMPARE(TSWSystem::MessageBox(QStringLiteral("text"), flags), expected);
         QCOMPARE(title, QStringLiteral("Trovex"));
+    }
+
+    // The keyboard answers the box as the buttons do: Enter presses the focused button (the
+    // first at first), Esc answers like "取消", else "否", else "确定"; so does the close button.
+    void realMessageBoxKeys_data() {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QList<int>>("keys"); // 0: the close button
+        QTest::addColumn<int>("expected");
+        const int enter = Qt::Key_Return, esc = Qt::Key_Escape, tab = Qt::Key_Tab;
+        QTest::newRow("ok enter") << 64 << QList<int>{enter} << 1;
+        QTest::newRow("ok esc") << 48 << QList<int>{esc} << 1;
+        QTest::newRow("ok close") << 16 << QList<int>{0} << 1;
+        QTest::newRow("ok cancel enter") << 33 << QList<int>{Qt::Key_Enter} << 1;
+        QTest::newRow("ok cancel esc") << 33 << QList<int>{esc} << 2;
+        QTest::newRow("ok cancel tab enter") << 33 << QList<int>{tab, enter} << 2;
+        QTest::newRow("yes no enter") << 36 << QList<int>{enter} << 6;
+        QTest::newRow("yes no tab enter") << 36 << QList<int>{tab, enter} << 7;
+        QTest::newRow("yes no tab space") << 36 << QList<int>{tab, int(Qt::Key_Space)} << 7;
+        QTest::newRow("yes no esc") << 36 << QList<int>{esc} << 7;
+        QTest::newRow("yes no close") << 36 << QList<int>{0} << 7;
+        QTest::newRow("yes no cancel esc") << 0x23 << QList<int>{esc} << 2;
+        QTest::newRow("yes no cancel backtab enter")
+            << 0x23 << QList<int>{int(Qt::Key_Backtab), enter} << 2;
+    }
+    void realMessageBoxKeys() {
+        QFETCH(int, flags);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, expected);
+        OnModal([keys](QWidget* modal) {
+            auto* box = qobject_cast<TFmMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            // A failed check must not leave the box waiting for a person.
+            const auto close = qScopeGuard([box] {
+                if (box->isVisible())
+                    box->reject();
+            });
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            for (const int key : keys) {
+                if (key == 0) {
+                    QTest::mousePress(box->imgClose, Qt::LeftButton, {}, QPoint(5, 5));
+                    QTest::mouseRelease(box->imgClose, Qt::LeftButton, {}, QPoint(5, 5));
+                    continue;
+                }
+                QWidget* target = QApplication::focusWidget();
+                QVERIFY(target != nullptr && target->window() == box);
+                QTest::keyClick(target, Qt::Key(key));
+            }
+        });
+        QCOMPARE(TSWSystem::MessageBox(QStringLiteral("text"), flags), expected);
+    }
+
+    // The box is a skinned dialog: the title in the banner, the kind's icon with its name,
+    // the text, and the buttons in the bottom banner, the first one focused and default.
+    void realMessageBoxLooksLikeTheSkinnedDialogs_data() {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("error") << 16 << QStringLiteral("访问本地用户账户数据失败！")
+                               << QStringLiteral("错误") << QStringList{QStringLiteral("确定")};
+        QTest::newRow("question") << 36 << QStringLiteral("确定查找【小王的店】同行客户吗？")
+                                  << QStringLiteral("询问")
+                                  << QStringList{QStringLiteral("是"), QStringLiteral("否")};
+        QTest::newRow("confirm") << 33 << QStringLiteral("确定要停止查找吗？")
+                                 << QStringLiteral("询问")
+                                 << QStringList{QStringLiteral("确定"), QStringLiteral("取消")};
+        QTest::newRow("warning") << 48 << QStringLiteral("请输入账号！") << QStringLiteral("警告")
+                                 << QStringList{QStringLiteral("确定")};
+        QTest::newRow("long lines")
+            << 48
+            << QStringLiteral("类别删除后不可恢复，类别下同行会自动归到未分类，\n是否删除女装？") +
+                   QStringLiteral("这一句很长，要折成几行才能在对话框里放得下。").repeated(4)
+            << QStringLiteral("警告") << QStringList{QStringLiteral("确定")};
+        QTest::newRow("no icon") << 1 << QStringLiteral("x") << QString()
+                                 << QStringList{QStringLiteral("确定"), QStringLiteral("取消")};
+    }
+    void realMessageBoxLooksLikeTheSkinnedDialogs() {
+        QFETCH(int, flags);
+        QFETCH(QString, text);
+        QFETCH(QString, icon);
+        QFETCH(QStringList, buttons);
+        OnModal([=](QWidget* modal) {
+            auto* box = qobject_cast<TFmMessageBox*>(modal);
+            QVERIFY(box != nullptr);
+            const auto close = qScopeGuard([box] { box->reject(); });
+            QVERIFY(QTest::qWaitForWindowActive(box));
+            QCOMPARE(box->lblTitle->text(), QStringLiteral("Trovex"));
+            QVERIFY(box->lblTitle->isVisible());
+            QCOMPARE(box->lblText->text(), text);
+            QCOMPARE(box->accessibleDescription(), text);
+            QStringList shown;
+            for (QPushButton* b : box->Buttons)
+                shown << b->text();
+            QCOMPARE(shown, buttons);
+            QVERIFY(box->Buttons.first()->isDefault());
+            QCOMPARE(QApplication::focusWidget(), box->Buttons.first());
+            QCOMPARE(box->imgIcon->isVisible(), !icon.isEmpty());
+            if (!icon.isEmpty()) {
+                QCOMPARE(box->imgIcon->accessibleName(), icon);
+                QVERIFY(!box->imgIcon->pixmap().isNull());
+                QVERIFY(!box->imgIcon->geometry().intersects(box->lblText->geometry()));
+            }
+            QVERIFY2(UnnamedFocusable(box).isEmpty(), qPrintable(UnnamedFocusable(box).join(u",")));
+            // The text gets all the lines it needs between the banners, inside the outline.
+            const QRect textRect = box->lblText->geometry();
+            QVERIFY(textRect.top() >= box->imgTitleBanner->geometry().bottom());
+            QVERIFY(textRect.bottom() < box->imgBottomBanner->geometry().top());
+            QVERIFY(textRect.right() < box->width() - 1);
+            QVERIFY(textRect.height() >= box->lblText->heightForWidth(textRect.width()));
+            QVERIFY(box->width() <= 520);
+            for (QPushButton* b : box->Buttons)
+                QVERIFY(box->imgBottomBanner->geometry().contains(b->geometry()));
+            QVERIFY(box->Buttons.last()->geometry().right() < box->imgClose->geometry().right());
+        });
+        TSWSystem::MessageBox(text, flags);
     }
 
     void showModalAfterCloseButtonIsFalse() {

@@ -236,6 +236,30 @@ private Q_SLOTS:
         }
     }
 
+    // Rows read anew (the header keeps the rows' heights by position) leave no tall row where
+    // the panel was: only the current row has the panel's height.
+    void noEmptyBandWhereThePanelWas() {
+        TFixture f(8);
+        f.grid.SetDetailHeight(70);
+        f.ClickCell(5, 1);
+        QCOMPARE(f.grid.rowHeight(5), TDBGridEh::RowHeight + 70);
+        f.customers.DisableControls();
+        f.customers.MoveTo(1);
+        f.customers.Delete();
+        f.customers.Append();
+        f.customers.SetValue(QStringLiteral("userId"), 99);
+        f.customers.Post();
+        f.customers.MoveTo(0);
+        f.customers.EnableControls();
+        QCOMPARE(f.grid.model()->rowCount(), 8);
+        QCOMPARE(f.grid.currentIndex().row(), 0);
+        for (int row = 0; row < 8; ++row)
+            QVERIFY2(f.grid.rowHeight(row) == TDBGridEh::RowHeight + (row == 0 ? 70 : 0),
+                     qPrintable(QStringLiteral("row %1: %2").arg(row).arg(f.grid.rowHeight(row))));
+        QVERIFY(f.grid.DetailGrid()->isVisible());
+        QCOMPARE(f.grid.DetailGrid()->y(), f.grid.rowViewportPosition(0) + TDBGridEh::RowHeight);
+    }
+
     void manyRowsKeepFixedHeights() {
         TFixture f(0);
         f.customers.DisableControls();

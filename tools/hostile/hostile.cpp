@@ -72,6 +72,7 @@ const std::vector<std::pair<std::string, TFault>>& FaultNames() {
         {"short-body", TFault::ShortBody},
         {"stuck-counter", TFault::StuckCounter},
         {"endless-pages", TFault::EndlessPages},
+        {"shrinking-list", TFault::ShrinkingList},
         {"behind-ratings", TFault::BehindRatings},
         {"endless-ratings", TFault::EndlessRatings},
         {"many-ratings", TFault::ManyRatings},
@@ -198,6 +199,11 @@ THostileHook::THostileHook(Sim::TSimServer& sim, const TOptions& options)
         case TFault::EndlessPages: {
             const int p = PageOfOffset(req);
             res.set_content(Gbk(ShopSearchPage(p, p + 1)), html);
+            break;
+        }
+        case TFault::ShrinkingList: {
+            const int p = PageOfOffset(req);
+            res.set_content(Gbk(ShopSearchPage(p, p < 3 ? 5 : 2)), html);
             break;
         }
         case TFault::BehindRatings:

@@ -25,6 +25,7 @@ enum class TFault {
     ShortBody,        // a Content-Length the body never reaches
     StuckCounter,     // shop search: every page says it is page 1 of 5
     EndlessPages,     // shop search: page p of p + 1, for ever
+    ShrinkingList,    // shop search: pages 1 and 2 of 5, then page 3 of 2 (the list shrank)
     BehindRatings,    // rating list: every page says it is page 1, of 5
     EndlessRatings,   // rating list: page p of p + 1, for ever
     ManyRatings,      // rating list: one page of `ratings` ratings

@@ -74,12 +74,13 @@ int main(int argc, char* argv[]) {
          QStringLiteral("TEXT")},
         {QStringLiteral("log"), QStringLiteral("Log one line per request to standard error.")},
         {QStringLiteral("hostile"),
-         QStringLiteral("Answer the requests to --hostile-host (and --hostile-path) with a "
-                        "hostile answer: slow-drip, endless-body, redirect-loop, "
-                        "redirect-scheme, redirect-loopback, redirect-private, "
-                        "truncated-chunks, short-body, stuck-counter, endless-pages, "
-                        "behind-ratings, endless-ratings, many-ratings, deep-list, gzip-body, "
-                        "not-a-page."),
+         QStringLiteral(
+             "Answer the requests to --hostile-host (and --hostile-path) with a "
+             "hostile answer: slow-drip, endless-body, redirect-loop, "
+             "redirect-scheme, redirect-loopback, redirect-private, "
+             "truncated-chunks, short-body, stuck-counter, endless-pages, shrinking-list, "
+             "behind-ratings, endless-ratings, many-ratings, deep-list, gzip-body, "
+             "not-a-page."),
          QStringLiteral("FAULT")},
         {QStringLiteral("hostile-host"), QStringLiteral("Host of the hostile answers."),
          QStringLiteral("HOST")},

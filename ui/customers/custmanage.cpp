@@ -386,6 +386,14 @@ void TFamCustomerManage::RunFilter(bool byKey) {
     FCustManageObj->DoFilterCustomer(byKey, FCustFilter);
     if (FState == Filtering)
         SetUIState(Idle);
+    ListScreen::ShowTickTitle(DBGridCust, FCustManageObj->RowSelect(),
+                              FCustManageObj->Customers()->RecordCount());
+}
+
+void TFamCustomerManage::ShowRowFigures() {
+    ListScreen::ShowRowFigures(pnlClass, FCustManageObj->ClassRows(), DBGridCust,
+                               FCustManageObj->RowSelect(),
+                               FCustManageObj->Customers()->RecordCount());
 }
 
 void TFamCustomerManage::QuickFilter() {
@@ -557,6 +565,8 @@ void TFamCustomerManage::DeleteClicked() {
                               TSWSystem::MB_YESNO | TSWSystem::MB_ICONQUESTION) != TSWSystem::IDYES)
         return;
     const int n = FCustManageObj->DoDelSelect();
+    ShowRowFigures();
+    lblOperate->setText(QStringLiteral("已选%1个同行客户").arg(FCustManageObj->RowSelect()));
     Info(QStringLiteral("共删除买家%1个！").arg(n));
 }
 
@@ -586,6 +596,7 @@ void TFamCustomerManage::MoveClicked() {
     ListScreen::ShowOperate(lblOperate, QStringLiteral("正在移动分类..."));
     SetUIState(Moving);
     const int n = FCustManageObj->DoUpdateCustClass(chosen.classId);
+    ShowRowFigures();
     const QString text = QStringLiteral("%1个客户已被移动到新分类！").arg(n);
     lblOperate->setText(text);
     SetUIState(Idle);

@@ -103,6 +103,8 @@ private:
     void SetUIState(ListScreen::TBusy state);
     bool Empty() const;
     void RunFilter(bool byKey);
+    // After a delete or a move: the class captions and the tick-all title follow the rows.
+    void ShowRowFigures();
     bool Deferred(void (TFamCustomerManage::*action)());
 
     TSWUniDriver* FDb = nullptr;

@@ -322,6 +322,9 @@ void TFamCustomer::OnRateTrades(const TTradeRecordList& trades) {
         FTradeObj->AddTradeRecord(batch);
     }
     customers->EnableControls();
+    // Rows ticked all before a pause are not all once new buyers arrive.
+    ListScreen::ShowTickTitle(DBGridCust, FTradeObj->RowSelect(),
+                              FTradeObj->Customer()->RecordCount());
     // A page listing more ratings than are read says so (the crawler waits meanwhile).
     const int32_t cutAt = FCustProxyObj ? FCustProxyObj->LastPage().cutAt : 0;
     FCutAt = std::max(FCutAt, cutAt);

@@ -399,15 +399,14 @@ bool TFamShopManage::ChooseClass(TClassRec& chosen) {
 }
 
 void TFamShopManage::ShowTickFigures() {
-    const int ticked = FShopManageObj->RowSelect();
-    DBGridEh->SetTitleImage(ticked > 0 && ticked == ViewRows() ? 1 : 0);
+    ListScreen::ShowTickTitle(DBGridEh, FShopManageObj->RowSelect(), ViewRows());
 }
 
 void TFamShopManage::ShowRowFigures() {
     TSWDataSet* origin = FShopManageObj->ShopOrgin();
-    pnlClass->ShowCount(FListed.classId,
-                        origin != nullptr && origin->Active() ? origin->RecordCount() : ViewRows());
-    ShowTickFigures();
+    ListScreen::ShowRowFigures(
+        pnlClass, origin != nullptr && origin->Active() ? origin->RecordCount() : ViewRows(),
+        DBGridEh, FShopManageObj->RowSelect(), ViewRows());
 }
 
 void TFamShopManage::DeleteTicked() {

@@ -250,6 +250,8 @@ void TFamShop::StartSearch(const TShopSearch& criteria, int kind) {
 void TFamShop::OnShopPage(int total, int current) {
     if (FClosing)
         return;
+    // A list that shrank while it was read: the pages read so far are its length.
+    total = qMax(total, current);
     lblPer->setText(ShopScreens::PercentText(current, total));
     pgbStep->setRange(0, qMax(1, total));
     pgbStep->setValue(current);
@@ -265,6 +267,8 @@ void TFamShop::OnShopFound(const TShopList& shops) {
         ListScreen::TKeepCurrentRow keep(FShopData->Shops());
         FShopData->AddShopRecord(shops);
     }
+    // Rows ticked all before a pause are not all once new ones arrive.
+    ListScreen::ShowTickTitle(DBGridEh, FShopData->RowSelect(), ViewRows());
     // A pause asked for while this page was handled says so over the count.
     if (FSearchMode == ModePaused)
         lblTips->setText(QStringLiteral("已暂停，已找到%1个同行").arg(ViewRows()));

@@ -337,6 +337,80 @@ TEST_F(CliTest, ContactsRoundTripThroughTheDatabase) {
     EXPECT_EQ(SqlInt("select count(*) from customer_contact"), 3);
 }
 
+// The listings are read straight from the saved rows: the exact lines, with the class kept in
+// customer_base, the peers counted by seller name or shop id, the contacts and the texts
+// escaped (a text that is not UTF-8 as its decoded form).
+TEST_F(CliTest, ListsTheSavedRowsLineByLine) {
+    ASSERT_EQ(Run({QStringLiteral("classes"), QStringLiteral("customers")}).exitCode, 0);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(DbPath().toUtf8().constData(), &db), SQLITE_OK);
+        const char* sql = R"(
+insert into customer_base(userId,taobaoID,classId) values(10,'a',3),(11,'b',0);
+insert into customer_trade(recordId,userId,taobaoID,creditGrade,creditCores,vipGrade,rateTime,
+  rateCash,auctionTitle,auctionSku,auctionLink,rateResult,shopName,shopId,industry,industryCn,
+  shopTaobaoID,shopUrl,online) values
+ (2,10,'买家"a"',70000,5,1,'2012.05.01 10:00:00',2,'t'||char(10)||char(1),null,'l',-1,'店',7,3,
+  'c','卖家',null,1),
+ (1,10,'a',1,5,1,'t',0.1,cast(X'C341' as text),'s','l',0,'',8,0,'','','u',0),
+ (3,11,'b',1,2,3,'t',1.5,'x','','',0,'',0,0,'','',null,0);
+insert into customer_contact(userId,contactTime,how) values(10,'2013.01.01 10:00:00','chat');
+insert into customer_mark(userId,doNotContact,note) values(11,1,'不要\');
+insert into shop_base(userId,taobaoID,creditGrade,shopName,shopId,goodsAmount,classId)
+  values(5,'s"1',99999,'店',1,5000000000,2);
+)";
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    const auto stdoutOf = [this](const QStringList& args) {
+        QProcess p;
+        Start(p, args, kPassword, AsUser());
+        EXPECT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString trade1 = QStringLiteral(
+        R"({"recordId":1,"userId":10,"taobaoID":"a","creditGrade":1,"creditCores":5,"vipGrade":1,)"
+        R"("rateTime":"t","rateCash":0.1,"auctionTitle":"�A","auctionSku":"s","auctionLink":"l",)"
+        R"("rateResult":0,"shopName":"","shopId":8,"industry":0,"industryCn":"",)"
+        R"("shopTaobaoID":"","shopUrl":"u","online":0})");
+    const QString trade2 = QStringLiteral(
+        R"({"recordId":2,"userId":10,"taobaoID":"买家\"a\"","creditGrade":4464,"creditCores":5,)"
+        R"("vipGrade":1,"rateTime":"2012.05.01 10:00:00","rateCash":2.0,)"
+        R"("auctionTitle":"t\n\u0001","auctionSku":"","auctionLink":"l","rateResult":-1,)"
+        R"("shopName":"店","shopId":7,"industry":3,"industryCn":"c","shopTaobaoID":"卖家",)"
+        R"("shopUrl":"","online":1})");
+    const QString buyer10 =
+        QStringLiteral(
+            R"({"userId":10,"taobaoID":"a","userLink":"","creditGrade":1,"creditCores":5,"online":0,)"
+            R"("vipGrade":1,"rateTime":"t","rateCash":0.1,"rateGoods":"�A","shopName":"",)"
+            R"("shopId":8,"shopType":"","classId":3,"peerCount":2,)"
+            R"("lastContact":"2013.01.01 10:00:00","contacts":1,"doNotContact":0,"note":"",)"
+            R"("trades":[%1,%2]})")
+            .arg(trade1, trade2);
+    const QString buyer11 = QStringLiteral(
+        R"({"userId":11,"taobaoID":"b","userLink":"","creditGrade":1,"creditCores":2,"online":0,)"
+        R"("vipGrade":3,"rateTime":"t","rateCash":1.5,"rateGoods":"x","shopName":"","shopId":0,)"
+        R"("shopType":"","classId":0,"peerCount":0,"lastContact":"","contacts":0,)"
+        R"("doNotContact":1,"note":"不要\\","trades":[{"recordId":3,"userId":11,"taobaoID":"b",)"
+        R"("creditGrade":1,"creditCores":2,"vipGrade":3,"rateTime":"t","rateCash":1.5,)"
+        R"("auctionTitle":"x","auctionSku":"","auctionLink":"","rateResult":0,"shopName":"",)"
+        R"("shopId":0,"industry":0,"industryCn":"","shopTaobaoID":"","shopUrl":"",)"
+        R"("online":0}]})");
+    EXPECT_EQ(stdoutOf({QStringLiteral("list-customers")}), buyer10 + u'\n' + buyer11 + u'\n');
+    EXPECT_EQ(stdoutOf({QStringLiteral("list-customers"), QStringLiteral("--exclude-flagged")}),
+              buyer10 + u'\n');
+    EXPECT_EQ(stdoutOf({QStringLiteral("list-customers"), QStringLiteral("--not-contacted")}),
+              buyer11 + u'\n');
+    EXPECT_EQ(stdoutOf({QStringLiteral("list-peers")}),
+              QStringLiteral(R"({"userId":5,"taobaoID":"s\"1","creditGrade":-31073,)"
+                             R"("shopName":"店","shopId":1,"industry":0,"industryCn":"",)"
+                             R"("isB2C":0,"shopType":"","area":"","online":0,"goodsList":"",)"
+                             R"("goodsAmount":705032704,"shopUrl":"","logoUrl":"","classId":2})"
+                             "\n"));
+}
+
 TEST_F(CliTest, FindsPeersSavesThemAndListsThem) {
     const TRun found =
         Run({QStringLiteral("find-peers"), QStringLiteral("--save"), QStringLiteral("对手")});

@@ -532,3 +532,38 @@ TEST(ExportXlsx, ScratchFolderBesideTheTargetAndLeftoversRemoved) {
 }
 
 } // namespace
+
+// Rows taken one at a time that stop on a read failure leave the earlier file as it was, in
+// every format, and the failure is the reason given.
+TEST(ExportRowSource, ARowsFailureKeepsNoFile) {
+    class TFailingRows : public TExportRowSource {
+    public:
+        bool Next(QVector<QVariant>& row) override {
+            if (FGiven == 2)
+                return false;
+            row = {QStringLiteral("row %1").arg(++FGiven), qlonglong{FGiven}};
+            return true;
+        }
+        QString Failure() const override {
+            return FGiven == 2 ? QStringLiteral("disk I/O error") : QString();
+        }
+
+    private:
+        int FGiven = 0;
+    };
+    QTemporaryDir dir;
+    const QVector<TExportColumn> columns = {
+        {QStringLiteral("a"), QStringLiteral("A")},
+        {QStringLiteral("b"), QStringLiteral("B"), TExportKind::Integer}};
+    for (const TExportFormat format :
+         {TExportFormat::Xls, TExportFormat::Csv, TExportFormat::Txt, TExportFormat::Htm,
+          TExportFormat::Rtf, TExportFormat::Xlsx}) {
+        const QString path = dir.filePath(QStringLiteral("out") + ExportExtension(format));
+        ASSERT_TRUE(WriteFile(path, "earlier"));
+        TFailingRows rows;
+        QString error;
+        EXPECT_FALSE(WriteExportFile(columns, rows, format, path, {}, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("disk I/O error"))) << error.toStdString();
+        EXPECT_EQ(ReadFile(path), QByteArray("earlier")) << path.toStdString();
+    }
+}

@@ -6,11 +6,13 @@
 #include "customers/ratepage.h"
 #include "tools/sim/simpages.h"
 #include "tools/sim/simserver.h"
+#include "ui/dbgrideh.h"
 #include "uitestseams.h"
 #include "web/endpoints.h"
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -89,4 +91,27 @@ struct TCustUiFixture {
 
 inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     return QTest::qWaitFor(done, ms);
+}
+
+// What is wrong with the band of the detail grid: it lies under the current row, which is
+// as much taller as the band, and every other row has the plain height. Empty when right.
+inline QString DetailBandFault(TDBGridEh* grid) {
+    TDBGridEh* detail = grid->DetailGrid();
+    const int current = grid->currentIndex().row();
+    QStringList faults;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const int expected = TDBGridEh::RowHeight + (row == current ? grid->DetailHeight() : 0);
+        if (grid->rowHeight(row) != expected)
+            faults << QStringLiteral("row %1 is %2 high").arg(row).arg(grid->rowHeight(row));
+    }
+    if (current >= 0) {
+        if (!detail->isVisible())
+            faults << QStringLiteral("no detail under row %1").arg(current);
+        else if (detail->y() != grid->rowViewportPosition(current) + TDBGridEh::RowHeight)
+            faults << QStringLiteral("detail at %1, row %2 at %3")
+                          .arg(detail->y())
+                          .arg(current)
+                          .arg(grid->rowViewportPosition(current));
+    }
+    return faults.join(u"; ");
 }

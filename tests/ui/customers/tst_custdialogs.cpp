@@ -10,6 +10,8 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMovie>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -228,6 +230,34 @@ private Q_SLOTS:
         QVERIFY(dlg.ShowModal());
         QVERIFY(dlg.custSearch().rank.accepts(13) && !dlg.custSearch().rank.accepts(3));
         QVERIFY(dlg.custSearch().vipGrade.flag(0) && dlg.custSearch().vipGrade.flag(6));
+    }
+
+    // Every grade picture is shown whole: its label holds the picture, stays inside the
+    // dialog's outline and reaches no control to its right.
+    void gradePicturesAreNotClipped() {
+        TFmCustSuperSearch dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const QRect inside = dlg.rect().adjusted(1, 1, -1, -1);
+        for (int k = 0; k < TRank::Count; ++k) {
+            QLabel* image = dlg.imgGrade[k];
+            const QString name = image->objectName();
+            const QPixmap shown =
+                image->movie() ? image->movie()->currentPixmap() : image->pixmap();
+            QVERIFY2(!shown.isNull(), qPrintable(name));
+            const QSize picture = shown.deviceIndependentSize().toSize();
+            QVERIFY2(image->width() >= picture.width() && image->height() >= picture.height(),
+                     qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
+                                    .arg(name)
+                                    .arg(picture.width())
+                                    .arg(picture.height())
+                                    .arg(image->width())
+                                    .arg(image->height())));
+            QVERIFY2(inside.contains(image->geometry()), qPrintable(name));
+            if (k % 5 != 4)
+                QVERIFY2(image->geometry().right() < dlg.chkGrade[k + 1]->geometry().left(),
+                         qPrintable(name));
+        }
     }
 
     void cancellingKeepsTheCallersRecord() {

@@ -16,10 +16,12 @@
 #include "web/wwonline.h"
 #include "web/wwstate.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -161,6 +163,31 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(Cust()->RecordCount(), rows);
         QCOMPARE(page->CurrentClass().classId, listed);
+    }
+
+    // A harvest saving into the class shown reads it again: the detail grid goes to the
+    // current row and the row it was under gets its plain height back.
+    void aReloadAfterAHarvestLeavesNoEmptyBand() {
+        Load(regulars);
+        TDBGridEh* grid = page->DBGridCust;
+        grid->setCurrentIndex(grid->model()->index(6, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
+        const TSaveTally tally =
+            TCustomerStore(&f->db.db).SaveBatch(regulars, [](const TCustomerStore::TVisit& visit) {
+                TTradeRecordList l;
+                l.datas << Trade(5000, 500, QStringLiteral("new500"), QStringLiteral("alpha"), 5);
+                l.count = 1;
+                TCustomer c;
+                c.userId = 500;
+                c.taobaoID = l.datas.first().taobaoID;
+                visit(c, l);
+            });
+        QVERIFY(tally.committed);
+        page->ClassSaved(regulars);
+        QCoreApplication::processEvents();
+        QCOMPARE(Cust()->RecordCount(), 26);
+        QVERIFY(grid->currentIndex().row() != 6);
+        QCOMPARE(DetailBandFault(grid), QString());
     }
 
     void startsEmptyWithTheClassButtons() {
@@ -378,6 +405,118 @@ private Q_SLOTS:
         QVERIFY(seen.contains(first));
     }
 
+    // Every figure follows the rows after a delete, a move and a filter: the class captions
+    // (each class was listed once before, so each shows a count), the ticked count and the
+    // tick-all title; a filter after a move or a delete brings no buyer back, and listing all
+    // keeps moved buyers in their new class. Ticked rows 0 and 3 are buyers 100 and 103 of
+    // 老客户, or, listing all (ordered by buyer), 1 of 未分类 and 100 of 老客户.
+    void figuresFollowTheRows_data() {
+        QTest::addColumn<bool>("all"); // listing all, else 老客户
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("captions");
+        QTest::addColumn<QString>("status");
+        const QString moved = QStringLiteral("2个客户已被移动到新分类！");
+        const QString noneTicked = QStringLiteral("已选0个同行客户");
+        const auto captions = [](int all, int regulars, int spare, int unclassified) {
+            return QStringList{QStringLiteral("全部买家(%1)").arg(all),
+                               QStringLiteral("老客户(%1)").arg(regulars),
+                               QStringLiteral("备用(%1)").arg(spare),
+                               QStringLiteral("未分类(%1)").arg(unclassified)};
+        };
+        const QStringList two{QStringLiteral("tick0"), QStringLiteral("tick3")};
+        QTest::newRow("delete") << false << two + QStringList{QStringLiteral("delete")} << 23
+                                << captions(26, 23, 0, 3) << noneTicked;
+        QTest::newRow("delete every row")
+            << false << QStringList{QStringLiteral("tickAll"), QStringLiteral("delete")} << 0
+            << captions(3, 0, 0, 3) << noneTicked;
+        QTest::newRow("move") << false << two + QStringList{QStringLiteral("move")} << 23
+                              << captions(28, 23, 2, 3) << moved;
+        QTest::newRow("filter") << false
+                                << QStringList{QStringLiteral("tickAll"), QStringLiteral("filter")}
+                                << 25 << captions(28, 25, 0, 3)
+                                << QStringLiteral("过滤完毕，共25个同行客户");
+        QTest::newRow("filter after a move")
+            << false << two + QStringList{QStringLiteral("move"), QStringLiteral("filter")} << 23
+            << captions(28, 23, 2, 3) << QStringLiteral("过滤完毕，共23个同行客户");
+        QTest::newRow("filter after a delete")
+            << false << two + QStringList{QStringLiteral("delete"), QStringLiteral("filter")} << 23
+            << captions(26, 23, 0, 3) << QStringLiteral("过滤完毕，共23个同行客户");
+        QTest::newRow("move listing all") << true << two + QStringList{QStringLiteral("move")} << 28
+                                          << captions(28, 24, 2, 2) << moved;
+        QTest::newRow("filter after a move listing all")
+            << true << two + QStringList{QStringLiteral("move"), QStringLiteral("filter")} << 28
+            << captions(28, 24, 2, 2) << QStringLiteral("过滤完毕，共28个同行客户");
+        QTest::newRow("filter after a delete listing all")
+            << true << two + QStringList{QStringLiteral("delete"), QStringLiteral("filter")} << 26
+            << captions(26, 24, 0, 2) << QStringLiteral("过滤完毕，共26个同行客户");
+    }
+    void figuresFollowTheRows() {
+        QFETCH(bool, all);
+        QFETCH(QStringList, steps);
+        QFETCH(int, rows);
+        QFETCH(QStringList, captions);
+        QFETCH(QString, status);
+        const int32_t listed = all ? ClassIds::All : regulars;
+        for (const int32_t other : {ClassIds::All, regulars, spare, int32_t(0)})
+            if (other != listed)
+                Load(other);
+        Load(listed);
+        const int uid = Cust()->FieldIndex(QStringLiteral("userId"));
+        const int cls = Cust()->FieldIndex(QStringLiteral("classId"));
+        QSet<int64_t> ticked;
+        bool deleted = false, movedAway = false;
+        for (const QString& step : steps) {
+            if (step.startsWith(QStringLiteral("tick")) && step != QStringLiteral("tickAll")) {
+                const int row = step.mid(4).toInt();
+                ticked << Cust()->Int64At(row, uid);
+                ClickTick(page->DBGridCust, row);
+                QCOMPARE(page->lblOperate->text(),
+                         QStringLiteral("已选%1个同行客户").arg(ticked.size()));
+            } else if (step == QStringLiteral("tickAll")) {
+                QHeaderView* header = page->DBGridCust->horizontalHeader();
+                QTest::mouseClick(
+                    header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(0) + 10, header->height() / 2));
+                for (int row = 0; row < Cust()->RecordCount(); ++row)
+                    ticked << Cust()->Int64At(row, uid);
+                QCOMPARE(page->DBGridCust->TitleImage(), 1);
+            } else if (step == QStringLiteral("delete")) {
+                f->boxes.answer = TSWSystem::IDYES;
+                QTest::mouseClick(page->btnDelete, Qt::LeftButton);
+                QCOMPARE(f->boxes.Last(), QStringLiteral("共删除买家%1个！").arg(ticked.size()));
+                deleted = true;
+            } else if (step == QStringLiteral("move")) {
+                AnswerChooser(QStringLiteral("备用"));
+                QTest::mouseClick(page->btnMoveClass, Qt::LeftButton);
+                movedAway = true;
+            } else if (step == QStringLiteral("filter")) {
+                // Every buyer bought from a seller whose name holds an "a".
+                TPlaceholder::Of(page->edtKey)->SetText(QStringLiteral("a"));
+                QTest::mouseClick(page->imgFilter, Qt::LeftButton);
+            }
+        }
+        QCOMPARE(Cust()->RecordCount(), rows);
+        QStringList shown;
+        for (TSMImgBtn* b : page->ClassButtons())
+            shown << b->Caption();
+        QCOMPARE(shown, captions);
+        QCOMPARE(page->lblOperate->text(), status);
+        QCOMPARE(page->Model()->RowSelect(), 0);
+        QCOMPARE(page->DBGridCust->TitleImage(), 0);
+        // Deleted buyers are gone; moved ones are gone from their class, or listed all, shown
+        // in the new one.
+        for (const int64_t id : std::as_const(ticked)) {
+            const int row = Cust()->Find(QStringLiteral("userId"), QVariant::fromValue<qint64>(id));
+            if (deleted || (movedAway && !all)) {
+                QCOMPARE(row, -1);
+            } else if (movedAway) {
+                QVERIFY(row >= 0);
+                QCOMPARE(Cust()->Int64At(row, cls), int64_t(spare));
+            }
+        }
+    }
+
     void deleteTickedCustomersWithTheirTrades() {
         Load(0);
         QTest::mouseClick(page->btnDelete, Qt::LeftButton);
@@ -394,6 +533,51 @@ private Q_SLOTS:
         QCOMPARE(Cust()->RecordCount(), 1);
         QCOMPARE(f->Count(QStringLiteral("customer_base where classId=0")), 1);
         QCOMPARE(f->Count(QStringLiteral("customer_trade where userId in (2,3)")), 0);
+    }
+
+    // The page's keys on the real page, the focus anywhere in it: Ctrl+A ticks every row, F5
+    // reads the listed class again, Delete deletes the ticked rows after asking; the detail
+    // grid stays under the current row without an empty band where it was.
+    void keysTickAllReloadAndDelete() {
+        QApplication::setActiveWindow(page.get());
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTest::mouseClick(page->ClassButton(regulars), Qt::LeftButton);
+        QCOMPARE(Cust()->RecordCount(), 25);
+        TDBGridEh* grid = page->DBGridCust;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(page->Model()->RowSelect(), 25);
+        QCOMPARE(grid->TitleImage(), 1);
+
+        TTradeRecordList list;
+        list.datas << Trade(9001, 500, QStringLiteral("buyer500"), QStringLiteral("alpha"), 5);
+        list.count = 1;
+        TCustomer c;
+        c.userId = 500;
+        c.taobaoID = QStringLiteral("buyer500");
+        c.classId = regulars;
+        QVERIFY(TCustomerManageObj(&f->db.db).DoAddCustomer(c, list));
+        QTest::keyClick(page->btnExport, Qt::Key_F5);
+        QCOMPARE(Cust()->RecordCount(), 26);
+        QCOMPARE(page->Model()->RowSelect(), 0);
+        QVERIFY(page->ClassButton(regulars)->Caption().endsWith(QStringLiteral("(26)")));
+
+        ClickTick(grid, 0);
+        ClickTick(grid, 1);
+        grid->setCurrentIndex(grid->model()->index(6, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
+        f->boxes.answer = TSWSystem::IDNO;
+        QTest::keyClick(grid, Qt::Key_Delete);
+        QCOMPARE(f->boxes.Last(), QStringLiteral("删除已选买家信息？"));
+        QCOMPARE(Cust()->RecordCount(), 26);
+        f->boxes.answer = TSWSystem::IDYES;
+        QTest::keyClick(page->btnMoveClass, Qt::Key_Delete);
+        QCOMPARE(f->boxes.Last(), QStringLiteral("共删除买家2个！"));
+        QCOMPARE(Cust()->RecordCount(), 24);
+        QCOMPARE(f->Count(QStringLiteral("customer_base where classId=%1").arg(regulars)), 24);
+        QCOMPARE(DetailBandFault(grid), QString());
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
     }
 
     void actionsOnTheEmptyViewAreRefused_data() {
@@ -455,6 +639,37 @@ private Q_SLOTS:
         QVERIFY(!text.contains(QStringLiteral("buyer101")));
     }
 
+    // An export hides nothing for good: the detail grid is back under the current row and no
+    // empty band is left where it was, also when the export is cancelled or fails.
+    void theDetailBandSurvivesAnExport_data() {
+        QTest::addColumn<int>("how"); // 0 written, 1 cancelled, 2 failed
+        QTest::newRow("written") << 0;
+        QTest::newRow("cancelled") << 1;
+        QTest::newRow("failed") << 2;
+    }
+    void theDetailBandSurvivesAnExport() {
+        QFETCH(int, how);
+        Load(regulars);
+        TDBGridEh* grid = page->DBGridCust;
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        ClickTick(grid, 0);
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
+        const QRect gridBefore = grid->geometry();
+        const QRect detailBefore = page->DBGridTrade->geometry();
+        QTemporaryDir dir;
+        f->saves.answer = {how == 1   ? QString()
+                           : how == 2 ? dir.filePath(QStringLiteral("missing/x/list.txt"))
+                                      : dir.filePath(QStringLiteral("list.txt")),
+                           2};
+        QTest::mouseClick(page->btnExport, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(grid->geometry(), gridBefore);
+        QCOMPARE(grid->currentIndex().row(), 3);
+        QCOMPARE(DetailBandFault(grid), QString());
+        QCOMPARE(page->DBGridTrade->geometry(), detailBefore);
+    }
+
     void classesAreAddedRenamedAndDeleted() {
         // The menu over a pseudo-class offers only "添加分类".
         ContextMenuOver(page->ClassButton(ClassIds::All));
@@ -488,7 +703,9 @@ private Q_SLOTS:
         QCOMPARE(page->ClassButton(regulars)->Caption(), QStringLiteral(" 熟客"));
         QCOMPARE(f->Count(QStringLiteral("customer_class where className=' 熟客'")), 1);
 
-        // Delete: its customers go to "未分类" and the view empties.
+        // Delete: its customers go to "未分类" (its caption counts them) and the view empties.
+        Load(0);
+        QCOMPARE(page->ClassButton(0)->Caption(), QStringLiteral("未分类(3)"));
         Load(regulars);
         ContextMenuOver(page->ClassButton(regulars));
         f->boxes.answer = TSWSystem::IDCANCEL;
@@ -507,6 +724,7 @@ private Q_SLOTS:
         QCOMPARE(Cust()->RecordCount(), 0);
         QCOMPARE(f->Count(QStringLiteral("customer_class where classId=%1").arg(regulars)), 0);
         QCOMPARE(f->Count(QStringLiteral("customer_base where classId=0")), 28);
+        QCOMPARE(page->ClassButton(0)->Caption(), QStringLiteral("未分类(28)"));
     }
 
     // When its customers cannot move to "未分类", the class stays, with its button and rows.

@@ -15,9 +15,11 @@
 #include "ui/dbgrideh.h"
 #include "ui/linklabel.h"
 #include "ui/placeholder.h"
+#include "ui/skinpalette.h"
 #include "ui/smimgbtn.h"
 #include "web/wwstate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -29,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -101,6 +104,25 @@ private Q_SLOTS:
     void cleanup() {
         index.reset();
         f.reset();
+    }
+
+    // The search page is filled with the skin's colour, as the other pages are, not with the
+    // plain grey of the platform: around the entry and between its controls.
+    void theSearchPageWearsTheSkinColour() {
+        TFamCustomerSearch* entry = index->CustSearch();
+        QVERIFY(entry->isVisible());
+        QVERIFY(entry->autoFillBackground());
+        QCOMPARE(entry->palette().color(entry->backgroundRole()), SkinPalette::Background());
+        QVERIFY(QApplication::palette().color(QPalette::Window) != SkinPalette::Background());
+        const QImage shot = entry->grab().toImage();
+        const QRect box = entry->pnlContainer->geometry();
+        for (const QPoint p : {QPoint(2, 2), QPoint(entry->width() - 3, entry->height() - 3),
+                               QPoint(box.left() + 2, box.bottom() - 2)})
+            QVERIFY2(shot.pixelColor(p * shot.devicePixelRatio()) == SkinPalette::Background(),
+                     qPrintable(QStringLiteral("%1,%2: %3")
+                                    .arg(p.x())
+                                    .arg(p.y())
+                                    .arg(shot.pixelColor(p).name())));
     }
 
     void searchWithThePlaceholderIsRefused() {
@@ -215,6 +237,41 @@ private Q_SLOTS:
         QCOMPARE(trades->AsInt64(QStringLiteral("userId")),
                  cust->AsInt64(QStringLiteral("userId")));
         QCOMPARE(trades->AsText(QStringLiteral("shopTaobaoID")), s->nick);
+    }
+
+    // A harvest, an export and a save hide or move nothing for good: the grid keeps its place
+    // and its size, the detail grid is back under the current row, and no empty band is left.
+    void theDetailBandSurvivesAHarvestAndAnExport() {
+        const Sim::TShop* s = f->ShopWithPages(3);
+        QVERIFY(s);
+        QVERIFY(Crawl(*s)); // the page is laid out as after a search
+        TFamCustomer* r = Results();
+        TDBGridEh* grid = r->DBGridCust;
+        const QRect gridPlace = grid->geometry();
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        QCOMPARE(DetailBandFault(grid), QString());
+
+        QVERIFY(Crawl(*s));
+        QCOMPARE(grid->geometry(), gridPlace);
+        QVERIFY(grid->model()->rowCount() > 3);
+        QCOMPARE(DetailBandFault(grid), QString());
+
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        ClickTick(grid, 0);
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        QTemporaryDir dir;
+        f->saves.answer = {dir.filePath(QStringLiteral("found.txt")), 2};
+        QTest::mouseClick(r->btnExport, Qt::LeftButton);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("恭喜您，导出成功，共导出1个同行客户"));
+        QCOMPARE(grid->geometry(), gridPlace);
+        QCOMPARE(grid->currentIndex().row(), 3);
+        QCOMPARE(DetailBandFault(grid), QString());
+
+        AnswerChooser(f->input, QStringLiteral("回头客"));
+        QTest::mouseClick(r->btnCollect, Qt::LeftButton);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("共收藏同行客户1个"));
+        QCOMPARE(grid->geometry(), gridPlace);
+        QCOMPARE(DetailBandFault(grid), QString());
     }
 
     // A page listing more ratings than [web] maxratings says so in the status line while it
@@ -363,6 +420,79 @@ private Q_SLOTS:
         QCOMPARE(r->UIState(), int(TFamCustomer::Crawling));
         QVERIFY(WaitFor([r] { return !r->HasCrawler(); }));
         QCOMPARE(r->Model()->Customer()->RecordCount(), f->BuyersOf(*s));
+    }
+
+    // Paused while the last page is on its way, the crawl ends during an export: once the
+    // export is over the page is in the crawl's state, idle, not "paused" with no crawl.
+    void aCrawlEndingDuringAnExportFromPausedLeavesThePageIdle() {
+        const Sim::TShop* s = f->ShopWithPages(2);
+        QVERIFY(s);
+        index->FindCustomers(TCustUiFixture::ShopOf(*s));
+        TFamCustomer* r = Results();
+        // The second page answers late: armed while the first one is handled, when the
+        // crawler waits for the page and has not asked for the next.
+        bool armed = false;
+        QTimer probe;
+        probe.setInterval(0);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (!armed && r->InHandler()) {
+                armed = true;
+                f->sim->setFault(Sim::TFault::Slow, {1, 0});
+            }
+        });
+        probe.start();
+        QVERIFY(WaitFor([&] { return armed && RateRequests() == 2; }));
+        probe.stop();
+        QVERIFY(r->HasCrawler());
+        QTest::mouseClick(r->imgSearch, Qt::LeftButton);
+        QCOMPARE(r->UIState(), int(TFamCustomer::Paused));
+        QVERIFY(!r->lblFilter->isEnabled());
+        ClickTick(r->DBGridCust, 0);
+
+        // The save-file question stays open until the last page has come and the crawl ended.
+        QTemporaryDir dir;
+        bool endedInside = false;
+        int stateInside = -1;
+        const TSWSystem::TSaveFileHandler previous = TSWSystem::SetSaveFileHandler(
+            [&](const QString&, const QString&, const QStringList&, int) {
+                stateInside = r->UIState();
+                endedInside = WaitFor([r] { return !r->HasCrawler(); });
+                return TSWSystem::TSaveFileAnswer{dir.filePath(QStringLiteral("buyers")), 1};
+            });
+        QTest::mouseClick(r->btnExport, Qt::LeftButton);
+        TSWSystem::SetSaveFileHandler(previous);
+        QCOMPARE(stateInside, int(TFamCustomer::Exporting));
+        QVERIFY(endedInside);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("恭喜您，导出成功，共导出1个同行客户"));
+        QCOMPARE(r->UIState(), int(TFamCustomer::Idle));
+        QVERIFY(r->lblFilter->isVisible() && r->lblFilter->isEnabled());
+        QCOMPARE(r->imgSearch->Caption(), QStringLiteral("重新查找"));
+        QCOMPARE(r->Model()->Customer()->RecordCount(), f->BuyersOf(*s));
+        QVERIFY(r->btnCollect->isEnabled());
+    }
+
+    // Every row ticked while paused: once the crawl goes on and new buyers arrive, the tick
+    // title no longer says all are ticked, and the ticked count stays.
+    void rowsArrivingAfterATickAllClearTheTickTitle() {
+        const Sim::TShop* s = f->ShopWithPages(3);
+        QVERIFY(s);
+        index->FindCustomers(TCustUiFixture::ShopOf(*s));
+        TFamCustomer* r = Results();
+        TSWDataSet* cust = r->Model()->Customer();
+        QVERIFY(WaitFor([cust] { return cust->RecordCount() > 0; }));
+        QTest::mouseClick(r->imgSearch, Qt::LeftButton);
+        QCOMPARE(r->UIState(), int(TFamCustomer::Paused));
+        QTest::qWait(300); // a page already asked for comes in meanwhile
+        ClickTitle(r->DBGridCust);
+        const int ticked = cust->RecordCount();
+        QCOMPARE(r->DBGridCust->TitleImage(), 1);
+        QCOMPARE(r->Model()->RowSelect(), ticked);
+        QTest::mouseClick(r->imgSearch, Qt::LeftButton);
+        QVERIFY(WaitFor([r] { return !r->HasCrawler(); }));
+        QVERIFY(cust->RecordCount() > ticked);
+        QCOMPARE(r->DBGridCust->TitleImage(), 0);
+        QCOMPARE(r->Model()->RowSelect(), ticked);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("已选%1个同行客户").arg(ticked));
     }
 
     // Failures are counted since the last batch: 1, 2, a batch, then 1 again.

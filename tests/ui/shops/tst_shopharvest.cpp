@@ -86,6 +86,7 @@ private Q_SLOTS:
         TInputQueryAnswerer input;
         input.answers = {QStringLiteral("每周新客户")};
         QSignalSpy saved(frame.get(), &TFamShopManage::CustomersSaved);
+        const QRect gridPlace = frame->DBGridEh->geometry();
         QTest::mouseClick(frame->HarvestBar->btnHarvest, Qt::LeftButton);
         // The class is told at once, before any customer is saved into it.
         QCOMPARE(saved.count(), 1);
@@ -99,6 +100,9 @@ private Q_SLOTS:
         QVERIFY(frame->lblOperate->text().startsWith(done));
         QCOMPARE(frame->State(), int(TFamShopManage::Idle));
         QVERIFY(frame->btnDelete->isEnabled());
+        // The progress bar and the run's buttons are gone and the grid has its space back.
+        QCoreApplication::processEvents();
+        QCOMPARE(frame->DBGridEh->geometry(), gridPlace);
 
         const int64_t classId = Scalar(
             QStringLiteral("select classId as v from customer_class where className='每周新客户'"));

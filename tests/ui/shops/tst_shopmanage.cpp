@@ -15,6 +15,7 @@
 #include "ui/smimgbtn.h"
 #include "web/wwonline.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -180,6 +181,8 @@ private Q_SLOTS:
     }
 
     void MoveTickedAndCurrent() {
+        Click(2);
+        QCOMPARE(frame->ClassButton(2)->Caption(), QStringLiteral("Bags(2)"));
         Click(1);
         Tick(0);
         Tick(2);
@@ -196,6 +199,9 @@ private Q_SLOTS:
         QCOMPARE(frame->lblOperate->text(), QStringLiteral("同行归类操作已完成"));
         QCOMPARE(Rows(), 1);
         QCOMPARE(Count(QStringLiteral("classId=2")), 4);
+        // Both classes' captions follow: the one listed and the one the peers went to.
+        QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装(1)"));
+        QCOMPARE(frame->ClassButton(2)->Caption(), QStringLiteral("Bags(4)"));
 
         ChooseInDialog(QStringLiteral("未分类"));
         frame->MoveCurrent();
@@ -261,6 +267,54 @@ private Q_SLOTS:
         QCOMPARE(frame->ClassButton(-1)->Caption(), QStringLiteral("全部同行(0)"));
         QCOMPARE(frame->lblOperate->text(), QStringLiteral("已选0个同行"));
         QCOMPARE(frame->DBGridEh->TitleImage(), 0);
+    }
+
+    // The page's keys on the real page, the focus anywhere in it: Ctrl+A ticks every row, F5
+    // reads the listed class again, Delete deletes the ticked rows after asking. In the
+    // filter line Ctrl+A and Delete stay the line's own.
+    void KeysTickAllReloadAndDelete() {
+        QApplication::setActiveWindow(frame.get());
+        QVERIFY(QTest::qWaitForWindowActive(frame.get()));
+        Click(1);
+        QCOMPARE(Rows(), 3);
+        TDBGridEh* grid = frame->DBGridEh;
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(frame->Model()->RowSelect(), 3);
+        QCOMPARE(grid->TitleImage(), 1);
+        QCOMPARE(frame->lblOperate->text(), QStringLiteral("已选3个同行"));
+
+        // Saved behind the page's back: F5 shows it, in the class it lists.
+        QVERIFY(TShopManageObj(env.Db()).DoAddShop(SavedShop(50, 1), false));
+        QTest::keyClick(frame->btnExport, Qt::Key_F5);
+        QCOMPARE(Rows(), 4);
+        QCOMPARE(frame->ListedClass().classId, 1);
+        QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装(4)"));
+        QCOMPARE(frame->Model()->RowSelect(), 0);
+
+        frame->edtKey->setFocus();
+        TPlaceholder::Of(frame->edtKey)->SetText(QStringLiteral("掌柜"));
+        QTest::keyClick(frame->edtKey, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(frame->edtKey->selectedText(), QStringLiteral("掌柜"));
+        TMessageBoxRecorder boxes;
+        QTest::keyClick(frame->edtKey, Qt::Key_Delete);
+        QCOMPARE(frame->edtKey->text(), QString());
+        QCOMPARE(frame->Model()->RowSelect(), 0);
+        QVERIFY(boxes.calls.isEmpty());
+
+        QTest::keyClick(frame->btnMoveClass, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(frame->Model()->RowSelect(), 4);
+        boxes.answers = {TSWSystem::IDNO};
+        QTest::keyClick(frame->btnMoveClass, Qt::Key_Delete);
+        QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("删除已选同行信息？")});
+        QCOMPARE(Rows(), 4);
+        boxes.answers = {TSWSystem::IDYES};
+        QTest::keyClick(frame->btnMoveClass, Qt::Key_Delete);
+        QCOMPARE(boxes.Last(), QStringLiteral("共删除同行4个！"));
+        QCOMPARE(Rows(), 0);
+        QCOMPARE(Count(QStringLiteral("classId=1")), 0);
+        QCOMPARE(Count(QStringLiteral("1=1")), 3);
+        QCOMPARE(frame->ClassButton(1)->Caption(), QStringLiteral("女装(0)"));
     }
 
     void ExportTicked() {

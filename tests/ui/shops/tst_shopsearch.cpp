@@ -5,6 +5,7 @@
 #include "shopuitest.h"
 #include "store/swdataset.h"
 #include "tests/support/uitestseams.h"
+#include "tools/hostile/hostile.h"
 #include "tools/sim/simpages.h"
 #include "ui/dbgrideh.h"
 #include "ui/linklabel.h"
@@ -16,6 +17,7 @@
 #include "ui/shops/shopsearch.h"
 #include "ui/shops/shopsupersearch.h"
 #include "ui/smimgbtn.h"
+#include "web/endpoints.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -223,6 +225,56 @@ private Q_SLOTS:
         QVERIFY(WaitIdle(3000));
         QCOMPARE(Results()->lblTips->text(), EndText(80));
         QCOMPARE(Results()->SearchMode(), 0);
+    }
+
+    // Every row ticked while paused: once the search goes on and new shops arrive, the tick
+    // title no longer says all are ticked, and the ticked count stays.
+    void RowsArrivingAfterATickAllClearTheTickTitle() {
+        EnterSearch(QStringLiteral("店"));
+        bool paused = false;
+        OnPage([this, &paused](int page) {
+            if (page == 1 && !paused) {
+                Results()->SearchClicked();
+                paused = true;
+            }
+        });
+        QTRY_VERIFY(paused);
+        QTRY_COMPARE(Rows(), 40);
+        TFamShop* r = Results();
+        QTest::mouseClick(r->DBGridEh->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(r->DBGridEh->columnViewportPosition(0) + 10, 10));
+        QCOMPARE(r->DBGridEh->TitleImage(), 1);
+        QCOMPARE(r->Model()->RowSelect(), 40);
+        QCOMPARE(r->State(), 1);
+        QTest::mouseClick(r->imgSearch, Qt::LeftButton);
+        QVERIFY(WaitIdle());
+        QCOMPARE(Rows(), kShops);
+        QCOMPARE(r->DBGridEh->TitleImage(), 0);
+        QCOMPARE(r->Model()->RowSelect(), 40);
+        QCOMPARE(r->lblOperate->text(), QStringLiteral("已选40个同行"));
+    }
+
+    // A list that shrinks while it is read (page 3 says it is of 2): the figures never pass
+    // the whole, and the search ends there.
+    void AListThatShrinksShowsNoMoreThanTheWhole() {
+        Hostile::TOptions o;
+        o.fault = Hostile::TFault::ShrinkingList;
+        o.host = ShopSearchHost().toStdString();
+        const Hostile::THostileHook hook(*env.sim, o);
+        EnterSearch(QStringLiteral("店"));
+        QStringList shown;
+        OnPage([this, &shown](int) {
+            shown << QStringLiteral("%1 %2/%3")
+                         .arg(Results()->lblPer->text())
+                         .arg(Results()->pgbStep->value())
+                         .arg(Results()->pgbStep->maximum());
+        });
+        QVERIFY(WaitIdle());
+        QCOMPARE(Rows(), 3);
+        QCOMPARE(shown, (QStringList{QStringLiteral("20% 1/5"), QStringLiteral("40% 2/5"),
+                                     QStringLiteral("100% 3/3")}));
+        QCOMPARE(Results()->lblPer->text(), QStringLiteral("100%"));
+        QCOMPARE(Results()->lblTips->text(), EndText(3));
     }
 
     // Inside a hand-over nothing that conflicts can be started; a stop there ends cleanly.
