@@ -248,6 +248,34 @@ TEST_F(DataSet, FilteredRowsSkipDeletedRowsAndNullCells) {
     }
 }
 
+// Text terms read the stored text as it is: case folded beyond ASCII, Chinese matched whole,
+// and ordered as the texts' UTF-16 orders them (a character beyond U+FFFF below U+FF01).
+TEST_F(DataSet, TextFiltersFoldCaseAndOrderAsTheirTexts) {
+    const char* titles[] = {"Éclair 甜点", "ÉCLAIR", "王小二", "小王", "😀 smile", "！bang"};
+    for (int i = 0; i < 6; ++i)
+        AddTrade(i + 1, 1, QStringLiteral("2012.01.01"), 1, QString::fromUtf8(titles[i]));
+    struct Case {
+        const char* filter;
+        std::vector<int64_t> ids;
+    } cases[] = {
+        {"auctionTitle like 'éclair%'", {1, 2}},
+        {"auctionTitle like 'éclair'", {2}},
+        {"auctionTitle like '%王%'", {3, 4}},
+        {"auctionTitle like '%二'", {3}},
+        {"auctionTitle like '%SMILE'", {5}},
+        {"auctionTitle>='！'", {6}},
+        {"auctionTitle<'！'", {1, 2, 3, 4, 5}},
+        {"auctionTitle='小王'", {4}},
+        {"auctionTitle>'王' and auctionTitle<'王小五'", {3}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Trades->SetFilter(QString::fromUtf8(c.filter))) << c.filter;
+        ASSERT_TRUE(Trades->SetFiltered(true)) << c.filter;
+        EXPECT_EQ(Ids(Trades.get()), c.ids) << c.filter;
+        ASSERT_TRUE(Trades->SetFiltered(false));
+    }
+}
+
 TEST_F(DataSet, MalformedFiltersAreRefused) {
     AddTrade(1, 1, QStringLiteral("2012.01.01"), 1);
     ASSERT_TRUE(Trades->SetFilter(QStringLiteral("userId=1")));
