@@ -110,7 +110,8 @@ def main():
                "plain QTableView over vectors", 2)
     slower("collect 100 pages × 20 trades, results screen",
            us("BM_CollectPagesThroughTheResults/iterations:10/repeats:3/manual_time"),
-           us("BM_CollectPagesThroughTheModel/iterations:10/repeats:3/manual_time"), "the model alone", 1.5)
+           us("BM_CollectPagesThroughTheModel/iterations:10/repeats:3/manual_time"),
+           "the model alone", 1.5)
     slower("statistics of 20,000 buyers / 100,000 trades", us("BM_StatsFigures"),
            us("BM_StatsOnePassBaseline"), "one pass over the trades", 2)
     # trovex-cli as whole processes against the sqlite3 shell and openpyxl (bench_cli)
