@@ -101,9 +101,24 @@ def main():
                    "SQLite in memory", 1.5, unit=lambda v: "-" if v is None else f"{v:.0f} B")
     faster("CSV export, 100,000 rows", us("BM_Export/format:1/iterations:3"),
            py.get("py_csv_export_us"), "Python csv", 3)
-    for arg, kind in ((1, "grades"), (2, "amounts"), (3, "dates"), (4, "nicknames, pinyin")):
-        slower(f"sort 100,000 rows by {kind}", us(f"BM_GridSort/{arg}"),
-               us(f"BM_StableSortBaseline/{arg}"), "std::stable_sort of the keys", 2)
+    kinds = ((1, "grades"), (2, "amounts"), (3, "dates"), (4, "nicknames, pinyin"))
+    for n in (10000, 100000, 1000000):
+        if n == 1000000 and f"BM_GridSort/1/{n}" not in runs:
+            continue  # only with BENCH_LARGE=1
+        for arg, kind in kinds:
+            slower(f"sort {n:,} rows by {kind}", us(f"BM_GridSort/{arg}/{n}"),
+                   us(f"BM_StableSortBaseline/{arg}/{n}"), "std::stable_sort of the keys", 2)
+        for arg, kind in kinds:
+            slower(f"filter {n:,} rows by {kind}", us(f"BM_GridFilter/{arg}/{n}"),
+                   us(f"BM_FilterScanBaseline/{arg}/{n}"), "a plain scan of the values", 2)
+        scroll = f"BM_ScrollClassGrid/rows:{n}/iterations:40/manual_time"
+        slower(f"scroll a grid of {n:,} customers, per frame",
+               counter(scroll, "grid_us_per_frame"), counter(scroll, "plain_us_per_frame"),
+               "plain QTableView over vectors", 2)
+    slower("collect 100 pages × 20 trades, results screen",
+           us("BM_CollectPagesThroughTheResults/iterations:10/repeats:3/manual_time"),
+           us("BM_CollectPagesThroughTheModel/iterations:10/repeats:3/manual_time"),
+           "the model alone", 1.5)
     slower("statistics of 20,000 buyers / 100,000 trades", us("BM_StatsFigures"),
            us("BM_StatsOnePassBaseline"), "one pass over the trades", 2)
     # trovex-cli as whole processes against the sqlite3 shell and openpyxl (bench_cli)

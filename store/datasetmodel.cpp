@@ -247,8 +247,10 @@ void TSWDataSetModel::OnInserted(int first, int last) {
     FPos.assign(FOrder.size() + static_cast<size_t>(count), -1);
     for (size_t m = 0; m < FOrder.size(); ++m)
         FPos[static_cast<size_t>(FOrder[m])] = static_cast<int>(m);
+    const bool desc = FSortOrder == Qt::DescendingOrder;
     if (count > 16) {
-        // A block of rows: in at the end, then one re-sort rather than a place each.
+        // A block of rows: in at the end, then sorted among themselves and merged into the
+        // sorted rows (one pass) rather than a place each or a whole re-sort.
         beginInsertRows(QModelIndex(), FRows, FRows + count - 1);
         for (int r = first; r <= last; ++r) {
             FPos[static_cast<size_t>(r)] = static_cast<int>(FOrder.size());
@@ -256,10 +258,16 @@ void TSWDataSetModel::OnInserted(int first, int last) {
         }
         FRows = static_cast<int>(FOrder.size());
         endInsertRows();
-        Resort();
+        Relayout([&] {
+            const auto before = [&](int a, int b) { return FKeys.Before(a, b, desc); };
+            const auto mid = FOrder.end() - count;
+            std::sort(mid, FOrder.end(), before);
+            std::inplace_merge(FOrder.begin(), mid, FOrder.end(), before);
+            for (size_t m = 0; m < FOrder.size(); ++m)
+                FPos[static_cast<size_t>(FOrder[m])] = static_cast<int>(m);
+        });
         return;
     }
-    const bool desc = FSortOrder == Qt::DescendingOrder;
     for (int r = first; r <= last; ++r) {
         const auto at = std::lower_bound(FOrder.begin(), FOrder.end(), r, [&](int x, int row) {
             return FKeys.Before(x, row, desc);

@@ -14,7 +14,8 @@ class TSWDataSet;
 // A table model over a dataset, so a QTableView shows the dataset without copying it. Cells are
 // read-only: the tick column is changed by the model objects (SelectRow / SelectAll), which
 // write the dataset; the view follows through the dataset's signals. Structural changes made
-// while the dataset's controls are disabled arrive as one reset.
+// while the dataset's controls are disabled arrive as one reset, or rows appended then as one
+// insertion when the dataset announces them so (SetAppendsAsInsertion).
 //
 // Sorting (sort) orders the model's rows by one column without touching the dataset: model
 // row r shows dataset row DataRow(r). Without a sort the two are the same. The order is kept

@@ -211,6 +211,10 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
+    // On: rows appended at the end while disabled reach the views as one insertion when the
+    // rows shown before are unchanged in place (values may change), so a view keeps its
+    // scroll position, selection and sort. Off (the default): as the reset above.
+    void SetAppendsAsInsertion(bool on) { FAppendsAsInsertion = on; }
 
     // ---- master-detail -------------------------------------------------------------------
     // Shows only the rows whose detailField equals the master's current row's masterField;
@@ -378,6 +382,8 @@ private:
 
     int FDisableCount = 0;
     bool FDirtyStructure = false;
+    bool FAppendsAsInsertion = false;
+    int FAppendFirst = -1; // first row appended while disabled, not yet announced
     int FDirtyFirst = -1;
     int FDirtyLast = -1;
     int FCurAtDisable = -1;

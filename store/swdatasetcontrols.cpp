@@ -7,6 +7,7 @@
 void TSWDataSet::DisableControls() {
     if (FDisableCount++ == 0) {
         FDirtyStructure = false;
+        FAppendFirst = -1;
         FDirtyFirst = FDirtyLast = -1;
         FCurAtDisable = FCur;
         FPhysAtDisable = CurPhys();
@@ -20,10 +21,17 @@ void TSWDataSet::EnableControls() {
     if (FDirtyStructure) {
         Q_EMIT AboutToReset();
         Q_EMIT Reset();
-    } else if (FDirtyFirst >= 0) {
-        const int last = std::min(FDirtyLast, static_cast<int>(FView.size()) - 1);
-        if (FDirtyFirst <= last)
+    } else {
+        const int size = static_cast<int>(FView.size());
+        const int shown = FAppendFirst >= 0 ? std::min(FAppendFirst, size) : size;
+        // Changes of the rows the views had, then the rows appended behind them.
+        const int last = std::min(FDirtyLast, shown - 1);
+        if (FDirtyFirst >= 0 && FDirtyFirst <= last)
             Q_EMIT RowsChanged(FDirtyFirst, last);
+        if (shown < size) {
+            Q_EMIT RowsAboutToBeInserted(shown, size - 1);
+            Q_EMIT RowsInserted();
+        }
     }
     const bool moved = FCur != FCurAtDisable || CurPhys() != FPhysAtDisable;
     if (moved || FDirtyStructure)
@@ -31,6 +39,7 @@ void TSWDataSet::EnableControls() {
     if (moved || FDirtyStructure || FMasterDirty)
         NotifyDetails();
     FDirtyStructure = false;
+    FAppendFirst = -1;
     FDirtyFirst = FDirtyLast = -1;
     FMasterDirty = false;
 }
@@ -49,6 +58,14 @@ void TSWDataSet::EndReset() {
 
 void TSWDataSet::BeginStructure(int first, int last, bool insert) {
     if (ControlsDisabled()) {
+        // Rows behind the first appended one are not shown yet: nothing to tell of them.
+        if (FAppendsAsInsertion && FAppendFirst >= 0 && first >= FAppendFirst)
+            return;
+        if (FAppendsAsInsertion && insert && first == static_cast<int>(FView.size()) &&
+            !FDirtyStructure) {
+            FAppendFirst = first;
+            return;
+        }
         FDirtyStructure = true;
         return;
     }

@@ -27,11 +27,11 @@ void TSWDataSet::SetCurrent(int pos, bool eof) {
     SetCurrentRaw(pos, eof);
     if (old != FCur || FForceCurrent) {
         FForceCurrent = false;
+        // While disabled, EnableControls compares the cursor with where it was: a cursor
+        // that came back to its row leaves the details as they are.
         if (!ControlsDisabled()) {
             Q_EMIT CurrentRowChanged(FCur);
             NotifyDetails();
-        } else {
-            FMasterDirty = true;
         }
     }
 }

@@ -3,6 +3,9 @@
 #include "store/swdataset_p.h"
 #include "store/swfilter.h"
 
+#include <algorithm>
+#include <numeric>
+
 using DataSetStore::NoRow;
 
 // ---- filter ----------------------------------------------------------------------------------
@@ -24,17 +27,35 @@ void TSWDataSet::RebuildViewRows() {
             return;
         const QVariant key = MasterKeyVariant();
         EachMatch(FDetailCol, key, [&](uint32_t phys) {
-            if (!FDeleted[phys] && (!FFiltered || !FFilter || FFilter->Matches(*this, phys)))
+            if (!FDeleted[phys])
                 FView.push_back(phys);
             return false;
         });
+        if (FFiltered && FFilter)
+            FFilter->Select(*this, FView);
         if (FPendingRow != NoRow && FState == TSWDataSetState::Insert && ViewPos(FPendingRow) < 0)
             FView.push_back(FPendingRow);
         return;
     }
-    for (uint32_t r = 0; r < FPhysCount; ++r)
-        if (Passes(r) || (r == FPendingRow && FState == TSWDataSetState::Insert))
-            FView.push_back(r);
+    if (std::find(FDeleted.begin(), FDeleted.begin() + FPhysCount, 1) ==
+        FDeleted.begin() + FPhysCount) {
+        FView.resize(FPhysCount);
+        std::iota(FView.begin(), FView.end(), 0U);
+    } else {
+        FView.reserve(FPhysCount);
+        for (uint32_t r = 0; r < FPhysCount; ++r)
+            if (!FDeleted[r])
+                FView.push_back(r);
+    }
+    if (!FFiltered || !FFilter)
+        return;
+    FFilter->Select(*this, FView);
+    // A row being inserted stays in view until it is posted.
+    if (FPendingRow != NoRow && FState == TSWDataSetState::Insert && !FDeleted[FPendingRow]) {
+        const auto at = std::lower_bound(FView.begin(), FView.end(), FPendingRow);
+        if (at == FView.end() || *at != FPendingRow)
+            FView.insert(at, FPendingRow);
+    }
 }
 
 // The whole view changes: reset the views, cursor to the first row.

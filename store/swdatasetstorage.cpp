@@ -199,7 +199,9 @@ bool TSWDataSet::StoreCell(uint32_t phys, int col, const Cell& v) {
     const int row = ViewPos(phys);
     if (row >= 0)
         ValueChanged(row);
-    if (!FDetails.empty() && phys == CurPhys()) {
+    // The details follow the key of their row: the current one, or while disabled the row
+    // that was current then (a move elsewhere is caught by EnableControls).
+    if (!FDetails.empty() && phys == (ControlsDisabled() ? FPhysAtDisable : CurPhys())) {
         for (TSWDataSet* d : FDetails)
             if (d->FMasterCol == col) {
                 if (ControlsDisabled())

@@ -3,7 +3,11 @@
 #include "store/swdataset.h"
 
 #include <QStringView>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -51,6 +55,61 @@ bool GlobMatch(QStringView s, QStringView p) {
     while (pi < p.size() && p[pi] == QLatin1Char('%'))
         ++pi;
     return pi == p.size();
+}
+
+// A stored text read as case-folded code points, one at a time (the dataset keeps valid
+// UTF-8).
+struct TFoldedReader {
+    const unsigned char* p;
+    const unsigned char* end;
+    explicit TFoldedReader(QByteArrayView u)
+        : p(reinterpret_cast<const unsigned char*>(u.data())), end(p + u.size()) {}
+    bool AtEnd() const { return p >= end; }
+    char32_t Next() {
+        char32_t c = *p++;
+        if (c < 0x80)
+            return c >= 'A' && c <= 'Z' ? c + 32 : c;
+        const int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+        c &= more == 3 ? 0x07 : more == 2 ? 0x0F : 0x1F;
+        for (int k = 0; k < more && p < end; ++k)
+            c = (c << 6) | (*p++ & 0x3F);
+        return QChar::toCaseFolded(c);
+    }
+};
+
+std::vector<char32_t>& FoldedOf(QByteArrayView u, std::vector<char32_t>& out) {
+    out.clear();
+    for (TFoldedReader r(u); !r.AtEnd();)
+        out.push_back(r.Next());
+    return out;
+}
+
+// The folded text starts with p (whole: and ends there).
+bool FoldedStartsWith(QByteArrayView u, const std::vector<char32_t>& p, bool whole) {
+    TFoldedReader r(u);
+    for (const char32_t c : p)
+        if (r.AtEnd() || r.Next() != c)
+            return false;
+    return !whole || r.AtEnd();
+}
+
+bool SameRun(const char32_t* a, const std::vector<char32_t>& b) {
+    return std::equal(b.begin(), b.end(), a);
+}
+
+// Code point order of two UTF-8 texts as UTF-16 orders them, or nothing where the two
+// orders part (a character from U+E000 against one beyond U+FFFF).
+std::optional<int> Utf8Order(QByteArrayView a, QByteArrayView b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x == y)
+            continue;
+        if (x >= 0xEE && y >= 0xEE && (x >= 0xF0) != (y >= 0xF0))
+            return std::nullopt;
+        return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 struct Lexer {
@@ -177,6 +236,8 @@ struct TSWFilter::Term {
     double d = 0;
     QString text;
     LikeShape shape = LikeShape::Exact;
+    QByteArray utf8;              // text as the dataset stores it (Text terms)
+    std::vector<char32_t> folded; // text case-folded by code point (Like terms)
 };
 
 TSWFilter::TSWFilter() = default;
@@ -257,6 +318,9 @@ std::unique_ptr<TSWFilter> TSWFilter::Compile(const QString& expression, const T
             if (!ok)
                 return fail(QStringLiteral("字段 %1 是数值，%2 不是数").arg(name, value));
         }
+        t.utf8 = t.text.toUtf8();
+        for (const char32_t c : t.text.toUcs4())
+            t.folded.push_back(QChar::toCaseFolded(c));
         filter->FTerms.push_back(std::move(t));
         if (lx.AtEnd())
             break;
@@ -266,58 +330,140 @@ std::unique_ptr<TSWFilter> TSWFilter::Compile(const QString& expression, const T
     return filter;
 }
 
-bool TSWFilter::Matches(const TSWDataSet& ds, uint32_t phys) const {
+namespace {
+
+// Keeps the rows for which keep(row) holds, in their order; without a branch per row, as
+// a filter passes rows in no predictable pattern.
+template <typename F> void Narrow(std::vector<uint32_t>& rows, F&& keep) {
+    size_t kept = 0;
+    for (const uint32_t r : rows) {
+        rows[kept] = r;
+        kept += keep(r) ? 1 : 0;
+    }
+    rows.resize(kept);
+}
+
+// A number term over its column, the comparison chosen once rather than per row.
+template <typename T, typename Null, typename Read>
+void NarrowNumbers(std::vector<uint32_t>& rows, Op op, T v, Null null, Read read) {
+    const auto by = [&](auto cmp) {
+        Narrow(rows, [&](uint32_t r) { return !null(r) & cmp(read(r), v); });
+    };
+    switch (op) {
+    case Op::Eq:
+        return by(std::equal_to<T>());
+    case Op::Ne:
+        return by(std::not_equal_to<T>());
+    case Op::Gt:
+        return by(std::greater<T>());
+    case Op::Ge:
+        return by(std::greater_equal<T>());
+    case Op::Lt:
+        return by(std::less<T>());
+    case Op::Le:
+        return by(std::less_equal<T>());
+    case Op::Like:
+        rows.clear();
+        return;
+    }
+}
+
+} // namespace
+
+void TSWFilter::Select(const TSWDataSet& ds, std::vector<uint32_t>& rows) const {
+    // Term by term over the rows still in: each term's column and test stay put.
     for (const Term& t : FTerms) {
-        if (ds.CellNull(phys, t.col))
+        if (rows.empty())
+            return;
+        const auto null = [&](uint32_t r) { return ds.CellNull(r, t.col); };
+        if (t.kind == Kind::Int)
+            NarrowNumbers<int64_t>(rows, t.op, t.i, null,
+                                   [&](uint32_t r) { return ds.CellInt(r, t.col); });
+        else if (t.kind == Kind::Real && t.fieldType == TSWFieldType::Real)
+            NarrowNumbers<double>(rows, t.op, t.d, null,
+                                  [&](uint32_t r) { return ds.CellReal(r, t.col); });
+        else
+            Narrow(rows, [&](uint32_t r) { return Holds(t, ds, r); });
+    }
+}
+
+bool TSWFilter::Matches(const TSWDataSet& ds, uint32_t phys) const {
+    for (const Term& t : FTerms)
+        if (!Holds(t, ds, phys))
             return false;
-        bool ok = false;
-        switch (t.kind) {
-        case Kind::Int:
-            ok = Compare(t.op, ds.CellInt(phys, t.col), t.i);
-            break;
-        case Kind::Real: {
-            const double v = t.fieldType == TSWFieldType::Integer
-                                 ? static_cast<double>(ds.CellInt(phys, t.col))
-                                 : ds.CellReal(phys, t.col);
-            ok = Compare(t.op, v, t.d);
-            break;
-        }
-        case Kind::Text: {
-            const int c = QStringView(ds.CellText(phys, t.col)).compare(QStringView(t.text));
-            ok = Compare(t.op, c, 0);
-            break;
-        }
-        case Kind::Like: {
-            QString number;
-            QStringView v;
-            if (t.fieldType == TSWFieldType::Text) {
-                v = ds.CellText(phys, t.col);
-            } else {
-                number = ds.CellValue(phys, t.col).toString();
-                v = number;
-            }
+    return true;
+}
+
+bool TSWFilter::Holds(const Term& t, const TSWDataSet& ds, uint32_t phys) {
+    if (ds.CellNull(phys, t.col))
+        return false;
+    bool ok = false;
+    switch (t.kind) {
+    case Kind::Int:
+        ok = Compare(t.op, ds.CellInt(phys, t.col), t.i);
+        break;
+    case Kind::Real: {
+        const double v = t.fieldType == TSWFieldType::Integer
+                             ? static_cast<double>(ds.CellInt(phys, t.col))
+                             : ds.CellReal(phys, t.col);
+        ok = Compare(t.op, v, t.d);
+        break;
+    }
+    case Kind::Text: {
+        std::optional<int> c = Utf8Order(ds.CellUtf8(phys, t.col), t.utf8);
+        if (!c)
+            c = QStringView(ds.CellText(phys, t.col)).compare(QStringView(t.text));
+        ok = Compare(t.op, *c, 0);
+        break;
+    }
+    case Kind::Like: {
+        if (t.fieldType == TSWFieldType::Text && t.shape != LikeShape::General) {
+            // Folded as QString's case-insensitive tests fold, without making a QString.
+            const QByteArrayView u = ds.CellUtf8(phys, t.col);
+            const std::vector<char32_t>& p = t.folded;
+            if (t.shape == LikeShape::Exact || t.shape == LikeShape::Prefix)
+                return FoldedStartsWith(u, p, t.shape == LikeShape::Exact);
+            thread_local std::vector<char32_t> cell;
+            const std::vector<char32_t>& v = FoldedOf(u, cell);
             switch (t.shape) {
             case LikeShape::Exact:
-                ok = v.compare(t.text, Qt::CaseInsensitive) == 0;
-                break;
             case LikeShape::Prefix:
-                ok = v.startsWith(t.text, Qt::CaseInsensitive);
                 break;
             case LikeShape::Suffix:
-                ok = v.endsWith(t.text, Qt::CaseInsensitive);
-                break;
+                return v.size() >= p.size() && SameRun(v.data() + (v.size() - p.size()), p);
             case LikeShape::Contains:
-                ok = v.contains(t.text, Qt::CaseInsensitive);
-                break;
+                return std::search(v.begin(), v.end(), p.begin(), p.end()) != v.end();
             case LikeShape::General:
-                ok = GlobMatch(v.toString().toCaseFolded(), t.text);
                 break;
             }
+        }
+        QString number;
+        QStringView v;
+        if (t.fieldType == TSWFieldType::Text) {
+            v = ds.CellText(phys, t.col);
+        } else {
+            number = ds.CellValue(phys, t.col).toString();
+            v = number;
+        }
+        switch (t.shape) {
+        case LikeShape::Exact:
+            ok = v.compare(t.text, Qt::CaseInsensitive) == 0;
+            break;
+        case LikeShape::Prefix:
+            ok = v.startsWith(t.text, Qt::CaseInsensitive);
+            break;
+        case LikeShape::Suffix:
+            ok = v.endsWith(t.text, Qt::CaseInsensitive);
+            break;
+        case LikeShape::Contains:
+            ok = v.contains(t.text, Qt::CaseInsensitive);
+            break;
+        case LikeShape::General:
+            ok = GlobMatch(v.toString().toCaseFolded(), t.text);
             break;
         }
-        }
-        if (!ok)
-            return false;
+        break;
     }
-    return true;
+    }
+    return ok;
 }

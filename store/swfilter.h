@@ -17,10 +17,13 @@ public:
     ~TSWFilter();
 
     bool Matches(const TSWDataSet& ds, uint32_t phys) const;
+    // Narrows rows (physical, in order) to those that match, keeping their order.
+    void Select(const TSWDataSet& ds, std::vector<uint32_t>& rows) const;
     bool Empty() const { return FTerms.empty(); }
 
 private:
     struct Term;
     TSWFilter();
+    static bool Holds(const Term& t, const TSWDataSet& ds, uint32_t phys);
     std::vector<Term> FTerms;
 };

@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -35,7 +37,15 @@ public:
         const QWidget* widget = option.widget;
         QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
         if (column == nullptr || column->Images == nullptr) {
+            if (!PlainText(opt)) {
+                style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+                return;
+            }
+            // The style paints the cell without its text; the text comes laid out already.
+            const QString text = opt.text;
+            opt.text.clear();
             style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            DrawText(painter, opt, text, style, widget);
             return;
         }
         opt.text.clear();
@@ -77,7 +87,84 @@ public:
     }
 
 private:
+    // A one-line text with no icon or check box: what the style would lay out each paint.
+    static bool PlainText(const QStyleOptionViewItem& opt) {
+        const auto plain = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::Alternate;
+        return !opt.text.isEmpty() && (opt.features & ~plain) == 0 &&
+               opt.textElideMode == Qt::ElideRight && !(opt.state & QStyle::State_Editing) &&
+               !opt.text.contains(QChar::LineFeed);
+    }
+
+    // As the style draws a cell's text (margins, elision, alignment, colours), from a cache of
+    // laid-out texts: the rows a grid shows are painted again and again.
+    void DrawText(QPainter* painter, const QStyleOptionViewItem& opt, const QString& text,
+                  const QStyle* style, const QWidget* widget) const {
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect box = opt.rect.adjusted(margin, 0, -margin, 0);
+        if (box.width() <= 0)
+            return;
+        const QStaticText& laid = LaidOut(text, box.width(), opt.font);
+        QPalette::ColorGroup cg =
+            (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+        if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
+            cg = QPalette::Inactive;
+        painter->save();
+        painter->setPen(opt.palette.color(
+            cg, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        painter->setFont(opt.font);
+        painter->setClipRect(box, Qt::IntersectClip);
+        // Placed as the style places its text layout: the line across the whole box, the
+        // text within it at a fractional offset.
+        const QSizeF size = laid.size();
+        const QRect line = QStyle::alignedRect(opt.direction, opt.displayAlignment,
+                                               QSize(box.width(), int(size.height())), box);
+        const Qt::Alignment h = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+        qreal x = line.left();
+        if (h & Qt::AlignRight)
+            x += box.width() - size.width();
+        else if (h & Qt::AlignHCenter)
+            x += (box.width() - size.width()) / 2;
+        painter->drawStaticText(QPointF(x, line.top()), laid);
+        painter->restore();
+    }
+
+    const QStaticText& LaidOut(const QString& text, int width, const QFont& font) const {
+        if (font != FFont || FFontKey.isEmpty()) {
+            FFont = font;
+            FFontKey = font.key();
+        }
+        const TCacheKey key{text, width, FFontKey};
+        auto it = FCache.find(key);
+        if (it != FCache.end())
+            return *it;
+        if (FCache.size() >= 4096)
+            FCache.clear();
+        const QFontMetrics metrics(font);
+        QStaticText laid;
+        laid.setTextFormat(Qt::PlainText);
+        laid.setText(metrics.horizontalAdvance(text) <= width
+                         ? text
+                         : metrics.elidedText(text, Qt::ElideRight, width));
+        laid.prepare(QTransform(), font);
+        return *FCache.insert(key, laid);
+    }
+
+    struct TCacheKey {
+        QString text;
+        int width;
+        QString font;
+        bool operator==(const TCacheKey& o) const {
+            return width == o.width && text == o.text && font == o.font;
+        }
+    };
+    friend size_t qHash(const TCacheKey& k, size_t seed) {
+        return qHashMulti(seed, k.text, k.width, k.font);
+    }
+
     TDBGridEh* FGrid;
+    mutable QHash<TCacheKey, QStaticText> FCache;
+    mutable QFont FFont;
+    mutable QString FFontKey;
 };
 
 } // namespace

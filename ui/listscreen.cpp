@@ -110,7 +110,8 @@ void ShowProgress(QLabel* label, const QString& text) {
     label->setText(text);
     if (!RepaintDue())
         return;
-    label->repaint();
+    // The events paint the label with the grids, after their pending layouts: a repaint of
+    // the label first would paint the grids twice.
     Repainted();
 }
 

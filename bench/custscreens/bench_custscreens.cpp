@@ -148,7 +148,33 @@ void BM_CollectPagesThroughTheResults(benchmark::State& state) {
 BENCHMARK(BM_CollectPagesThroughTheResults)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3);
+    ->Iterations(10)
+    ->Repetitions(3); // the ratio takes the best of each, as a shared machine wavers
+
+// The baseline of the row above on its own: the same pages into the model alone.
+void BM_CollectPagesThroughTheModel(benchmark::State& state) {
+    Db db;
+    const auto batches = Batches(100 * 20, 600);
+    const TShop peer = Peer();
+    for (auto _ : state) {
+        TNetCustTradeObj model(&db.driver);
+        model.SetMasterSrc(model.Customer());
+        model.Customer()->First();
+        QElapsedTimer t;
+        t.start();
+        for (const TTradeRecordList& b : batches) {
+            TTradeRecordList copy = b;
+            RatePage::StampShop(copy, peer);
+            model.AddTradeRecord(copy);
+        }
+        state.SetIterationTime(Ms(t) / 1000);
+    }
+}
+BENCHMARK(BM_CollectPagesThroughTheModel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Repetitions(3); // the ratio takes the best of each, as a shared machine wavers
 
 // ---- a class of 20,000 customers with 100,000 trades into the management grid ---------------
 

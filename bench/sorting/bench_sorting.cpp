@@ -1,6 +1,7 @@
-// Sorting a grid of 100,000 buyers by a column title, against std::stable_sort of the same
-// keys held in plain vectors (the keys built there too). Each kind of column: grades
-// (integers), amounts (reals), dates (text) and nicknames (pinyin).
+// Sorting a grid of buyers by a column title, against std::stable_sort of the same keys held
+// in plain vectors (the keys built there too), and filtering it against a plain scan over the
+// same values. Each kind of column: grades (integers), amounts (reals), dates (text) and
+// nicknames (pinyin); 10^4 and 10^5 rows, 10^6 with BENCH_LARGE=1.
 #include "store/datasetmodel.h"
 #include "store/rowsort.h"
 #include "store/swdataset.h"
@@ -8,6 +9,8 @@
 #include <QCollator>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 
@@ -16,6 +19,12 @@ namespace {
 constexpr int Rows = 100000;
 enum Column { Grade = 1, Cash = 2, When = 3, Nick = 4 };
 
+std::vector<int64_t> Sizes() {
+    if (qEnvironmentVariableIntValue("BENCH_LARGE") == 1)
+        return {10000, 100000, 1000000};
+    return {10000, 100000};
+}
+
 struct TData {
     TSWDataSet ds;
     std::vector<int64_t> grades;
@@ -23,7 +32,7 @@ struct TData {
     std::vector<QString> when;
     std::vector<QString> nicks;
 
-    TData() {
+    explicit TData(int rows) {
         std::mt19937 rng(7);
         const QString syllables =
             QStringLiteral("张王李赵陈刘杨黄周吴徐孙马胡朱郭何罗高林小大美丽");
@@ -33,7 +42,7 @@ struct TData {
                        {QStringLiteral("rateTime"), TSWFieldType::Text, {}},
                        {QStringLiteral("taobaoID"), TSWFieldType::Text, {}}});
         ds.DisableControls();
-        for (int i = 0; i < Rows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             QString nick;
             for (int k = 0; k < 3; ++k)
                 nick += syllables.at(static_cast<qsizetype>(rng() % syllables.size()));
@@ -60,23 +69,34 @@ struct TData {
     }
 };
 
-TData& Data() {
-    static TData data;
-    return data;
+TData& Data(int rows = Rows) {
+    static std::map<int, std::unique_ptr<TData>> data;
+    auto& d = data[rows];
+    if (!d)
+        d = std::make_unique<TData>(rows);
+    return *d;
+}
+
+// Every kind of column at every size.
+void KindsBySize(benchmark::internal::Benchmark* b) {
+    for (int64_t rows : Sizes())
+        for (int kind : {Grade, Cash, When, Nick})
+            b->Args({kind, rows});
 }
 
 // The grid's sort: a fresh model each time, so the keys are built from the dataset anew.
 void BM_GridSort(benchmark::State& state) {
-    TData& d = Data();
+    const int rows = static_cast<int>(state.range(1));
+    TData& d = Data(rows);
     const int column = static_cast<int>(state.range(0));
     for (auto _ : state) {
         TSWDataSetModel model(&d.ds);
         model.sort(column, Qt::AscendingOrder);
         benchmark::DoNotOptimize(model.DataRow(0));
     }
-    state.SetItemsProcessed(state.iterations() * Rows);
+    state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_GridSort)->Arg(Grade)->Arg(Cash)->Arg(When)->Arg(Nick)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridSort)->Apply(KindsBySize)->Unit(benchmark::kMillisecond);
 
 // A second click on the same title only turns the order round.
 void BM_GridReverse(benchmark::State& state) {
@@ -93,11 +113,12 @@ void BM_GridReverse(benchmark::State& state) {
 }
 BENCHMARK(BM_GridReverse)->Arg(Grade)->Arg(Nick)->Unit(benchmark::kMillisecond);
 
-// A crawl's next page arriving in a grid sorted by nickname: the set is reloaded (one reset)
-// with 40 more buyers; the keys of the rows it kept are reused.
+// A crawl's next page arriving in a grid sorted by nickname: 40 more buyers, as one reset
+// (the keys of the rows it kept are reused) or, appends:1, as one insertion merged in.
 void BM_GridNextBatchSorted(benchmark::State& state) {
     TSWDataSet ds;
     ds.OpenFields({{QStringLiteral("taobaoID"), TSWFieldType::Text, {}}});
+    ds.SetAppendsAsInsertion(state.range(0) != 0);
     ds.DisableControls();
     for (const QString& nick : Data().nicks) {
         ds.Append();
@@ -119,7 +140,11 @@ void BM_GridNextBatchSorted(benchmark::State& state) {
         benchmark::DoNotOptimize(model.DataRow(0));
     }
 }
-BENCHMARK(BM_GridNextBatchSorted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridNextBatchSorted)
+    ->ArgName("appends")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 template <typename Key> std::vector<int> StableOrder(const std::vector<Key>& keys) {
     std::vector<int> rows(keys.size());
@@ -132,7 +157,8 @@ template <typename Key> std::vector<int> StableOrder(const std::vector<Key>& key
 
 // The yardstick: the same keys made from plain vectors and std::stable_sort of the rows.
 void BM_StableSortBaseline(benchmark::State& state) {
-    TData& d = Data();
+    const int n = static_cast<int>(state.range(1));
+    TData& d = Data(n);
     const int column = static_cast<int>(state.range(0));
     for (auto _ : state) {
         std::vector<int> rows;
@@ -162,14 +188,77 @@ void BM_StableSortBaseline(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(rows.data());
     }
-    state.SetItemsProcessed(state.iterations() * Rows);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_StableSortBaseline)
-    ->Arg(Grade)
-    ->Arg(Cash)
-    ->Arg(When)
-    ->Arg(Nick)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSortBaseline)->Apply(KindsBySize)->Unit(benchmark::kMillisecond);
+
+// ---- filtering ------------------------------------------------------------------------------
+
+// The grid's filters of each kind of column: a grade, an amount, a day, part of a nickname.
+const char* FilterOf(int column) {
+    switch (column) {
+    case Grade:
+        return "creditGrade>=10";
+    case Cash:
+        return "rateCash<500.5";
+    case When:
+        return "rateTime like '2012.%'";
+    default:
+        return "taobaoID like '%王%'";
+    }
+}
+
+// Switching the filter on with a grid's model attached: the view shows the passing rows.
+void BM_GridFilter(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(1));
+    TData& d = Data(rows);
+    const int column = static_cast<int>(state.range(0));
+    TSWDataSetModel model(&d.ds);
+    if (!d.ds.SetFilter(QString::fromUtf8(FilterOf(column)))) {
+        state.SkipWithError("the filter does not parse");
+        return;
+    }
+    int shown = 0;
+    for (auto _ : state) {
+        d.ds.SetFiltered(true);
+        shown = model.rowCount();
+        state.PauseTiming();
+        d.ds.SetFiltered(false);
+        state.ResumeTiming();
+    }
+    d.ds.SetFilter(QString());
+    state.counters["shown"] = shown;
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_GridFilter)->Apply(KindsBySize)->Unit(benchmark::kMillisecond);
+
+// The yardstick: the same test over the plain vectors, collecting the passing rows.
+void BM_FilterScanBaseline(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(1));
+    TData& d = Data(n);
+    const int column = static_cast<int>(state.range(0));
+    const QString han = QStringLiteral("王");
+    for (auto _ : state) {
+        std::vector<int> rows;
+        for (int r = 0; r < n; ++r) {
+            const auto i = static_cast<size_t>(r);
+            bool pass = false;
+            if (column == Grade)
+                pass = d.grades[i] >= 10;
+            else if (column == Cash)
+                pass = d.cash[i] < 500.5;
+            else if (column == When)
+                pass = d.when[i].startsWith(QLatin1String("2012."), Qt::CaseInsensitive);
+            else
+                pass = d.nicks[i].contains(han, Qt::CaseInsensitive);
+            if (pass)
+                rows.push_back(r);
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_FilterScanBaseline)->Apply(KindsBySize)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 // Scrolling the customer management page's grid through 100,000 saved customers, one screen
-// a frame, against a plain QTableView over a plain model showing the same rows.
+// a frame, against a plain QTableView over a plain model showing the same rows; and the grid
+// over a class of 10^4, 10^5 (10^6 with BENCH_LARGE=1) customers held in a dataset, against a
+// plain QTableView over a plain table model of std::vectors with the same columns.
 #include "customers/customermanage.h"
 #include "store/classstore.h"
 #include "store/swdataset.h"
@@ -172,6 +174,143 @@ void BM_ScrollManagementGrid(benchmark::State& state) {
     state.counters["visible_rows"] = grid->viewport()->height() / double(TDBGridEh::RowHeight);
 }
 BENCHMARK(BM_ScrollManagementGrid)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
+
+// A class of customers as the grid and the plain model hold them.
+struct TClassRows {
+    TSWDataSet ds;
+    std::vector<QString> nicks, times, goods;
+    std::vector<qint64> grades, vips;
+    std::vector<double> cash;
+
+    explicit TClassRows(int rows) {
+        ds.OpenFields({{QStringLiteral("taobaoID"), TSWFieldType::Text, {}},
+                       {QStringLiteral("creditGrade"), TSWFieldType::Integer, {}},
+                       {QStringLiteral("vipGrade"), TSWFieldType::Integer, {}},
+                       {QStringLiteral("rateTime"), TSWFieldType::Text, {}},
+                       {QStringLiteral("rateCash"), TSWFieldType::Real, QStringLiteral("0.00元")},
+                       {QStringLiteral("rateGoods"), TSWFieldType::Text, {}}});
+        ds.DisableControls();
+        for (int i = 0; i < rows; ++i) {
+            nicks.push_back(QStringLiteral("买家%1").arg(i));
+            grades.push_back(i % 21);
+            vips.push_back(i % 7);
+            times.push_back(QStringLiteral("2012.%1.%2 12:00:00")
+                                .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                                .arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+            cash.push_back(1 + (i % 9990) / 10.0);
+            goods.push_back(QStringLiteral("杭州 连衣裙 新款 %1号").arg(i % 99));
+            ds.Append();
+            ds.SetText(0, nicks.back());
+            ds.SetInt64(1, grades.back());
+            ds.SetInt64(2, vips.back());
+            ds.SetText(3, times.back());
+            ds.SetDouble(4, cash.back());
+            ds.SetText(5, goods.back());
+        }
+        ds.Post();
+        ds.EnableControls();
+    }
+};
+
+// The same columns in std::vectors; the amounts shown as the grid shows them.
+class TVectorModel : public QAbstractTableModel {
+public:
+    explicit TVectorModel(const TClassRows& rows) : FRows(rows) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(FRows.nicks.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : 6;
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole)
+            return {};
+        const auto r = size_t(index.row());
+        switch (index.column()) {
+        case 0:
+            return FRows.nicks[r];
+        case 1:
+            return FRows.grades[r];
+        case 2:
+            return FRows.vips[r];
+        case 3:
+            return FRows.times[r];
+        case 4:
+            return QString::number(FRows.cash[r], 'f', 2) + QStringLiteral("元");
+        default:
+            return FRows.goods[r];
+        }
+    }
+
+private:
+    const TClassRows& FRows;
+};
+
+std::vector<int64_t> Sizes() {
+    if (qEnvironmentVariableIntValue("BENCH_LARGE") == 1)
+        return {10000, 100000, 1000000};
+    return {10000, 100000};
+}
+
+void BM_ScrollClassGrid(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    TClassRows data(rows);
+    TDBGridEh grid;
+    grid.SetDataSet(&data.ds);
+    const QStringList fields = data.ds.FieldNames();
+    QList<TGridColumn> columns;
+    for (const QString& f : fields) {
+        TGridColumn c;
+        c.FieldName = f;
+        c.Title = f;
+        c.Width = 120;
+        columns.append(c);
+    }
+    grid.SetColumns(columns);
+    grid.resize(948, 447);
+    grid.show();
+    grid.setCurrentIndex(grid.model()->index(3, 1));
+
+    TVectorModel model(data);
+    QTableView plain;
+    plain.resize(grid.size());
+    plain.setModel(&model);
+    plain.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    plain.verticalHeader()->setDefaultSectionSize(TDBGridEh::RowHeight);
+    plain.verticalHeader()->hide();
+    for (int c = 0; c < columns.size(); ++c)
+        plain.setColumnWidth(c, grid.columnWidth(c));
+    plain.show();
+    QApplication::processEvents();
+    if (grid.model()->rowCount() != rows || grid.model()->columnCount() != model.columnCount()) {
+        state.SkipWithError("the grid does not show the class");
+        return;
+    }
+
+    constexpr int kFrames = 50;
+    double gridNs = 0, plainNs = 0;
+    for (auto _ : state) {
+        const double g = ScrollFrames(&grid, kFrames);
+        const double p = ScrollFrames(&plain, kFrames);
+        gridNs += g;
+        plainNs += p;
+        state.SetIterationTime(g * 1e-9);
+    }
+    const double n = double(state.iterations());
+    state.counters["grid_us_per_frame"] = gridNs / n / 1000;
+    state.counters["plain_us_per_frame"] = plainNs / n / 1000;
+    state.counters["ratio"] = gridNs / plainNs;
+    state.counters["visible_rows"] = grid.viewport()->height() / double(TDBGridEh::RowHeight);
+}
+BENCHMARK(BM_ScrollClassGrid)
+    ->ArgName("rows")
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int64_t rows : Sizes())
+            b->Arg(rows);
+    })
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(40);
 
 } // namespace
 

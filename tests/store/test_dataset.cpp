@@ -219,6 +219,63 @@ TEST_F(DataSet, FiltersParseOnceAndCompareByType) {
     EXPECT_EQ(Trades->RecordCount(), 4);
 }
 
+// The filter narrows whole columns at once: deleted rows and NULL cells stay out, the
+// order stays the insertion order, and several terms narrow one after the other.
+TEST_F(DataSet, FilteredRowsSkipDeletedRowsAndNullCells) {
+    for (int i = 1; i <= 8; ++i)
+        AddTrade(i, i % 3, QStringLiteral("2012.01.0%1").arg(i), i % 2 ? 0 : 10.0 * i);
+    Trades->Locate(QStringLiteral("recordId"), 5);
+    ASSERT_TRUE(Trades->SetNull(Trades->FieldIndex(QStringLiteral("rateCash"))));
+    ASSERT_TRUE(Trades->Post());
+    Trades->Locate(QStringLiteral("recordId"), 4);
+    ASSERT_TRUE(Trades->Delete());
+    struct Case {
+        const char* filter;
+        std::vector<int64_t> ids;
+    } cases[] = {
+        {"rateCash>=0", {1, 2, 3, 6, 7, 8}},
+        {"rateCash<=0", {1, 3, 7}},
+        {"rateCash<>0 and userId<>0", {2, 8}},
+        {"userId=1 and rateCash>=0 and rateTime>='2012.01.07'", {7}},
+        {"rateCash>100", {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Trades->SetFilter(QString::fromUtf8(c.filter))) << c.filter;
+        ASSERT_TRUE(Trades->SetFiltered(true)) << c.filter;
+        EXPECT_EQ(Ids(Trades.get()), c.ids) << c.filter;
+        ASSERT_TRUE(Trades->SetFiltered(false));
+        EXPECT_EQ(Ids(Trades.get()), (std::vector<int64_t>{1, 2, 3, 5, 6, 7, 8}));
+    }
+}
+
+// Text terms read the stored text as it is: case folded beyond ASCII, Chinese matched whole,
+// and ordered as the texts' UTF-16 orders them (a character beyond U+FFFF below U+FF01).
+TEST_F(DataSet, TextFiltersFoldCaseAndOrderAsTheirTexts) {
+    const char* titles[] = {"Éclair 甜点", "ÉCLAIR", "王小二", "小王", "😀 smile", "！bang"};
+    for (int i = 0; i < 6; ++i)
+        AddTrade(i + 1, 1, QStringLiteral("2012.01.01"), 1, QString::fromUtf8(titles[i]));
+    struct Case {
+        const char* filter;
+        std::vector<int64_t> ids;
+    } cases[] = {
+        {"auctionTitle like 'éclair%'", {1, 2}},
+        {"auctionTitle like 'éclair'", {2}},
+        {"auctionTitle like '%王%'", {3, 4}},
+        {"auctionTitle like '%二'", {3}},
+        {"auctionTitle like '%SMILE'", {5}},
+        {"auctionTitle>='！'", {6}},
+        {"auctionTitle<'！'", {1, 2, 3, 4, 5}},
+        {"auctionTitle='小王'", {4}},
+        {"auctionTitle>'王' and auctionTitle<'王小五'", {3}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Trades->SetFilter(QString::fromUtf8(c.filter))) << c.filter;
+        ASSERT_TRUE(Trades->SetFiltered(true)) << c.filter;
+        EXPECT_EQ(Ids(Trades.get()), c.ids) << c.filter;
+        ASSERT_TRUE(Trades->SetFiltered(false));
+    }
+}
+
 TEST_F(DataSet, MalformedFiltersAreRefused) {
     AddTrade(1, 1, QStringLiteral("2012.01.01"), 1);
     ASSERT_TRUE(Trades->SetFilter(QStringLiteral("userId=1")));
@@ -349,6 +406,48 @@ TEST_F(DataSet, MasterDetailFollowsTheMaster) {
     EXPECT_EQ(Ids(detail.get()), (std::vector<int64_t>{8}));
     cust.reset(); // a detail survives its master going away
     EXPECT_EQ(detail->RecordCount(), 2);
+}
+
+// A master whose cursor wanders while its controls are off and comes back to its row leaves
+// the detail as it is (a crawl appends rows and keeps the current one); a changed key of
+// that row is followed.
+TEST_F(DataSet, AMasterCursorBackOnItsRowLeavesTheDetailAlone) {
+    auto cust = CreateDS(Db.GetConnection(), true, QStringLiteral("userId"));
+    ASSERT_EQ(BuildDS(cust.get(), CustTemplate), 0);
+    auto detail = CreateDS(Db.GetConnection(), true, QStringLiteral("recordId"));
+    ASSERT_EQ(BuildDS(detail.get(), TradeTemplate), 0);
+    ASSERT_TRUE(detail->SetMaster(cust.get(), QStringLiteral("userId"), QStringLiteral("userId")));
+    for (int u : {10, 20}) {
+        cust->Append();
+        cust->SetValue(QStringLiteral("userId"), u);
+        cust->Post();
+    }
+    for (int r = 1; r <= 4; ++r) {
+        detail->Append();
+        detail->SetValue(QStringLiteral("recordId"), r);
+        detail->SetValue(QStringLiteral("userId"), r % 2 ? 10 : 20);
+        detail->Post();
+    }
+    cust->First();
+    cust->SetAppendsAsInsertion(true);
+    int resets = 0;
+    QObject::connect(detail.get(), &TSWDataSet::Reset, [&] { ++resets; });
+    cust->DisableControls();
+    cust->Append();
+    cust->SetValue(QStringLiteral("userId"), 30);
+    cust->Post();
+    cust->First();
+    cust->EnableControls();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(Ids(detail.get()), (std::vector<int64_t>{1, 3}));
+    cust->DisableControls();
+    cust->Next();
+    cust->First();
+    cust->SetValue(QStringLiteral("userId"), 20);
+    cust->Post();
+    cust->EnableControls();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(Ids(detail.get()), (std::vector<int64_t>{2, 4}));
 }
 
 TEST_F(DataSet, DisplayFormatAndFieldChange) {

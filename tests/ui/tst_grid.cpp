@@ -4,7 +4,10 @@
 #include "ui/sysresobj.h"
 
 #include <QHeaderView>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 namespace {
@@ -179,6 +182,58 @@ private Q_SLOTS:
         QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {},
                           QPoint(r.center().x() - 10, r.bottom() - 5));
         QCOMPARE(f.Tick(3), 0);
+    }
+
+    // Text cells are drawn from laid-out texts kept between paints: they must look as a
+    // plain view over the same model draws them (alignment, elision, selection, Chinese).
+    void textCellsPaintAsAPlainViewDoes() {
+        TSWDataSet ds;
+        ds.OpenFields({{QStringLiteral("taobaoID"), TSWFieldType::Text, {}},
+                       {QStringLiteral("rateCash"), TSWFieldType::Real, QStringLiteral("0.00元")},
+                       {QStringLiteral("rateGoods"), TSWFieldType::Text, {}}});
+        for (int i = 0; i < 12; ++i) {
+            ds.Append();
+            ds.SetValue(0, i % 2 ? QStringLiteral("买家%1").arg(i)
+                                 : QStringLiteral("长名字的买家%1").arg(i));
+            ds.SetValue(1, 1.5 * i);
+            ds.SetValue(2, QStringLiteral("杭州 连衣裙 新款 很长很长的宝贝标题 %1号").arg(i));
+            ds.Post();
+        }
+        TDBGridEh grid;
+        // The first column cuts the longer names; the stretched last one is not compared.
+        grid.SetColumns({{QStringLiteral("taobaoID"), QStringLiteral("买家"), 44},
+                         {QStringLiteral("rateCash"), QStringLiteral("金额"), 80, nullptr,
+                          Qt::AlignRight | Qt::AlignVCenter},
+                         {QStringLiteral("rateGoods"), QStringLiteral("宝贝"), 120}});
+        grid.SetDataSet(&ds);
+        grid.resize(400, 240);
+        QTableView plain;
+        plain.setModel(grid.model());
+        plain.setSelectionModel(grid.selectionModel());
+        plain.setAlternatingRowColors(true);
+        plain.setWordWrap(false);
+        plain.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        plain.verticalHeader()->setDefaultSectionSize(TDBGridEh::RowHeight);
+        plain.verticalHeader()->hide();
+        plain.resize(grid.size());
+        for (int c = 0; c < 3; ++c)
+            plain.setColumnWidth(c, grid.columnWidth(c));
+        plain.horizontalHeader()->setStretchLastSection(true);
+        plain.horizontalHeader()->setFixedHeight(TDBGridEh::RowHeight + 2);
+        grid.selectionModel()->select(grid.model()->index(2, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        for (int pass = 0; pass < 2; ++pass) { // the second paint comes from the cache
+            const QImage a = grid.viewport()->grab().toImage();
+            const QImage b = plain.viewport()->grab().toImage();
+            QCOMPARE(a.size(), b.size());
+            const int width = grid.columnViewportPosition(2);
+            QCOMPARE(plain.columnViewportPosition(2), width);
+            int differ = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < width; ++x)
+                    differ += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+            QCOMPARE(differ, 0);
+        }
     }
 
     // Rows read anew (the header keeps the rows' heights by position) leave no tall row where

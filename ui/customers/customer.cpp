@@ -87,6 +87,9 @@ TFamCustomer::TFamCustomer(QWidget* parent, TSWUniDriver* db, const TWebSettings
     DBGridCust->setAccessibleName(QStringLiteral("客户列表"));
     ListScreen::SetupDetail(DBGridCust, CustColumns::FoundTrades(), 70);
     FTradeObj->SetMasterSrc(FTradeObj->Customer());
+    // A crawl's pages are appended below what the grids show: no reset per page.
+    FTradeObj->Customer()->SetAppendsAsInsertion(true);
+    FTradeObj->Trades()->SetAppendsAsInsertion(true);
 
     pnlButtom = new QFrame(this);
     pnlButtom->setObjectName(QStringLiteral("pnlButtom"));
@@ -310,11 +313,15 @@ void TFamCustomer::OnRateTrades(const TTradeRecordList& trades) {
     FRetry = 0;
     TTradeRecordList batch = trades;
     RatePage::StampShop(batch, FShop);
+    TSWDataSet* customers = FTradeObj->Customer();
+    // The row the user is on stays current (new buyers are appended below it); it is put
+    // back before the grids hear of the page, so they never see the cursor leave it.
+    customers->DisableControls();
     {
-        // The row the user is on stays current (new buyers are appended below it).
-        ListScreen::TKeepCurrentRow keep(FTradeObj->Customer());
+        ListScreen::TKeepCurrentRow keep(customers);
         FTradeObj->AddTradeRecord(batch);
     }
+    customers->EnableControls();
     // Rows ticked all before a pause are not all once new buyers arrive.
     ListScreen::ShowTickTitle(DBGridCust, FTradeObj->RowSelect(),
                               FTradeObj->Customer()->RecordCount());
