@@ -58,7 +58,7 @@ def main():
         # ours takes at most `goal` times the baseline
         ratio = ours / base if ours and base else None
         rows.append((label, unit(ours), f"{base_label}: {unit(base)}",
-                     f"{ratio:.2f}×" if ratio else "-", f"≤ {goal}×",
+                     (f"{ratio:.2f}×" if ratio >= 0.01 else f"{ratio:.4f}×") if ratio else "-", f"≤ {goal}×",
                      ratio is not None and ratio <= goal))
 
     faster("shop search page parse, JIT", us("BM_ParseShopSearchPage/jit:1"),
