@@ -1,20 +1,14 @@
 #include "app/cli/savedcustomers.h"
 
 #include "core/records.h"
+#include "customers/tradeselect.h"
 #include "store/swconnection.h"
 
 #include <algorithm>
 
 bool TSavedCustomers::Open(TSWConnection* db, int32_t classId) {
     FDb = db;
-    // The trades as the customer model selects them, so their order is the same.
-    QString sql = QStringLiteral("select * from customer_trade");
-    if (classId == ClassIds::NothingChosen)
-        sql += QStringLiteral(" where 1<0");
-    else if (classId != ClassIds::All)
-        sql += QStringLiteral(" where userId in (select userId from customer_base where classId=") +
-               QString::number(classId) + QStringLiteral(")");
-    sql += QStringLiteral(" order by userId");
+    const QString sql = TradeSelect::Sql(classId);
     const bool opened =
         FTrades.Open(db, sql) &&
         FClasses.Open(db, QStringLiteral("select userId,classId from customer_base order by "
