@@ -327,6 +327,7 @@ private:
     // Appends copies of src's physical rows (every one of them when whole, into no row).
     void AppendPhysRows(const TSWDataSet& src, const std::vector<int>& map,
                         const std::vector<uint32_t>& rows, bool whole);
+    void CallHandlersFrom(uint32_t first, const std::vector<int>& map);
     void RebuildViewRows();
     void ResetView();
     int ViewPos(uint32_t phys) const; // -1 when not visible

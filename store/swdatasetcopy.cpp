@@ -117,6 +117,12 @@ int TSWDataSet::AppendRowsOf(const TSWDataSet& src, const std::vector<int>& srcR
         return 0;
     const uint32_t first = FPhysCount;
     AppendPhysRows(src, map, rows, false);
+    CallHandlersFrom(first, map);
+    return static_cast<int>(rows.size());
+}
+
+// The field handlers of the copied columns, for each cell written from the row first on.
+void TSWDataSet::CallHandlersFrom(uint32_t first, const std::vector<int>& map) {
     for (size_t i = 0; i < map.size(); ++i) {
         if (map[i] < 0 || !FFieldHandlers[i])
             continue;
@@ -125,7 +131,6 @@ int TSWDataSet::AppendRowsOf(const TSWDataSet& src, const std::vector<int>& srcR
             if (!FColumns[i]->Null(r))
                 FFieldHandlers[i](*this, ViewPos(r), col);
     }
-    return static_cast<int>(rows.size());
 }
 
 void TSWDataSet::AppendPhysRows(const TSWDataSet& src, const std::vector<int>& map,
