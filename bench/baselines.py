@@ -186,6 +186,8 @@ FAMILIES = ["红", "蓝", "皇冠", "金冠"]
 
 def grade_text(g):
     g = g or 0
+    if g == 0:
+        return ""  # no grade: the grid shows no picture and the export leaves the cell empty
     return FAMILIES[(g - 1) // 5] + str((g - 1) % 5 + 1) if 1 <= g <= 20 else str(g)
 
 

@@ -58,7 +58,7 @@ def main():
         # ours takes at most `goal` times the baseline
         ratio = ours / base if ours and base else None
         rows.append((label, unit(ours), f"{base_label}: {unit(base)}",
-                     f"{ratio:.2f}×" if ratio else "-", f"≤ {goal}×",
+                     (f"{ratio:.2f}×" if ratio >= 0.01 else f"{ratio:.4f}×") if ratio else "-", f"≤ {goal}×",
                      ratio is not None and ratio <= goal))
 
     faster("shop search page parse, JIT", us("BM_ParseShopSearchPage/jit:1"),
@@ -146,6 +146,12 @@ def main():
     for n in cli_sizes:
         if cli("BM_SqliteListTrades", n):
             print(f"sqlite3 -list of the {n * 5:,} trades: {fmt_us(us(cli('BM_SqliteListTrades', n)))}")
+    # Opening reads the header only; the whole-file check is the backup job's.
+    open_us = next((runs[k]["us"] for k in runs if k.startswith("BM_OpenAccountDatabase")), None)
+    check = next((k for k in runs if k.startswith("BM_WholeFileCheck")), None)
+    if open_us and check:
+        slower(f"open an account database of {runs[check].get('MB', 0):,.0f} MB", open_us,
+               runs[check]["us"], "the whole-file check", 0.05)
     if "py_rate_page_json_only_us" in py:
         print("rating page, Python json alone on JSON made beforehand:",
               fmt_us(py["py_rate_page_json_only_us"]))
@@ -162,7 +168,7 @@ def main():
               (" | yes |" if r[5] else " | NO  |"))
     xls, xlsx = us("BM_Export/format:0/iterations:3"), us("BM_Export/format:5/iterations:3")
     print(f"\nXLS / XLSX export, 100,000 rows: {fmt_us(xls)} / {fmt_us(xlsx)} "
-          "(no Python xlwt or xlsxwriter on this system to compare)")
+          "(the openpyxl comparison is the trovex-cli export row above)")
 
 
 if __name__ == "__main__":
