@@ -69,8 +69,8 @@ bool TCustomerManageObj::AddComputedColumns(TSWDataSet* ds) {
 
 void TCustomerManageObj::ApplyContact(TSWDataSet* ds, int row, const TContactStore::TInfo& info) {
     ds->SetValueAt(row, FLastContactCol, info.lastContact);
-    ds->SetValueAt(row, FContactsCol, I(info.contacts));
-    ds->SetValueAt(row, FFlagCol, I(info.doNotContact ? 1 : 0));
+    ds->SetInt64At(row, FContactsCol, info.contacts);
+    ds->SetInt64At(row, FFlagCol, info.doNotContact ? 1 : 0);
     ds->SetValueAt(row, FNoteCol, info.note);
 }
 
@@ -89,18 +89,28 @@ void TCustomerManageObj::ApplyContactTo(int64_t userId) {
 }
 
 // Fills the peer count and the contacts of every generated customer (of FOriginCust, before
-// FCust is copied from it).
+// FCust is copied from it). Buyers without contacts get the empty ones column by column.
 void TCustomerManageObj::ApplyPeerCounts() {
     if (FPeerCol < 0 || FCustCols.userId < 0)
         return;
     TSWDataSet* ds = FOriginCust.get();
     ds->DisableControls();
+    if (FNoteCol >= 0) {
+        const TContactStore::TInfo none;
+        ds->FillNulls(FLastContactCol, none.lastContact);
+        ds->FillNulls(FContactsCol, I(none.contacts));
+        ds->FillNulls(FFlagCol, I(none.doNotContact ? 1 : 0));
+        ds->FillNulls(FNoteCol, none.note);
+    }
     const int n = ds->RecordCount();
     for (int row = 0; row < n; ++row) {
         const int64_t uid = ds->Int64At(row, FCustCols.userId);
-        ds->SetValueAt(row, FPeerCol, I(FPeerCounts.value(uid, 0)));
-        if (FNoteCol >= 0)
-            ApplyContact(ds, row, FContacts.value(uid));
+        ds->SetInt64At(row, FPeerCol, FPeerCounts.value(uid, 0));
+        if (FNoteCol < 0)
+            continue;
+        const auto it = FContacts.constFind(uid);
+        if (it != FContacts.cend())
+            ApplyContact(ds, row, *it);
     }
     ds->EnableControls();
 }
@@ -157,9 +167,7 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     ReopenEmpty(FCust.get(), CustomerTemplate);
     ReopenEmpty(FOriginCust.get(), CustomerTemplate);
     FTrade->SetDisplayFormat(QStringLiteral("rateCash"), CashFormat);
-    FOriginCust->SetOnFieldChange(
-        QStringLiteral("online"),
-        [this](TSWDataSet& ds, int row, int col) { OnlineChanged(ds, row, col); });
+    WatchOnline(true);
     FCust->EnableControls();
 
     QString count = QStringLiteral("select count(*) as nRec from customer_base where 1>0");
@@ -234,32 +242,38 @@ void TCustomerManageObj::GenerateCustomerFromTrade() {
     FTradeCols.Resolve(*FOriginTrade);
     FCust->DisableControls();
     FOriginCust->DisableControls();
+    WatchOnline(false); // the shown set gets its copy of them all at the end
     const int n = FOriginTrade->RecordCount();
     const TTradeCols& c = FTradeCols;
     auto userAt = [&](int row) {
         return c.userId >= 0 ? FOriginTrade->Int64At(row, c.userId) : int64_t(0);
     };
     FPeerCounts.reserve(n / 4);
-    const std::vector<int> map = CustomerFromTradeMap();
+    std::vector<int> firsts; // each buyer's first trade
+    firsts.reserve(static_cast<size_t>(n / 4));
     PeerCount::TTally tally; // views into FOriginTrade, which stays as it is meanwhile
     int64_t next = n > 0 ? userAt(0) : 0;
     for (int row = 0; row < n;) {
         const int64_t user = next;
-        const bool added = FPeerCounts.contains(user) || AppendCustomerOf(row, map);
+        if (!FPeerCounts.contains(user)) {
+            firsts.push_back(row);
+            FPeerCounts.insert(user, 0);
+        }
         tally.Clear();
         do {
             tally.Add(c.shopTaobaoID >= 0 ? FOriginTrade->Utf8At(row, c.shopTaobaoID)
                                           : QByteArrayView(),
                       c.shopId >= 0 ? FOriginTrade->Int64At(row, c.shopId) : 0);
-            Q_EMIT OnFindCustomer(FCust.get(), FOriginCust->RecordCount());
+            Q_EMIT OnFindCustomer(FCust.get(), static_cast<int>(firsts.size()));
             ++row;
         } while (row < n && (next = userAt(row)) == user);
-        if (added)
-            FPeerCounts[user] += tally.Count();
+        FPeerCounts[user] += tally.Count();
     }
+    AppendCustomers(firsts);
     ApplyPeerCounts();
     FOriginCust->EnableControls();
     FCust->AppendRowsOf(*FOriginCust);
+    WatchOnline(true);
     FCust->EnableControls();
     FCust->First();
 }
@@ -288,34 +302,35 @@ std::vector<int> TCustomerManageObj::CustomerFromTradeMap() const {
     return map;
 }
 
-// The customer a buyer's first trade gives, as CustRows::AppendCustomerFromTrade writes it
-// (check 0, no NULL among the columns taken from the trade), copied cell by cell.
-bool TCustomerManageObj::AppendCustomerOf(int tradeRow, const std::vector<int>& map) {
+// The customers the buyers' first trades give, as CustRows::AppendCustomerFromTrade writes
+// them (check 0, no NULL among the columns taken from the trade), copied column by column.
+void TCustomerManageObj::AppendCustomers(const std::vector<int>& tradeRows) {
     TSWDataSet& cust = *FOriginCust;
-    if (!cust.AppendCopyOf(*FOriginTrade, tradeRow, map))
-        return false;
-    const int row = cust.RecordCount() - 1;
-    if (FCustCols.check >= 0)
-        cust.SetValueAt(row, FCustCols.check, I(0));
+    const std::vector<int> map = CustomerFromTradeMap();
+    std::vector<int> copied = map;
+    for (int& from : copied)
+        from = std::max(from, -1);
+    if (cust.AppendRowsOf(*FOriginTrade, tradeRows, copied) <= 0)
+        return;
+    cust.FillNulls(FCustCols.check, I(0));
     for (size_t col = 0; col < map.size(); ++col) {
-        const int from = map[col];
-        const int to = static_cast<int>(col);
         // A column the trades lack, or a NULL cell, reads as 0 or empty text.
-        if (from == -1 || (from >= 0 && !FOriginTrade->IsNullAt(tradeRow, from)))
+        if (map[col] == -1)
             continue;
+        const int to = static_cast<int>(col);
         switch (cust.Field(to).type) {
         case TSWFieldType::Integer:
-            cust.SetValueAt(row, to, I(0));
+            cust.FillNulls(to, I(0));
             break;
         case TSWFieldType::Real:
-            cust.SetValueAt(row, to, QVariant(0.0));
+            cust.FillNulls(to, QVariant(0.0));
             break;
         default:
-            cust.SetValueAt(row, to, QVariant(QString()));
+            cust.FillNulls(to, QVariant(QString()));
             break;
         }
     }
-    return true;
+    cust.Last(); // where appending each row left the cursor
 }
 
 // After a load every trade is shown: the shown set takes the rows read, so that each is held
@@ -349,6 +364,14 @@ bool TCustomerManageObj::OriginTrades() {
         return false;
     FTradesMoved = false;
     return true;
+}
+
+// A buyer's online state, changed among the loaded customers, goes to the shown ones too.
+void TCustomerManageObj::WatchOnline(bool on) {
+    TSWDataSet::FieldChangeHandler follow;
+    if (on)
+        follow = [this](TSWDataSet& ds, int row, int col) { OnlineChanged(ds, row, col); };
+    FOriginCust->SetOnFieldChange(QStringLiteral("online"), std::move(follow));
 }
 
 void TCustomerManageObj::OnlineChanged(TSWDataSet& ds, int row, int col) {

@@ -98,7 +98,8 @@ private:
     void FinishQuery(bool oneBlock);
     void GenerateCustomerFromTrade();
     std::vector<int> CustomerFromTradeMap() const;
-    bool AppendCustomerOf(int tradeRow, const std::vector<int>& map);
+    void AppendCustomers(const std::vector<int>& tradeRows);
+    void WatchOnline(bool on);
     void ShowAllTrades();
     void ShowTrades(const std::vector<int>& rows);
     // Brings the loaded trades back into FOriginTrade when FTrade holds them.

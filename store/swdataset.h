@@ -176,6 +176,8 @@ public:
     // Writes one cell of a browsing row directly (no Edit/Post): the tick column of the
     // models. False for a row in Insert/Edit, closed set, bad row, column or value.
     bool SetValueAt(int row, int col, const QVariant& value);
+    // The same for an integer, without going through a QVariant for an integer column.
+    bool SetInt64At(int row, int col, int64_t value);
 
     // ---- locate --------------------------------------------------------------------------
     // First visible row whose field equals the value (numbers compare as numbers, texts
@@ -247,6 +249,14 @@ public:
     // Appends copies of every visible row of src (reading all its blocks) in one go; returns
     // how many were appended. Views see one insertion (or one reset while disabled).
     int AppendRowsOf(TSWDataSet& src);
+    // Appends copies of src's visible rows at the positions given, in that order, column by
+    // column; map as for AppendCopyOf. Field handlers are called for the cells written, the
+    // cursor stays. The count appended, or -1 (a bad row or map; nothing changes).
+    int AppendRowsOf(const TSWDataSet& src, const std::vector<int>& srcRows,
+                     const std::vector<int>& map);
+    // Every NULL cell of a column among the visible rows takes the value, as SetValueAt
+    // writes it. The count written, or -1 for a bad column or value.
+    int FillNulls(int col, const QVariant& value);
     // Moves every row src holds (visible or not, reading its blocks first) into this set,
     // which must hold no row and have src's field types in the same order; src is left
     // empty with its fields. No cell is copied. The count moved, or -1 (nothing changes).
@@ -314,6 +324,10 @@ private:
     // view
     bool Passes(uint32_t phys) const;
     void HideIfFailing(uint32_t phys);
+    // Appends copies of src's physical rows (every one of them when whole, into no row).
+    void AppendPhysRows(const TSWDataSet& src, const std::vector<int>& map,
+                        const std::vector<uint32_t>& rows, bool whole);
+    void CallHandlersFrom(uint32_t first, const std::vector<int>& map);
     void RebuildViewRows();
     void ResetView();
     int ViewPos(uint32_t phys) const; // -1 when not visible

@@ -387,12 +387,54 @@ struct TSWDataSet::Column {
         }
     }
     // Appends copies of the given rows of a column of the same type, which may be this one.
+    // Room and NULL bits for all of them first, then the cells that are not NULL.
     void AppendFrom(const Column& s, const std::vector<uint32_t>& from) {
-        for (uint32_t r : from) {
-            const uint32_t to = rows;
-            Grow();
-            if (!s.Null(r))
-                CopyCell(s, r, to);
+        const uint32_t first = rows;
+        const size_t n = from.size();
+        while (nulls.size() * 64 < first + n)
+            nulls.push_back(~uint64_t(0)); // rows start NULL
+        if (type == TSWFieldType::Integer && s.intWidth > intWidth)
+            WidenInts(s.intWidth);
+        switch (type) {
+        case TSWFieldType::Integer:
+            std::memset(ints.extend(n * intWidth), 0, n * intWidth);
+            break;
+        case TSWFieldType::Real:
+            std::memset(reals.extend(n), 0, n * sizeof(double));
+            break;
+        case TSWFieldType::Text:
+            std::memset(refs.extend(n), 0, n * sizeof(uint64_t));
+            break;
+        case TSWFieldType::Blob:
+            blobs.resize(blobs.size() + n);
+            break;
+        }
+        rows = first + static_cast<uint32_t>(n);
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t r = from[k];
+            if (s.Null(r))
+                continue;
+            const uint32_t to = first + static_cast<uint32_t>(k);
+            SetNull(to, false);
+            switch (type) {
+            case TSWFieldType::Integer:
+                Put(ints.mutable_data() + static_cast<size_t>(to) * intWidth, intWidth, s.Int(r));
+                break;
+            case TSWFieldType::Real:
+                reals[to] = s.reals[r];
+                break;
+            case TSWFieldType::Text:
+                if (&s == this) {
+                    refs[to] = refs[r];
+                } else {
+                    const QByteArrayView t = s.Utf8(r);
+                    SetText(to, t.data(), static_cast<size_t>(t.size()));
+                }
+                break;
+            case TSWFieldType::Blob:
+                blobs[to] = s.blobs[r];
+                break;
+            }
         }
     }
     // This column, holding no row, becomes a copy of every row of s: block by block, not cell

@@ -81,9 +81,61 @@ int TSWDataSet::AppendRowsOf(TSWDataSet& src) {
     }
     if (rows.empty())
         return 0;
-    const size_t n = rows.size();
     // Every row of src into an empty set: its columns are copied whole.
-    const bool whole = FPhysCount == 0 && &src != this && n == src.FPhysCount;
+    AppendPhysRows(src, map, rows,
+                   FPhysCount == 0 && &src != this && rows.size() == src.FPhysCount);
+    return static_cast<int>(rows.size());
+}
+
+int TSWDataSet::AppendRowsOf(const TSWDataSet& src, const std::vector<int>& srcRows,
+                             const std::vector<int>& map) {
+    if (!Active() || FReadOnly || !src.Active() || &src == this || map.size() != FFields.size())
+        return -1;
+    std::vector<uint32_t> rows;
+    rows.reserve(srcRows.size());
+    for (const int r : srcRows) {
+        const uint32_t phys = src.PhysOf(r);
+        if (phys == NoRow)
+            return -1;
+        rows.push_back(phys);
+    }
+    for (const int s : map)
+        if (s >= src.FieldCount())
+            return -1;
+    PostPending();
+    FetchRemaining();
+    bool slow = FMaster || (FFiltered && FFilter && !FFilter->Empty());
+    for (size_t i = 0; i < map.size() && !slow; ++i)
+        slow = map[i] >= 0 && src.FColumns[static_cast<size_t>(map[i])]->type != FColumns[i]->type;
+    if (slow) {
+        int appended = 0;
+        for (const int r : srcRows)
+            appended += AppendCopyOf(src, r, map) ? 1 : 0;
+        return appended;
+    }
+    if (rows.empty())
+        return 0;
+    const uint32_t first = FPhysCount;
+    AppendPhysRows(src, map, rows, false);
+    CallHandlersFrom(first, map);
+    return static_cast<int>(rows.size());
+}
+
+// The field handlers of the copied columns, for each cell written from the row first on.
+void TSWDataSet::CallHandlersFrom(uint32_t first, const std::vector<int>& map) {
+    for (size_t i = 0; i < map.size(); ++i) {
+        if (map[i] < 0 || !FFieldHandlers[i])
+            continue;
+        const int col = static_cast<int>(i);
+        for (uint32_t r = first; r < FPhysCount; ++r)
+            if (!FColumns[i]->Null(r))
+                FFieldHandlers[i](*this, ViewPos(r), col);
+    }
+}
+
+void TSWDataSet::AppendPhysRows(const TSWDataSet& src, const std::vector<int>& map,
+                                const std::vector<uint32_t>& rows, bool whole) {
+    const size_t n = rows.size();
     const int first = static_cast<int>(FView.size());
     BeginStructure(first, first + static_cast<int>(n) - 1, true);
     for (size_t i = 0; i < map.size(); ++i) {
@@ -109,7 +161,42 @@ int TSWDataSet::AppendRowsOf(TSWDataSet& src) {
         FView.push_back(r);
     }
     EndStructure(true);
-    return static_cast<int>(n);
+}
+
+int TSWDataSet::FillNulls(int col, const QVariant& value) {
+    if (!Active() || FReadOnly || col < 0 || col >= FieldCount())
+        return -1;
+    Cell v;
+    if (!Convert(col, value, v))
+        return -1;
+    if (v.null)
+        return 0;
+    const Column& c = *FColumns[static_cast<size_t>(col)];
+    const bool indexed = static_cast<size_t>(col) < FIndexes.size() && FIndexes[col];
+    // Nothing follows the cell (no filter, master, index, handler, details): written in place.
+    if (!indexed && !FFieldHandlers[static_cast<size_t>(col)] && FDetails.empty() && !FMaster &&
+        (!FFiltered || !FFilter)) {
+        int filled = 0;
+        for (size_t row = 0; row < FView.size(); ++row) {
+            const uint32_t phys = FView[row];
+            if (phys == FPendingRow || !c.Null(phys))
+                continue;
+            WriteCell(phys, col, v);
+            ValueChanged(static_cast<int>(row));
+            ++filled;
+        }
+        return filled;
+    }
+    const std::vector<uint32_t> rows = FView; // a copy: a row failing the filter leaves it
+    int filled = 0;
+    for (const uint32_t phys : rows) {
+        if (phys == FPendingRow || !c.Null(phys))
+            continue;
+        if (StoreCell(phys, col, v))
+            HideIfFailing(phys);
+        ++filled;
+    }
+    return filled;
 }
 
 int TSWDataSet::TakeRowsOf(TSWDataSet& src) {

@@ -115,14 +115,18 @@ bool TSWDataSet::IsNullAt(int row, int col) const {
 }
 
 int64_t TSWDataSet::Int64At(int row, int col, int64_t def) const {
-    if (IsNullAt(row, col))
-        return def;
+    // Read straight from the column: this sits in the loops over every row.
     const uint32_t phys = PhysOf(row);
-    switch (FColumns[static_cast<size_t>(col)]->type) {
+    if (phys == NoRow || col < 0 || col >= FieldCount())
+        return def;
+    const Column& c = *FColumns[static_cast<size_t>(col)];
+    if (c.Null(phys))
+        return def;
+    switch (c.type) {
     case TSWFieldType::Integer:
-        return CellInt(phys, col);
+        return c.Int(phys);
     case TSWFieldType::Real:
-        return static_cast<int64_t>(std::llround(CellReal(phys, col)));
+        return static_cast<int64_t>(std::llround(c.reals[phys]));
     default: {
         bool ok = false;
         const qlonglong v = CellValue(phys, col).toLongLong(&ok);
@@ -149,10 +153,13 @@ double TSWDataSet::DoubleAt(int row, int col, double def) const {
 }
 
 QByteArrayView TSWDataSet::Utf8At(int row, int col) const {
-    if (col < 0 || col >= FieldCount() || IsNullAt(row, col) ||
-        FColumns[static_cast<size_t>(col)]->type != TSWFieldType::Text)
+    const uint32_t phys = PhysOf(row);
+    if (phys == NoRow || col < 0 || col >= FieldCount())
         return {};
-    return CellUtf8(PhysOf(row), col);
+    const Column& c = *FColumns[static_cast<size_t>(col)];
+    if (c.type != TSWFieldType::Text || c.Null(phys))
+        return {};
+    return c.Utf8(phys);
 }
 
 QString TSWDataSet::TextAt(int row, int col) const {
@@ -177,6 +184,21 @@ bool TSWDataSet::SetValueAt(int row, int col, const QVariant& value) {
     Cell v;
     if (!Convert(col, value, v))
         return false;
+    if (StoreCell(phys, col, v))
+        HideIfFailing(phys);
+    return true;
+}
+
+bool TSWDataSet::SetInt64At(int row, int col, int64_t value) {
+    if (col < 0 || col >= FieldCount() ||
+        FColumns[static_cast<size_t>(col)]->type != TSWFieldType::Integer)
+        return SetValueAt(row, col, QVariant::fromValue<qint64>(value));
+    const uint32_t phys = PhysOf(row);
+    if (!Active() || FReadOnly || phys == NoRow || phys == FPendingRow)
+        return false;
+    Cell v;
+    v.null = false;
+    v.i = value;
     if (StoreCell(phys, col, v))
         HideIfFailing(phys);
     return true;

@@ -931,6 +931,106 @@ TEST_F(DataSet, RowsCopiedWholeKeepEveryCellAndStayApart) {
     EXPECT_EQ(copy->TextAt(1, title), want[1].toString());
 }
 
+// Chosen rows appended column by column: each cell as the source holds it (NULLs, wide and
+// negative numbers, every kind of text), in the order asked, repeats included, indexes and
+// handlers kept in step; a column of another type is converted; a bad row appends nothing.
+TEST_F(DataSet, ChosenRowsAppendedByColumnKeepTheirCells) {
+    const std::vector<QVariant> texts = TextCases(130);
+    const int title = Trades->FieldIndex(QStringLiteral("auctionTitle"));
+    const int user = Trades->FieldIndex(QStringLiteral("userId"));
+    const int cash = Trades->FieldIndex(QStringLiteral("rateCash"));
+    const int time = Trades->FieldIndex(QStringLiteral("rateTime"));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_TRUE(Trades->Append());
+        ASSERT_TRUE(Trades->SetValue(QStringLiteral("recordId"), static_cast<int>(i + 1)));
+        const qint64 id = i % 3 ? -static_cast<qint64>(i) : (1LL << 40) + static_cast<qint64>(i);
+        ASSERT_TRUE(Trades->SetValue(user, i % 5 ? QVariant::fromValue(id) : QVariant()));
+        ASSERT_TRUE(Trades->SetValue(cash, i % 4 ? QVariant(i * 0.5) : QVariant()));
+        ASSERT_TRUE(Trades->SetValue(title, texts[i]));
+        ASSERT_TRUE(Trades->SetValue(time, QString::number(i)));
+        ASSERT_TRUE(Trades->Post());
+    }
+    auto cust = CreateDS(Db.GetConnection(), true, QStringLiteral("userId"));
+    ASSERT_EQ(BuildDS(cust.get(), CustTemplate), 0);
+    const int cUser = cust->FieldIndex(QStringLiteral("userId"));
+    const int cGoods = cust->FieldIndex(QStringLiteral("rateGoods"));
+    const int cCash = cust->FieldIndex(QStringLiteral("rateCash"));
+    const int cShop = cust->FieldIndex(QStringLiteral("shopId")); // integer, from a text
+    std::vector<int> map(static_cast<size_t>(cust->FieldCount()), -1);
+    map[static_cast<size_t>(cUser)] = user;
+    map[static_cast<size_t>(cGoods)] = title;
+    map[static_cast<size_t>(cCash)] = cash;
+    std::vector<int> seen;
+    cust->SetOnFieldChange(QStringLiteral("rateCash"),
+                           [&](TSWDataSet&, int row, int) { seen.push_back(row); });
+    ASSERT_TRUE(cust->AppendCopyOf(*Trades, 1, map)); // one row held before
+    const std::vector<int> rows = {3, 0, 5, 7, 64, 63, 127, 5, 1};
+    ASSERT_EQ(cust->AppendRowsOf(*Trades, {3, 130}, map), -1);
+    ASSERT_EQ(cust->AppendRowsOf(*Trades, rows, map), static_cast<int>(rows.size()));
+    ASSERT_EQ(cust->RecordCount(), static_cast<int>(rows.size()) + 1);
+    std::vector<int> cashRows;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        const int r = static_cast<int>(k) + 1;
+        EXPECT_EQ(cust->ValueAt(r, cUser), Trades->ValueAt(rows[k], user));
+        EXPECT_EQ(cust->ValueAt(r, cGoods), texts[static_cast<size_t>(rows[k])]);
+        EXPECT_EQ(cust->ValueAt(r, cCash), Trades->ValueAt(rows[k], cash));
+        EXPECT_TRUE(cust->IsNullAt(r, cShop));
+        if (!Trades->IsNullAt(rows[k], cash))
+            cashRows.push_back(r);
+    }
+    cashRows.insert(cashRows.begin(), 0);
+    EXPECT_EQ(seen, cashRows);
+    EXPECT_EQ(cust->Find(QStringLiteral("userId"), QVariant::fromValue((1LL << 40) + 63)), 6);
+
+    // Another type on one side goes through conversion, row by row.
+    map[static_cast<size_t>(cShop)] = time;
+    ASSERT_EQ(cust->AppendRowsOf(*Trades, {9, 2}, map), 2);
+    EXPECT_EQ(cust->Int64At(cust->RecordCount() - 2, cShop), 9);
+    EXPECT_EQ(cust->Int64At(cust->RecordCount() - 1, cShop), 2);
+}
+
+// Filling the NULL cells of a column writes those of the visible rows only, as SetValueAt
+// would; SetInt64At writes one cell without a QVariant, and a row then failing the filter
+// leaves the view.
+TEST_F(DataSet, NullCellsFilledAndIntegersWrittenInPlace) {
+    for (int i = 0; i < 6; ++i)
+        AddTrade(i + 1, 10 + i, QString(), i, QStringLiteral("t"), i % 2 ? 1 : 2);
+    const int sku = Trades->FieldIndex(QStringLiteral("auctionSku"));
+    const int grade = Trades->FieldIndex(QStringLiteral("creditGrade"));
+    const int shop = Trades->FieldIndex(QStringLiteral("shopId"));
+    ASSERT_TRUE(Trades->SetValueAt(2, sku, QStringLiteral("kept")));
+    ASSERT_TRUE(Trades->SetValueAt(4, grade, 7));
+    EXPECT_EQ(Trades->FillNulls(sku, QString()), 5);
+    EXPECT_EQ(Trades->FillNulls(grade, 0), 5);
+    EXPECT_EQ(Trades->FillNulls(grade, 0), 0);
+    EXPECT_EQ(Trades->FillNulls(-1, 0), -1);
+    EXPECT_EQ(Trades->FillNulls(grade, QStringLiteral("not a number")), -1);
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_FALSE(Trades->IsNullAt(r, sku));
+        EXPECT_EQ(Trades->TextAt(r, sku), r == 2 ? QStringLiteral("kept") : QString());
+        EXPECT_EQ(Trades->Int64At(r, grade), r == 4 ? 7 : 0);
+    }
+
+    ASSERT_TRUE(Trades->SetInt64At(0, shop, 1LL << 40));
+    EXPECT_EQ(Trades->Int64At(0, shop), 1LL << 40);
+    ASSERT_TRUE(Trades->SetInt64At(1, sku, 12)); // a text column takes the number's text
+    EXPECT_EQ(Trades->TextAt(1, sku), QStringLiteral("12"));
+    EXPECT_FALSE(Trades->SetInt64At(6, shop, 1));
+    EXPECT_FALSE(Trades->SetInt64At(0, 99, 1));
+
+    ASSERT_TRUE(Trades->SetFilter(QStringLiteral("shopId=1")));
+    ASSERT_TRUE(Trades->SetFiltered(true));
+    ASSERT_EQ(Ids(Trades.get()), (std::vector<int64_t>{2, 4, 6}));
+    const int link = Trades->FieldIndex(QStringLiteral("auctionLink"));
+    EXPECT_EQ(Trades->FillNulls(link, QStringLiteral("shown")), 3);
+    ASSERT_TRUE(Trades->SetInt64At(0, shop, 3)); // trade 2 leaves the view
+    EXPECT_EQ(Ids(Trades.get()), (std::vector<int64_t>{4, 6}));
+    ASSERT_TRUE(Trades->SetFiltered(false));
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(Trades->IsNullAt(r, link), r % 2 == 0) << r;
+}
+
 TEST(DsHelpers, FormatSqlDateTime) {
     const QDateTime dt(QDate(2012, 2, 7), QTime(9, 5, 3));
     EXPECT_EQ(FormatSqlDateTime(dtSqlite, QStringLiteral("yyyy.mm.dd"), dt),
