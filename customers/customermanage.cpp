@@ -1,6 +1,7 @@
 #include "customers/customermanage.h"
 
 #include "customers/peercount.h"
+#include "customers/tradeselect.h"
 #include "store/dshelpers.h"
 #include "store/swconnection.h"
 #include "store/swunidriver.h"
@@ -181,13 +182,7 @@ int TCustomerManageObj::DoQueryCustomer(int32_t classId) {
     FPeerCounts.clear(); // counted while the customers are generated
     FContacts = TContactStore(FConn).Load().value_or(QHash<int64_t, TContactStore::TInfo>());
 
-    QString sql = QStringLiteral("select * from customer_trade");
-    if (classId == ClassIds::NothingChosen)
-        sql += QStringLiteral(" where 1<0");
-    else if (classId != ClassIds::All)
-        sql += QStringLiteral(" where userId in (select userId from customer_base where classId=") +
-               QString::number(classId) + QStringLiteral(")");
-    sql += QStringLiteral(" order by userId");
+    const QString sql = TradeSelect::Sql(classId);
 
     // Progress is reported per block while reading; generation waits for the last block.
     FFetching = true;
