@@ -4,6 +4,7 @@
 // N = 10^4 and 10^5 (and 10^6 with BENCH_LARGE=1), are built once in TROVEX_BENCH_DIR
 // (default the temporary folder) and kept; the account service runs in this process.
 #include "account/datasync.h"
+#include "bench/support/benchsizes.h"
 #include "tools/account-service/accountservice.h"
 
 #include <QCoreApplication>
@@ -29,13 +30,6 @@ namespace {
 const QString kUser = QStringLiteral("bench.cli@example.com");
 const QString kPassword = QStringLiteral("bench-cli-pass");
 TAccountService* gService = nullptr;
-
-std::vector<int> Sizes() {
-    std::vector<int> sizes{10000, 100000};
-    if (qEnvironmentVariable("BENCH_LARGE") == QLatin1String("1"))
-        sizes.push_back(1000000);
-    return sizes;
-}
 
 QString BenchDir() {
     return qEnvironmentVariable("TROVEX_BENCH_DIR", QDir::tempPath());
@@ -231,7 +225,7 @@ void RegisterAll() {
     const std::string python =
         qEnvironmentVariable("TROVEX_BENCH_PYTHON", QStringLiteral("/usr/bin/python3"))
             .toStdString();
-    for (const int n : Sizes()) {
+    for (const int n : BenchSizes::Rows()) {
         const int it = n <= 10000 ? 5 : n <= 100000 ? 2 : 1;
         Register("BM_CliListCustomers", n, it,
                  [](const THome& h) { return Cli(h, {"list-customers"}); });

@@ -1,5 +1,6 @@
 // Collected trades, saving and loading saved customers, each against the plain SQLite work
 // that bounds it.
+#include "bench/support/benchsizes.h"
 #include "customers/customermanage.h"
 #include "customers/netcusttrade.h"
 #include "store/swconnection.h"
@@ -266,16 +267,6 @@ BENCHMARK(BM_AddCustomers_Baseline)->Unit(benchmark::kMillisecond)->Iterations(5
 
 // ---- loading ---------------------------------------------------------------------------
 
-// The sizes of the loading benchmarks, in saved customers of 5 trades each: 10^4 and 10^5,
-// and 10^6 with BENCH_LARGE=1.
-std::vector<int> LoadSizes() {
-    std::vector<int> sizes{10000, 100000};
-    const char* large = std::getenv("BENCH_LARGE");
-    if (large && std::string(large) == "1")
-        sizes.push_back(1000000);
-    return sizes;
-}
-
 constexpr int32_t LoadClass = 1;
 
 // One saved database of a size at a time: each size runs ours and the baseline back to back,
@@ -404,19 +395,6 @@ void BM_QueryCustomer_Baseline(benchmark::State& state) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Ours and the baseline of one size run back to back, on the same database.
-    for (const int n : LoadSizes()) {
-        benchmark::RegisterBenchmark("BM_QueryCustomer", BM_QueryCustomer)
-            ->Arg(n)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_QueryCustomer_Baseline", BM_QueryCustomer_Baseline)
-            ->Arg(n)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSizes::RunPairs(argc, argv, "BM_QueryCustomer", BM_QueryCustomer,
+                                "BM_QueryCustomer_Baseline", BM_QueryCustomer_Baseline);
 }

@@ -1,6 +1,7 @@
 // Parsing result pages with and without PCRE2's JIT, listing 10^4 and 10^5 saved peers (10^6
 // with BENCH_LARGE=1) and filtering 100,000.
 #include "bench/support/benchdump.h"
+#include "bench/support/benchsizes.h"
 #include "core/swregex.h"
 #include "customers/ratepage.h"
 #include "shops/peerstore.h"
@@ -111,15 +112,6 @@ void BM_ParseRatePage(benchmark::State& state) {
 BENCHMARK(BM_ParseRatePage)->ArgName("jit")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 constexpr int kPeers = 100000; // of the filter benchmarks
-
-// The sizes of the listing benchmarks: 10^4 and 10^5 peers, and 10^6 with BENCH_LARGE=1.
-std::vector<int> ListSizes() {
-    std::vector<int> sizes{10000, kPeers};
-    const char* large = std::getenv("BENCH_LARGE");
-    if (large && std::string(large) == "1")
-        sizes.push_back(1000000);
-    return sizes;
-}
 
 // An account database with `peers` saved peers in class 1.
 struct PeerDb {
@@ -281,19 +273,6 @@ BENCHMARK(BM_FilterSavedPeers)->ArgName("anyField")->Arg(1)->Arg(0)->Unit(benchm
 } // namespace
 
 int main(int argc, char** argv) {
-    // Ours and the baseline of one size run back to back, on the same database.
-    for (const int n : ListSizes()) {
-        benchmark::RegisterBenchmark("BM_ListClassBlockWise", BM_ListClassBlockWise)
-            ->Arg(n)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_ListClass_Baseline", BM_ListClass_Baseline)
-            ->Arg(n)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSizes::RunPairs(argc, argv, "BM_ListClassBlockWise", BM_ListClassBlockWise,
+                                "BM_ListClass_Baseline", BM_ListClass_Baseline);
 }

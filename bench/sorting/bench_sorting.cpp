@@ -2,6 +2,7 @@
 // in plain vectors (the keys built there too), and filtering it against a plain scan over the
 // same values. Each kind of column: grades (integers), amounts (reals), dates (text) and
 // nicknames (pinyin); 10^4 and 10^5 rows, 10^6 with BENCH_LARGE=1.
+#include "bench/support/benchsizes.h"
 #include "store/datasetmodel.h"
 #include "store/rowsort.h"
 #include "store/swdataset.h"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr int Rows = 100000;
 enum Column { Grade = 1, Cash = 2, When = 3, Nick = 4 };
-
-std::vector<int64_t> Sizes() {
-    if (qEnvironmentVariableIntValue("BENCH_LARGE") == 1)
-        return {10000, 100000, 1000000};
-    return {10000, 100000};
-}
 
 struct TData {
     TSWDataSet ds;
@@ -79,7 +74,7 @@ TData& Data(int rows = Rows) {
 
 // Every kind of column at every size.
 void KindsBySize(benchmark::internal::Benchmark* b) {
-    for (int64_t rows : Sizes())
+    for (int64_t rows : BenchSizes::Rows())
         for (int kind : {Grade, Cash, When, Nick})
             b->Args({kind, rows});
 }

@@ -2,6 +2,7 @@
 // a frame, against a plain QTableView over a plain model showing the same rows; and the grid
 // over a class of 10^4, 10^5 (10^6 with BENCH_LARGE=1) customers held in a dataset, against a
 // plain QTableView over a plain table model of std::vectors with the same columns.
+#include "bench/support/benchsizes.h"
 #include "customers/customermanage.h"
 #include "store/classstore.h"
 #include "store/swdataset.h"
@@ -246,12 +247,6 @@ private:
     const TClassRows& FRows;
 };
 
-std::vector<int64_t> Sizes() {
-    if (qEnvironmentVariableIntValue("BENCH_LARGE") == 1)
-        return {10000, 100000, 1000000};
-    return {10000, 100000};
-}
-
 void BM_ScrollClassGrid(benchmark::State& state) {
     const int rows = int(state.range(0));
     TClassRows data(rows);
@@ -305,7 +300,7 @@ void BM_ScrollClassGrid(benchmark::State& state) {
 BENCHMARK(BM_ScrollClassGrid)
     ->ArgName("rows")
     ->Apply([](benchmark::internal::Benchmark* b) {
-        for (int64_t rows : Sizes())
+        for (int64_t rows : BenchSizes::Rows())
             b->Arg(rows);
     })
     ->UseManualTime()
