@@ -138,28 +138,38 @@ struct SavedSet {
     std::vector<TTradeRecordList> trades;
 };
 
+// Customer c of `customers`: its trades, and the customer as its first trade names it.
+TTradeRecordList TradesOf(int c, int customers) {
+    TTradeRecordList l;
+    for (int k = 0; k < TradesPerCustomer; ++k)
+        l.datas.append(Trade(k * customers + c, customers));
+    l.count = TradesPerCustomer;
+    return l;
+}
+
+TCustomer CustomerOf(const TTradeRecordList& l, int32_t classId) {
+    const TTradeRecord& f = l.datas.at(0);
+    TCustomer cu;
+    cu.userId = f.userId;
+    cu.taobaoID = f.taobaoID;
+    cu.creditGrade = f.creditGrade;
+    cu.creditCores = f.creditCores;
+    cu.vipGrade = f.vipGrade;
+    cu.rateTime = f.rateTime;
+    cu.rateCash = f.rateCash;
+    cu.rateGoods = f.auctionTitle;
+    cu.shopName = f.shopName;
+    cu.shopId = f.shopId;
+    cu.classId = classId;
+    return cu;
+}
+
 const SavedSet& ToSave() {
     static const SavedSet s = [] {
         SavedSet out;
         for (int c = 0; c < SavedCustomers; ++c) {
-            TTradeRecordList l;
-            for (int k = 0; k < TradesPerCustomer; ++k)
-                l.datas.append(Trade(k * SavedCustomers + c, SavedCustomers));
-            l.count = TradesPerCustomer;
-            const TTradeRecord& f = l.datas.at(0);
-            TCustomer cu;
-            cu.userId = f.userId;
-            cu.taobaoID = f.taobaoID;
-            cu.creditGrade = f.creditGrade;
-            cu.creditCores = f.creditCores;
-            cu.vipGrade = f.vipGrade;
-            cu.rateTime = f.rateTime;
-            cu.rateCash = f.rateCash;
-            cu.rateGoods = f.auctionTitle;
-            cu.shopName = f.shopName;
-            cu.shopId = f.shopId;
-            cu.classId = 1;
-            out.customers.push_back(cu);
+            TTradeRecordList l = TradesOf(c, SavedCustomers);
+            out.customers.push_back(CustomerOf(l, 1));
             out.trades.push_back(std::move(l));
         }
         return out;
@@ -276,24 +286,8 @@ struct SavedDbHolder {
     explicit SavedDbHolder(int customers) {
         TCustomerStore(&db.driver).SaveBatch(LoadClass, [&](const TCustomerStore::TVisit& visit) {
             for (int c = 0; c < customers; ++c) {
-                TTradeRecordList l;
-                for (int k = 0; k < TradesPerCustomer; ++k)
-                    l.datas.append(Trade(k * customers + c, customers));
-                l.count = TradesPerCustomer;
-                const TTradeRecord& f = l.datas.at(0);
-                TCustomer cu;
-                cu.userId = f.userId;
-                cu.taobaoID = f.taobaoID;
-                cu.creditGrade = f.creditGrade;
-                cu.creditCores = f.creditCores;
-                cu.vipGrade = f.vipGrade;
-                cu.rateTime = f.rateTime;
-                cu.rateCash = f.rateCash;
-                cu.rateGoods = f.auctionTitle;
-                cu.shopName = f.shopName;
-                cu.shopId = f.shopId;
-                cu.classId = LoadClass;
-                visit(cu, l);
+                const TTradeRecordList l = TradesOf(c, customers);
+                visit(CustomerOf(l, LoadClass), l);
             }
         });
     }

@@ -125,6 +125,24 @@ double ScrollFrames(QAbstractItemView* view, int frames) {
     return double(timer.nsecsElapsed()) / frames;
 }
 
+// Frames of the grid and of the plain view, taken in turns; the grid's time is the result.
+void MeasureScroll(benchmark::State& state, TDBGridEh* grid, QAbstractItemView* plain) {
+    constexpr int kFrames = 50;
+    double gridNs = 0, plainNs = 0;
+    for (auto _ : state) {
+        const double g = ScrollFrames(grid, kFrames);
+        const double p = ScrollFrames(plain, kFrames);
+        gridNs += g;
+        plainNs += p;
+        state.SetIterationTime(g * 1e-9);
+    }
+    const double n = double(state.iterations());
+    state.counters["grid_us_per_frame"] = gridNs / n / 1000;
+    state.counters["plain_us_per_frame"] = plainNs / n / 1000;
+    state.counters["ratio"] = gridNs / plainNs;
+    state.counters["visible_rows"] = grid->viewport()->height() / double(TDBGridEh::RowHeight);
+}
+
 void BM_ScrollManagementGrid(benchmark::State& state) {
     static TSavedCustomers saved;
     if (!saved.ok) {
@@ -159,20 +177,7 @@ void BM_ScrollManagementGrid(benchmark::State& state) {
     plain.show();
     QApplication::processEvents();
 
-    constexpr int kFrames = 50;
-    double gridNs = 0, plainNs = 0;
-    for (auto _ : state) {
-        const double g = ScrollFrames(grid, kFrames);
-        const double p = ScrollFrames(&plain, kFrames);
-        gridNs += g;
-        plainNs += p;
-        state.SetIterationTime(g * 1e-9);
-    }
-    const double n = double(state.iterations());
-    state.counters["grid_us_per_frame"] = gridNs / n / 1000;
-    state.counters["plain_us_per_frame"] = plainNs / n / 1000;
-    state.counters["ratio"] = gridNs / plainNs;
-    state.counters["visible_rows"] = grid->viewport()->height() / double(TDBGridEh::RowHeight);
+    MeasureScroll(state, grid, &plain);
 }
 BENCHMARK(BM_ScrollManagementGrid)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 
@@ -282,20 +287,7 @@ void BM_ScrollClassGrid(benchmark::State& state) {
         return;
     }
 
-    constexpr int kFrames = 50;
-    double gridNs = 0, plainNs = 0;
-    for (auto _ : state) {
-        const double g = ScrollFrames(&grid, kFrames);
-        const double p = ScrollFrames(&plain, kFrames);
-        gridNs += g;
-        plainNs += p;
-        state.SetIterationTime(g * 1e-9);
-    }
-    const double n = double(state.iterations());
-    state.counters["grid_us_per_frame"] = gridNs / n / 1000;
-    state.counters["plain_us_per_frame"] = plainNs / n / 1000;
-    state.counters["ratio"] = gridNs / plainNs;
-    state.counters["visible_rows"] = grid.viewport()->height() / double(TDBGridEh::RowHeight);
+    MeasureScroll(state, &grid, &plain);
 }
 BENCHMARK(BM_ScrollClassGrid)
     ->ArgName("rows")
