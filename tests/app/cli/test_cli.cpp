@@ -271,6 +271,16 @@ TEST_F(CliTest, FindsPeersSavesThemAndListsThem) {
         EXPECT_EQ(GetJsonInt(s, u"classId"), classId); // the stored class, not 0
     }
     EXPECT_EQ(saved, ids);
+    // The found records and the listed rows are written by two roads with one shape: the
+    // same members in the same order.
+    const auto names = [](const TJsonValue& v) {
+        QStringList out;
+        for (const auto& m : v.members())
+            out << m.first;
+        return out;
+    };
+    ASSERT_FALSE(listed.lines.isEmpty());
+    EXPECT_EQ(names(listed.lines.first()), names(found.lines.first()));
 
     // Saving the mall shops into another class moves them; the summary says so.
     const TRun mall = Run({QStringLiteral("find-peers"), QStringLiteral("--mall"),
