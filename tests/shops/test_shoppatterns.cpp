@@ -36,6 +36,33 @@ std::string Show(const Outcome& o) {
                    : std::string("no match");
 }
 
+// 6000 texts made from `base` by up to `maxChanges - 1` random changes each: a piece of `set`
+// inserted, a piece removed, or `base` appended again.
+QStringList MutatedTexts(const QStringList& base, const QStringList& set, int maxChanges,
+                         std::mt19937& rng) {
+    auto pick = [&rng](qsizetype n) { return static_cast<qsizetype>(rng() % n); };
+    QStringList subjects;
+    for (int n = 0; n < 6000; ++n) {
+        QStringList t = base;
+        for (int changes = static_cast<int>(rng() % maxChanges); changes > 0; --changes) {
+            switch (rng() % 4) {
+            case 0:
+            case 1:
+                t.insert(pick(t.size() + 1), set.at(pick(set.size())));
+                break;
+            case 2:
+                if (t.size() > 1)
+                    t.removeAt(pick(t.size()));
+                break;
+            default:
+                t += base;
+            }
+        }
+        subjects << t.join(QString());
+    }
+    return subjects;
+}
+
 TEST(GoodsAmountPattern, MatchesAsWrittenOnPagesAndHostileLines) {
     const QString longLine = QString(3000, QLatin1Char('x'));
     const QString longCjk = QString(1500, QChar(0x5B9D));
@@ -225,28 +252,8 @@ TEST(LeadLinePatterns, MatchAsWrittenOnRandomTexts) {
         {QStringLiteral("商城店铺"), QStringLiteral("</ins>"), QStringLiteral("<ins")},
     };
     std::mt19937 rng(77);
-    auto pick = [&rng](qsizetype n) { return static_cast<qsizetype>(rng() % n); };
     for (size_t k = 0; k < std::size(LeadCases); ++k) {
-        const QStringList set = common + extra[k] + bases[k];
-        QStringList subjects;
-        for (int n = 0; n < 6000; ++n) {
-            QStringList t = bases[k];
-            for (int changes = static_cast<int>(rng() % 6); changes > 0; --changes) {
-                switch (rng() % 4) {
-                case 0:
-                case 1:
-                    t.insert(pick(t.size() + 1), set.at(pick(set.size())));
-                    break;
-                case 2:
-                    if (t.size() > 1)
-                        t.removeAt(pick(t.size()));
-                    break;
-                default:
-                    t += bases[k];
-                }
-            }
-            subjects << t.join(QString());
-        }
+        const QStringList subjects = MutatedTexts(bases[k], common + extra[k] + bases[k], 6, rng);
         int found = 0;
         CompareLeadForm(LeadCases[k], subjects, &found);
         EXPECT_GT(found, 1000) << "pattern " << k; // the texts reach the matching paths
@@ -505,28 +512,8 @@ TEST(LeadLinePieces, MatchAsWrittenOnRandomTexts) {
         {QStringLiteral("商城店铺"), QStringLiteral("</ins>"), QStringLiteral("<ins")},
     };
     std::mt19937 rng(1234);
-    auto pick = [&rng](qsizetype n) { return static_cast<qsizetype>(rng() % n); };
     for (size_t k = 0; k < std::size(PiecesCases); ++k) {
-        const QStringList set = common + extra[k] + bases[k];
-        QStringList subjects;
-        for (int n = 0; n < 6000; ++n) {
-            QStringList t = bases[k];
-            for (int changes = static_cast<int>(rng() % 7); changes > 0; --changes) {
-                switch (rng() % 4) {
-                case 0:
-                case 1:
-                    t.insert(pick(t.size() + 1), set.at(pick(set.size())));
-                    break;
-                case 2:
-                    if (t.size() > 1)
-                        t.removeAt(pick(t.size()));
-                    break;
-                default:
-                    t += bases[k];
-                }
-            }
-            subjects << t.join(QString());
-        }
+        const QStringList subjects = MutatedTexts(bases[k], common + extra[k] + bases[k], 7, rng);
         int found = 0;
         ComparePiecesForm(PiecesCases[k], subjects, &found);
         EXPECT_GT(found, 1000) << "pattern " << k; // the texts reach the matching paths
